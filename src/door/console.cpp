@@ -1,0 +1,200 @@
+#include "door/console.hpp"
+
+#include "door/plain_presenter.hpp"
+#include "door/terminal_presenter.hpp"
+#include "host/terminal.hpp"
+#include "runtime/runtime.hpp"
+
+namespace {
+
+constexpr std::uint8_t StartAttribute = 0x07;
+constexpr int SilentToneHertz = 18;
+
+struct Console {
+  Screen Cells;
+  Window Area;
+  int CursorColumn = 1;  // screen coordinates
+  int CursorRow = 1;
+  std::uint8_t Attribute = StartAttribute;
+  Presenter* Device = nullptr;
+};
+
+Console console;
+TerminalDevice terminal;
+
+class TerminalSink final : public ByteSink {
+ public:
+  void Write(std::string_view bytes) override { WriteTerminal(terminal, bytes); }
+};
+
+ScreenCell Blank() { return {' ', console.Attribute}; }
+
+void Show() {
+  if (console.Device != nullptr) console.Device->Show(console.Cells, console.CursorColumn, console.CursorRow);
+}
+
+void Start(int columns, int rows, int cursorColumn, int cursorRow, Presenter* device) {
+  console.Cells.Resize(columns, rows);
+  console.Area = {1, 1, columns, rows};
+  console.CursorColumn = cursorColumn >= 1 && cursorColumn <= columns ? cursorColumn : 1;
+  console.CursorRow = cursorRow >= 1 && cursorRow <= rows ? cursorRow : rows;
+  console.Attribute = StartAttribute;
+  console.Device = device;
+}
+
+void LineFeed() {
+  if (console.CursorRow < console.Area.Bottom) {
+    ++console.CursorRow;
+    return;
+  }
+  console.Cells.ScrollUp(console.Area, Blank());
+  if (console.Device != nullptr) console.Device->WindowScrolled(console.Cells, console.Area);
+}
+
+void PutCharacter(std::uint8_t c) {
+  if (console.Device != nullptr) console.Device->CharacterWritten(c);
+  switch (c) {
+    case 7:
+      if (console.Device != nullptr) console.Device->Tone();
+      return;
+    case 8:
+      if (console.CursorColumn > console.Area.Left) --console.CursorColumn;
+      return;
+    case 10:
+      LineFeed();
+      return;
+    case 13:
+      console.CursorColumn = console.Area.Left;
+      return;
+    default:
+      console.Cells.Put(console.CursorColumn, console.CursorRow, {c, console.Attribute});
+      if (++console.CursorColumn > console.Area.Right) {
+        console.CursorColumn = console.Area.Left;
+        LineFeed();
+      }
+  }
+}
+
+// The break is acted on here and nowhere else, so a game being loaded or
+// saved is always finished before the program stops.
+void EndWriteOperation() {
+  Show();
+  if (!TakeBreakPending()) return;
+  DiscardTerminalInput(terminal);
+  for (char c : std::string_view("^C\r\n")) PutCharacter(static_cast<std::uint8_t>(c));
+  Show();
+  RaiseBreakRequest();
+}
+
+}  // namespace
+
+void ConsoleStart() {
+  static TerminalSink sink;
+  static PlainPresenter plain(sink);
+  static TerminalPresenter smart(sink);
+  terminal = OpenTerminalDevice();
+  int column = 1;
+  int row = terminal.Rows;
+  QueryCursorPosition(terminal, column, row);
+  Presenter* device = &plain;
+  if (terminal.IsTerminal) {
+    smart.SetColour(terminal.UseColour);
+    device = &smart;
+  }
+  Start(terminal.Columns, terminal.Rows, column, row, device);
+}
+
+void ConsoleStartDetached(int columns, int rows) { Start(columns, rows, 1, 1, nullptr); }
+
+void ConsoleStartPresenting(Presenter& presenter, int columns, int rows, int cursorColumn, int cursorRow) {
+  Start(columns, rows, cursorColumn, cursorRow, &presenter);
+}
+
+void ConsoleSetCursor(int column, int row) {
+  const Window& area = console.Area;
+  if (column < 1 || row < 1 || column > area.Right - area.Left + 1 || row > area.Bottom - area.Top + 1) return;
+  console.CursorColumn = area.Left + column - 1;
+  console.CursorRow = area.Top + row - 1;
+  Show();
+}
+
+int ConsoleCursorColumn() { return console.CursorColumn - console.Area.Left + 1; }
+
+int ConsoleCursorRow() { return console.CursorRow - console.Area.Top + 1; }
+
+void ConsoleSetWindow(int left, int top, int right, int bottom) {
+  if (left < 1 || left > right || right > console.Cells.Columns()) return;
+  if (top < 1 || top > bottom || bottom > console.Cells.Rows()) return;
+  console.Area = {left, top, right, bottom};
+  console.CursorColumn = left;
+  console.CursorRow = top;
+  Show();
+}
+
+void ConsoleClearWindow() {
+  console.Cells.Fill(console.Area, Blank());
+  console.CursorColumn = console.Area.Left;
+  console.CursorRow = console.Area.Top;
+  Show();
+}
+
+void ConsoleClearLineEnd() {
+  console.Cells.Fill({console.CursorColumn, console.CursorRow, console.Area.Right, console.CursorRow}, Blank());
+  Show();
+}
+
+void ConsoleSetForeground(int colour) {
+  int c = colour & 0xFF;
+  if (c >= 16) c = (c & 15) | 0x80;
+  console.Attribute = static_cast<std::uint8_t>((console.Attribute & 0x70) | (c & 0x8F));
+}
+
+void ConsoleSetBackground(int colour) {
+  console.Attribute = static_cast<std::uint8_t>((console.Attribute & 0x8F) | ((colour & 7) << 4));
+}
+
+std::uint8_t ConsoleAttribute() { return console.Attribute; }
+
+// The PC speaker has no counterpart but the terminal's bell, which cannot
+// hold a pitch: an audible tone rings it once, a silent one does nothing.
+void ConsoleToneOn(int hertz) {
+  if (hertz <= SilentToneHertz || console.Device == nullptr) return;
+  console.Device->Tone();
+  Show();
+}
+
+// Only a device can be heard or seen waiting; with none there is nothing to time.
+void ConsoleDelay(int milliseconds) {
+  if (console.Device != nullptr && milliseconds > 0) SleepMilliseconds(milliseconds);
+}
+
+// The bell has already ended by itself.
+void ConsoleToneOff() {}
+
+void ConsoleWriteChar(std::uint8_t c) {
+  PutCharacter(c);
+  EndWriteOperation();
+}
+
+void ConsoleNewLine() {
+  ConsoleWriteChar(13);
+  ConsoleWriteChar(10);
+}
+
+void ConsoleWriteText(std::string_view text) {
+  for (char c : text) PutCharacter(static_cast<std::uint8_t>(c));
+  EndWriteOperation();
+}
+
+void ConsoleWriteLine(std::string_view text) {
+  for (char c : text) PutCharacter(static_cast<std::uint8_t>(c));
+  PutCharacter(13);
+  PutCharacter(10);
+  EndWriteOperation();
+}
+
+ScreenCell ConsoleCell(int column, int row) { return console.Cells.Cell(column, row); }
+
+int ConsoleScreenColumns() { return console.Cells.Columns(); }
+
+int ConsoleScreenRows() { return console.Cells.Rows(); }

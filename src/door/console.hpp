@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "door/presenter.hpp"
+#include "door/screen.hpp"
+
+// The text console: an in-memory screen with a window, a cursor and a
+// current attribute, mirrored on the device by a presenter. Columns and rows
+// of the operations count from 1 at the window's top-left corner.
+
+// Start-up on the host's terminal device: the window is the whole screen,
+// the attribute is 07h, and the cursor stays where the terminal has it.
+void ConsoleStart();
+// A screen of the given size with nothing behind it, for tests and tools.
+void ConsoleStartDetached(int columns, int rows);
+// A screen shown through the given presenter, the cursor at a screen position.
+void ConsoleStartPresenting(Presenter& presenter, int columns, int rows, int cursorColumn,
+                            int cursorRow);
+
+void ConsoleSetCursor(int column, int row);
+int ConsoleCursorColumn();
+int ConsoleCursorRow();
+void ConsoleSetWindow(int left, int top, int right, int bottom);
+void ConsoleClearWindow();
+void ConsoleClearLineEnd();
+void ConsoleSetForeground(int colour);
+void ConsoleSetBackground(int colour);
+std::uint8_t ConsoleAttribute();
+void ConsoleToneOn(int hertz);
+void ConsoleDelay(int milliseconds);
+void ConsoleToneOff();
+
+// Each of these is one write operation: it shows at once, and a break that
+// is pending when it ends stops the program.
+void ConsoleWriteChar(std::uint8_t c);
+void ConsoleNewLine();
+void ConsoleWriteText(std::string_view text);
+void ConsoleWriteLine(std::string_view text);
+
+// Read-only view of a cell, in screen coordinates.
+ScreenCell ConsoleCell(int column, int row);
+int ConsoleScreenColumns();
+int ConsoleScreenRows();

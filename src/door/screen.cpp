@@ -1,0 +1,44 @@
+#include "door/screen.hpp"
+
+#include <algorithm>
+
+void Screen::Resize(int columns, int rows) {
+  columns_ = columns;
+  rows_ = rows;
+  cells_.assign(static_cast<size_t>(columns * rows), ScreenCell{});
+  changedFrom_.assign(static_cast<size_t>(rows), columns + 1);
+  changedTo_.assign(static_cast<size_t>(rows), 0);
+}
+
+void Screen::Put(int column, int row, ScreenCell cell) {
+  cells_[Index(column, row)] = cell;
+  MarkChanged(row, column, column);
+}
+
+void Screen::Fill(const Window& area, ScreenCell cell) {
+  for (int row = area.Top; row <= area.Bottom; ++row) {
+    std::fill_n(&cells_[Index(area.Left, row)], area.Right - area.Left + 1, cell);
+    MarkChanged(row, area.Left, area.Right);
+  }
+}
+
+void Screen::ScrollUp(const Window& window, ScreenCell fill) {
+  const int width = window.Right - window.Left + 1;
+  for (int row = window.Top; row < window.Bottom; ++row) {
+    std::copy_n(&cells_[Index(window.Left, row + 1)], width, &cells_[Index(window.Left, row)]);
+    MarkChanged(row, window.Left, window.Right);
+  }
+  Fill({window.Left, window.Bottom, window.Right, window.Bottom}, fill);
+}
+
+void Screen::ClearChanges() {
+  std::fill(changedFrom_.begin(), changedFrom_.end(), columns_ + 1);
+  std::fill(changedTo_.begin(), changedTo_.end(), 0);
+}
+
+void Screen::MarkChanged(int row, int from, int to) {
+  int& changedFrom = changedFrom_[static_cast<size_t>(row - 1)];
+  int& changedTo = changedTo_[static_cast<size_t>(row - 1)];
+  changedFrom = std::min(changedFrom, from);
+  changedTo = std::max(changedTo, to);
+}

@@ -1,0 +1,40 @@
+#include "driver/reset.hpp"
+
+#include <cstdint>
+
+#include "calendar/number_text.hpp"
+#include "door/console.hpp"
+#include "driver/command_line.hpp"
+#include "runtime/runtime.hpp"
+
+namespace {
+
+constexpr GameNumber FirstGame = 1;
+constexpr GameNumber LastGame = 255;
+
+}  // namespace
+
+void Main(int argumentCount, const char* const* arguments) {
+  ConsoleWriteLine("Kelvor v2.40 by Ashdown");
+  if (std::optional<ShortString> argument = FirstArgument(argumentCount, arguments)) {
+    std::int32_t number = LeadingNumber(argument->View());
+    RangeCheck(number, 0, 65535);
+    std::uint16_t requestedGame = static_cast<std::uint16_t>(number);
+    if (requestedGame != 0) {
+      RangeCheck(requestedGame, FirstGame, LastGame);
+      ResetGame(requestedGame);
+    } else {
+      for (std::uint16_t loopGame = FirstGame; loopGame <= LastGame; ++loopGame) ResetGame(loopGame);
+    }
+  } else {
+    ConsoleWriteLine("SYNTAX: KELVOR game");
+    ConsoleWriteLine(" Sets all last-played dates to one day ago.");
+    ConsoleWriteLine(" game = game number to process, or 0 to process ALL games.");
+  }
+  ConsoleWriteLine("");
+}
+
+void ResetGame(GameNumber game) {
+  if (!GameFileExists(game)) return;
+  ConsoleWriteText((ShortString("\rProcessing game #") + IntText(game).View()).View());
+}

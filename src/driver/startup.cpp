@@ -1,0 +1,9 @@
+#include "driver/startup.hpp"
+
+#include "door/console.hpp"
+#include "runtime/runtime.hpp"
+
+void StartUp() {
+  StartRuntime();
+  ConsoleStart();
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string_view>
+
+// Standard output is the run-time error report's stream: written straight to
+// file descriptor 1, never through the console.
+void WriteStandardOutput(std::string_view bytes);
+
+[[noreturn]] void ExitProcess(int status);

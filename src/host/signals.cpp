@@ -1,0 +1,42 @@
+#include "host/signals.hpp"
+
+#include <csignal>
+
+namespace {
+
+constexpr int BreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int SignalCount = sizeof BreakSignals / sizeof BreakSignals[0];
+
+volatile std::sig_atomic_t breakRaised = 0;
+struct sigaction recorded[SignalCount];
+bool dispositionsRecorded = false;
+
+extern "C" void OnBreakSignal(int) { breakRaised = 1; }
+
+}  // namespace
+
+void RecordSignalDispositions() {
+  for (int i = 0; i < SignalCount; ++i) sigaction(BreakSignals[i], nullptr, &recorded[i]);
+  dispositionsRecorded = true;
+}
+
+void InstallBreakSignals() {
+  struct sigaction action = {};
+  action.sa_handler = OnBreakSignal;
+  sigemptyset(&action.sa_mask);
+  // Restarting keeps a break from cutting a file operation short; the break
+  // is acted on only between console writes.
+  action.sa_flags = SA_RESTART;
+  for (int signal : BreakSignals) sigaction(signal, &action, nullptr);
+}
+
+void RestoreSignalDispositions() {
+  if (!dispositionsRecorded) return;
+  for (int i = 0; i < SignalCount; ++i) sigaction(BreakSignals[i], &recorded[i], nullptr);
+}
+
+bool TakeBreakSignal() {
+  if (!breakRaised) return false;
+  breakRaised = 0;
+  return true;
+}

@@ -1,0 +1,9 @@
+#include "driver/reset.hpp"
+#include "driver/startup.hpp"
+#include "runtime/runtime.hpp"
+
+int main(int argumentCount, char** arguments) {
+  StartUp();
+  Main(argumentCount, arguments);
+  EndProgram(NormalEnd);
+}

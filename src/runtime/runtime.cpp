@@ -1,0 +1,53 @@
+#include "runtime/runtime.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/process.hpp"
+#include "host/signals.hpp"
+
+namespace {
+
+// Only the file's own name: a build path says nothing to a sysop and
+// differs between machines.
+const char* BaseName(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
+}
+
+[[noreturn]] void End(std::uint8_t status, const RuntimeReport* report) {
+  RestoreSignalDispositions();
+  if (report != nullptr) WriteStandardOutput({report->Text, static_cast<size_t>(report->Length)});
+  ExitProcess(status);
+}
+
+}  // namespace
+
+void StartRuntime() {
+  RecordSignalDispositions();
+  InstallBreakSignals();
+}
+
+void EndProgram(std::uint8_t status) { End(status, nullptr); }
+
+void FailProgram(std::uint8_t number, std::source_location where) {
+  RuntimeReport report = FormatRuntimeReport(number, where);
+  End(number, &report);
+}
+
+void RangeCheck(std::int32_t value, std::int32_t low, std::int32_t high, std::source_location where) {
+  if (value < low || value > high) FailProgram(RangeCheckError, where);
+}
+
+RuntimeReport FormatRuntimeReport(std::uint8_t number, std::source_location where) {
+  RuntimeReport report;
+  int length = std::snprintf(report.Text, sizeof report.Text, "Runtime error %03u at %.60s:%u.\r\n",
+                             static_cast<unsigned>(number), BaseName(where.file_name()),
+                             static_cast<unsigned>(where.line()));
+  report.Length = length < static_cast<int>(sizeof report.Text) ? length : static_cast<int>(sizeof report.Text) - 1;
+  return report;
+}
+
+bool TakeBreakPending() { return TakeBreakSignal(); }
+
+void RaiseBreakRequest() { EndProgram(BreakEnd); }

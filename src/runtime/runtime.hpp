@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+
+// Every failure ends the whole run at once: there is no recovery and no
+// partial result. The run-time error number becomes the exit status.
+
+enum ExitStatus : std::uint8_t {
+  NormalEnd = 0,
+  BreakEnd = 255,
+};
+
+enum RuntimeError : std::uint8_t {
+  DiskWriteError = 101,
+  FileNotOpen = 103,
+  FileNotOpenForInput = 104,
+  FileNotOpenForOutput = 105,
+  InvalidNumericFormat = 106,
+  RangeCheckError = 201,
+  FloatingPointOverflow = 205,
+};
+
+// Records the signal dispositions and installs the break handlers.
+void StartRuntime();
+
+[[noreturn]] void EndProgram(std::uint8_t status);
+
+[[noreturn]] void FailProgram(std::uint8_t number,
+                              std::source_location where = std::source_location::current());
+
+void RangeCheck(std::int32_t value, std::int32_t low, std::int32_t high,
+                std::source_location where = std::source_location::current());
+
+// "Runtime error NNN at file.cpp:LINE." and CR LF, as written to standard output.
+struct RuntimeReport {
+  char Text[96];
+  int Length;
+};
+RuntimeReport FormatRuntimeReport(std::uint8_t number, std::source_location where);
+
+// The break key: read and cleared by the console after each write operation.
+bool TakeBreakPending();
+[[noreturn]] void RaiseBreakRequest();
