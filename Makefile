@@ -28,22 +28,24 @@ build-deps:
 test-deps:
 	$(call install_missing,$(TEST_PACKAGES))
 
+# The demo needs only a compiler: a first configuration leaves the tests out;
+# `make test` turns them on.
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_TESTS=OFF -DKELVOR_BENCH=OFF $(CMAKE_FLAGS)
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: test-deps
-	$(MAKE) build
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_TESTS=ON -DKELVOR_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-demo: build-deps
-	$(MAKE) build CMAKE_FLAGS="-DKELVOR_TESTS=OFF -DKELVOR_BENCH=OFF"
+demo: build-deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target kelvor
 	sh tools/demo.sh $(BUILD)
 
-bench: test-deps
-	$(MAKE) build
+bench: test
 	sh bench/run.sh $(BUILD)
 
 install: build

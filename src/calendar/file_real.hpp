@@ -1,0 +1,18 @@
+#pragma once
+
+#include <source_location>
+
+#include "calendar/extended.hpp"
+
+// The real of the game file and of every moment: zero, or ±m × 2^q with a
+// 40-bit m (2^39 <= m < 2^40) and -167 <= q <= 87.
+class FileReal {
+ public:
+  constexpr FileReal() = default;  // zero
+  Extended Widen() const;          // exact
+  friend bool operator==(const FileReal&, const FileReal&) = default;
+};
+
+// Keeps the top 40 bits, ties away from zero; below 2^-128 gives zero, above
+// the largest file real ends the program with run-time error 205.
+FileReal NarrowToFileReal(Extended value, std::source_location where = std::source_location::current());
