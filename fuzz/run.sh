@@ -12,7 +12,10 @@ for fuzzer in "$build"/fuzz/*_fuzz; do
   work=$(mktemp -d)
   [ -d "$here/corpus/$name" ] && cp -r "$here/corpus/$name/." "$work/"
   echo "== fuzzing $name for ${seconds}s"
-  (cd "$work" && "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$work" 2>&1 | tail -n 12) || status=1
-  rm -rf "$work"
+  if ! (cd "$work" && "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$work" > "$work.log" 2>&1); then
+    status=1
+  fi
+  tail -n 12 "$work.log"
+  rm -rf "$work" "$work.log"
 done
 exit $status
