@@ -58,11 +58,16 @@ Extended ScaleByPowerOfTen(Extended value, std::int64_t power) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+struct TakenDigits {
+  Extended Value;
+  size_t End;
+};
+
 // Takes in the digits from `at` on as value × 10 + digit, rounding each step.
-size_t TakeDigits(std::string_view token, size_t at, Extended& value) {
+TakenDigits TakeDigits(std::string_view token, size_t at, Extended value) {
   const Extended ten = Extended::FromInteger(10);
   for (; at < token.size() && IsDigit(token[at]); ++at) value = value * ten + Extended::FromInteger(token[at] - '0');
-  return at;
+  return {value, at};
 }
 
 std::optional<std::int32_t> ExponentOf(std::string_view text) {
@@ -127,14 +132,14 @@ std::optional<FileReal> TokenToReal(std::string_view token) {
   size_t at = !token.empty() && (token[0] == '+' || token[0] == '-') ? 1 : 0;
   if (at == token.size()) return std::nullopt;
 
-  Extended value;
-  at = TakeDigits(token, at, value);
+  TakenDigits digits = TakeDigits(token, at, Extended{});
   std::int64_t fractionDigits = 0;
-  if (at < token.size() && token[at] == '.') {
-    size_t fractionStart = at + 1;
-    at = TakeDigits(token, fractionStart, value);
-    fractionDigits = static_cast<std::int64_t>(at - fractionStart);
+  if (digits.End < token.size() && token[digits.End] == '.') {
+    size_t fractionStart = digits.End + 1;
+    digits = TakeDigits(token, fractionStart, digits.Value);
+    fractionDigits = static_cast<std::int64_t>(digits.End - fractionStart);
   }
+  at = digits.End;
   std::int32_t exponent = 0;
   if (at < token.size() && (token[at] == 'E' || token[at] == 'e')) {
     std::optional<std::int32_t> written = ExponentOf(token.substr(at + 1));
@@ -144,6 +149,6 @@ std::optional<FileReal> TokenToReal(std::string_view token) {
   }
   if (at != token.size()) return std::nullopt;
 
-  value = ScaleByPowerOfTen(value, exponent - fractionDigits);
+  Extended value = ScaleByPowerOfTen(digits.Value, exponent - fractionDigits);
   return NarrowToFileReal(negative ? -value : value);
 }

@@ -52,12 +52,17 @@ std::int32_t Uniform(Random& random, std::int32_t low, std::int32_t high) {
   return std::uniform_int_distribution<std::int32_t>(low, high)(random);
 }
 
-// Random bits, often with a run of low zeros so that exact results and
-// exact ties are common.
+// Random bits, often with a run of low zeros, or only a few low bits under
+// the top one, so that exact results, exact ties and borrows across a power
+// of two are common.
 std::uint64_t RandomSignificand(Random& random) {
-  std::uint64_t bits = random() | TopBit;
-  if (random() % 2 == 0) bits &= ~std::uint64_t{0} << Uniform(random, 0, 63);
-  return bits;
+  std::uint64_t bits = random();
+  switch (random() % 3) {
+    case 0: break;
+    case 1: bits &= ~std::uint64_t{0} << Uniform(random, 0, 63); break;
+    default: bits &= (std::uint64_t{1} << Uniform(random, 0, 8)) - 1; break;
+  }
+  return bits | TopBit;
 }
 
 Extended RandomValue(Random& random, std::int32_t lowExponent, std::int32_t highExponent) {
@@ -70,12 +75,12 @@ struct Operands {
 };
 
 // Neighbours in magnitude, equal exponents, near-equal significands (deep
-// cancellation) and operands too far apart to overlap.
+// cancellation), operands that just overlap and ones too far apart to.
 Operands SumOperands(Random& random) {
   Extended a = RandomValue(random, -16000, 16000);
-  static constexpr std::int32_t Spreads[] = {0, 2, 70, 200};
-  std::int32_t spread = Spreads[random() % 4];
-  std::int32_t exponent = a.Exponent() + Uniform(random, -spread, spread);
+  static constexpr std::int32_t Spreads[][2] = {{0, 0}, {-2, 2}, {-70, 70}, {62, 66}, {-200, 200}};
+  const std::int32_t* spread = Spreads[random() % 5];
+  std::int32_t exponent = a.Exponent() + Uniform(random, spread[0], spread[1]);
   std::uint64_t significand = RandomSignificand(random);
   if (random() % 4 == 0) {
     significand = a.Significand() + static_cast<std::uint64_t>(Uniform(random, -1000, 1000));
