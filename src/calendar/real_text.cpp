@@ -66,7 +66,8 @@ struct TakenDigits {
 // Takes in the digits from `at` on as value × 10 + digit, rounding each step.
 TakenDigits TakeDigits(std::string_view token, size_t at, Extended value) {
   const Extended ten = Extended::FromInteger(10);
-  for (; at < token.size() && IsDigit(token[at]); ++at) value = value * ten + Extended::FromInteger(token[at] - '0');
+  for (; at < token.size() && IsDigit(token[at]); ++at)
+    value = value * ten + Extended::FromInteger(token[at] - '0');
   return {value, at};
 }
 
@@ -88,8 +89,8 @@ struct FormDigitsOf {
 FormDigitsOf FifteenDigits(double magnitude) {
   char text[32];
   // "d.ddddddddddddddddde±XX": to_chars is exact and rounds ties to even.
-  std::to_chars_result written = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific,
-                                               ExactDigits - 1);
+  std::to_chars_result written =
+      std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, ExactDigits - 1);
   std::uint64_t digits = static_cast<std::uint64_t>(text[0] - '0');
   for (int i = 2; i <= FormDigits; ++i) digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
   const char* exponentSign = text + ExactDigits + 2;
@@ -114,16 +115,19 @@ ShortString RealText(FileReal value) {
   Extended wide = value.Widen();
   FormDigitsOf form{0, 0};
   // Every file real is exactly a double: 40 bits, exponents well inside.
-  if (wide.Significand() != 0) form = FifteenDigits(std::ldexp(static_cast<double>(wide.Significand()), wide.Exponent()));
+  if (wide.Significand() != 0)
+    form = FifteenDigits(std::ldexp(static_cast<double>(wide.Significand()), wide.Exponent()));
 
   char digits[FormDigits];
-  for (int i = FormDigits - 1; i >= 0; --i, form.Digits /= 10) digits[i] = static_cast<char>('0' + form.Digits % 10);
+  for (int i = FormDigits - 1; i >= 0; --i, form.Digits /= 10)
+    digits[i] = static_cast<char>('0' + form.Digits % 10);
   unsigned exponent = static_cast<unsigned>(form.Exponent < 0 ? -form.Exponent : form.Exponent);
 
   ShortString text;
   text.Append(wide.Negative() ? '-' : ' ').Append(digits[0]).Append('.');
   text.Append({digits + 1, FormDigits - 1}).Append('E').Append(form.Exponent < 0 ? '-' : '+');
-  for (unsigned unit = 1000; unit != 0; unit /= 10) text.Append(static_cast<char>('0' + exponent / unit % 10));
+  for (unsigned unit = 1000; unit != 0; unit /= 10)
+    text.Append(static_cast<char>('0' + exponent / unit % 10));
   return text;
 }
 

@@ -58,15 +58,21 @@ std::int32_t Uniform(Random& random, std::int32_t low, std::int32_t high) {
 std::uint64_t RandomSignificand(Random& random) {
   std::uint64_t bits = random();
   switch (random() % 3) {
-    case 0: break;
-    case 1: bits &= ~std::uint64_t{0} << Uniform(random, 0, 63); break;
-    default: bits &= (std::uint64_t{1} << Uniform(random, 0, 8)) - 1; break;
+    case 0:
+      break;
+    case 1:
+      bits &= ~std::uint64_t{0} << Uniform(random, 0, 63);
+      break;
+    default:
+      bits &= (std::uint64_t{1} << Uniform(random, 0, 8)) - 1;
+      break;
   }
   return bits | TopBit;
 }
 
 Extended RandomValue(Random& random, std::int32_t lowExponent, std::int32_t highExponent) {
-  return Extended::FromParts(random() % 2 == 0, RandomSignificand(random), Uniform(random, lowExponent, highExponent));
+  return Extended::FromParts(random() % 2 == 0, RandomSignificand(random),
+                             Uniform(random, lowExponent, highExponent));
 }
 
 struct Operands {
@@ -90,21 +96,25 @@ Operands SumOperands(Random& random) {
 }
 
 // Exponents keep every product and quotient inside the normal range.
-Operands ProductOperands(Random& random) { return {RandomValue(random, -8000, 8000), RandomValue(random, -8000, 8000)}; }
+Operands ProductOperands(Random& random) {
+  return {RandomValue(random, -8000, 8000), RandomValue(random, -8000, 8000)};
+}
 
 using SoftOperation = Extended (*)(Extended, Extended);
 using HostOperation = long double (*)(long double, long double);
 using PickOperands = Operands (*)(Random&);
 
 void ExpectSameAsCoprocessor(SoftOperation soft, HostOperation host, PickOperands pick) {
-  if (!HostHasCoprocessorFormat) GTEST_SKIP() << "long double is not the 64-bit-significand extended format here";
+  if (!HostHasCoprocessorFormat)
+    GTEST_SKIP() << "long double is not the 64-bit-significand extended format here";
   Random random(20261222);
   long cases = RandomCases(2'000'000);
   int failures = 0;
   for (long i = 0; i < cases && failures < 10; ++i) {
     Operands operands = pick(random);
     HostValue expected = FromLongDouble(host(ToLongDouble(operands.A), ToLongDouble(operands.B)));
-    ASSERT_TRUE(expected.Normal) << "operands must keep the result normal: " << operands.A << ", " << operands.B;
+    ASSERT_TRUE(expected.Normal) << "operands must keep the result normal: " << operands.A << ", "
+                                 << operands.B;
     Extended result = soft(operands.A, operands.B);
     if (!(result == expected.Value)) {
       ++failures;
@@ -135,7 +145,8 @@ TEST(ExtendedTest, QuotientsAgreeWithTheCoprocessor) {
 }
 
 TEST(ExtendedTest, IntegersAndComparisonsAgreeWithTheCoprocessor) {
-  if (!HostHasCoprocessorFormat) GTEST_SKIP() << "long double is not the 64-bit-significand extended format here";
+  if (!HostHasCoprocessorFormat)
+    GTEST_SKIP() << "long double is not the 64-bit-significand extended format here";
   Random random(1985);
   long cases = RandomCases(2'000'000) / 4;
   for (long i = 0; i < cases; ++i) {
