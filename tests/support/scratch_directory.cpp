@@ -70,3 +70,9 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
   }
   close(descriptor);
 }
+
+void SendStandardOutputTo(const std::string& path) {
+  int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  dup2(descriptor, STDOUT_FILENO);
+  close(descriptor);
+}

@@ -26,3 +26,7 @@ class ScratchDirectory {
 // The bytes of any file; empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
+
+// Points file descriptor 1 at a new file `path`: the run-time report of a
+// death test's child can then be read by the test.
+void SendStandardOutputTo(const std::string& path);
