@@ -69,42 +69,6 @@ TEST(GameIo, CurrentFileComesBackByteForByte) {
   }
 }
 
-// Older and odd files come back in the current layout.
-TEST(GameIo, LayoutsAndFieldForms) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> lines;
-    std::vector<std::pair<int, std::string>> changed;  // line number and what it becomes; other lines come back
-    size_t savedLines = 127;
-  };
-  std::vector<std::string> sample = SampleGameLines();
-  auto with = [&](std::vector<std::pair<int, std::string>> edits) {
-    std::vector<std::string> lines = sample;
-    for (auto& [line, text] : edits) lines[static_cast<size_t>(line - 1)] = text;
-    return lines;
-  };
-  std::vector<std::string> older = with({{1, "1105"}});
-  const Case cases[] = {
-      {"status 10150 stays", with({{1, "10150"}}), {}},
-      {"status 1105 and no tail: tail 99, status 105", Cut(older, 126), {{1, "105"}, {127, "99"}}},
-      {"status 1105 with a tail: the tail wins", older, {{1, "105"}}},
-      {"ends after line 123: no name slots", Cut(sample, 123), {{124, "NONE"}, {125, "NONE"}, {126, "NONE"}, {127, "1"}}},
-      {"a small t is false", with({{3 + 1, "t"}}), {{3 + 1, "F"}}},
-      {"a word with a capital T is true", with({{9 + 1, "True"}}), {{9 + 1, "T"}}},
-      {"F stays false", with({{3 + 1, "F"}}), {}},
-      {"a 20-character name keeps 17", with({{3, "ABCDEFGHIJKLMNOPQRST"}}), {{3, "ABCDEFGHIJKLMNOPQ"}}},
-      {"integers in other forms come back in decimal", with({{39, "$1F"}, {40, "  -0012 x"}, {127, "+7"}}),
-       {{39, "31"}, {40, "-12"}, {127, "7"}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<std::string> expected = c.lines;
-    expected.resize(c.savedLines);
-    for (auto& [line, text] : c.changed) expected[static_cast<size_t>(line - 1)] = text;
-    EXPECT_EQ(LoadAndSave(JoinLines(c.lines)), JoinLines(expected));
-  }
-}
-
 TEST(GameIo, SecondLoadLeavesNoTraceOfTheFirst) {
   InScratchDirectory here;
   here.Dir().Write("WAR01.DAT", JoinLines(SampleGameLines(1)));

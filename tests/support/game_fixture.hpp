@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,4 +22,7 @@ constexpr int FirstTerritoryLine = 40;  // strength then owner
 constexpr int LastTerritoryLine = 123;
 constexpr int TailLine = 127;
 
-constexpr int LastPlayedLine(int player) { return FirstPlayerLine + (player - 1) * LinesPerPlayer + 2; }
+// The index in the lines of player slot `player`'s last-played line.
+constexpr size_t LastPlayedIndex(int player) {
+  return static_cast<size_t>(FirstPlayerLine - 1 + (player - 1) * LinesPerPlayer + 2);
+}
