@@ -42,7 +42,7 @@ test: test-deps
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 demo: build-deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target kelvor
+	cmake --build $(BUILD) -j $(JOBS) --target kelvor make_demo_games
 	sh tools/demo.sh $(BUILD)
 
 bench: test
