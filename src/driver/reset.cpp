@@ -2,15 +2,21 @@
 
 #include <cstdint>
 
+#include "calendar/calendar.hpp"
+#include "calendar/extended.hpp"
+#include "calendar/file_real.hpp"
 #include "calendar/number_text.hpp"
 #include "door/console.hpp"
 #include "driver/command_line.hpp"
+#include "game/game_io.hpp"
+#include "game/game_state.hpp"
 #include "runtime/runtime.hpp"
 
 namespace {
 
 constexpr GameNumber FirstGame = 1;
 constexpr GameNumber LastGame = 255;
+constexpr std::int32_t DayOffset = 1;
 
 }  // namespace
 
@@ -37,4 +43,10 @@ void Main(int argumentCount, const char* const* arguments) {
 void ResetGame(GameNumber game) {
   if (!GameFileExists(game)) return;
   ConsoleWriteText((ShortString("\rProcessing game #") + IntText(game).View()).View());
+  LoadGame(game);
+  // The timeclock check belongs here: before anything of this game changes.
+  for (FileReal& lastPlayed : Game.LastPlayed) {
+    lastPlayed = NarrowToFileReal(Now().Widen() - Extended::FromInteger(DayOffset));
+  }
+  SaveGame(game);
 }
