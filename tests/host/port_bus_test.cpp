@@ -17,4 +17,22 @@ TEST(HostPorts, HasNothingBehindAnyPort) {
   EXPECT_EQ(ports.In(0x21), 0xFF);
 }
 
+class Grounded final : public PortBus {
+ public:
+  std::uint8_t In(std::uint16_t) override { return 0x00; }
+  void Out(std::uint16_t, std::uint8_t) override {}
+  void DisableInterrupts() override {}
+  void EnableInterrupts() override {}
+  void SetVector(std::uint8_t, FarPointer) override {}
+};
+
+TEST(BindPortBus, ReturnsThePreviousBindingAndNullRestoresTheHost) {
+  Grounded grounded;
+  PortBus* host = BindPortBus(&grounded);
+  EXPECT_EQ(HostPorts().In(0x3FE), 0x00);
+  EXPECT_EQ(BindPortBus(nullptr), &grounded);
+  EXPECT_EQ(&HostPorts(), host);
+  EXPECT_EQ(HostPorts().In(0x3FE), 0xFF);
+}
+
 }  // namespace
