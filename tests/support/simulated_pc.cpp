@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "door/ansi.hpp"
 #include "door/console.hpp"
 #include "door/door_settings.hpp"
 #include "door/uart.hpp"
@@ -182,6 +183,7 @@ DoorBench::DoorBench()
   DoorFile = {};
   Pc.Vectors[SimulatedPc::ComIrq + 8] = {0xE987, 0xF000};
   ConsoleStartPresenting(Witness, ScreenSnapshot::Columns, ScreenSnapshot::Rows, 1, 1);
+  AnsiReset();
   EventLog::Shared().Clear();
   ScreenSnapshot& screen = SharedScreen();
   for (auto& row : screen.Text) {

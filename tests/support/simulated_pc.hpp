@@ -45,7 +45,7 @@ class ScreenWitness final : public Presenter {
  public:
   void CharacterWritten(std::uint8_t c) override;
   void Tone() override {}
-  void WindowScrolled(const Screen&, const Window&) override {}
+  void WindowScrolled(Screen&, const Window&) override {}
   void Show(Screen& screen, int cursorColumn, int cursorRow) override;
 };
 
@@ -109,7 +109,8 @@ class ClosingFiles final : public HostFiles {
 };
 
 // The door layer's globals at their start values, the doubles bound, an
-// 80 x 25 console shown through a ScreenWitness, and an empty log.
+// 80 x 25 console shown through a ScreenWitness, the interpreter reset, and
+// an empty log.
 class DoorBench {
  public:
   DoorBench();
