@@ -81,12 +81,14 @@ TEST(ProgramTimeclock, TheStopLeavesTheLastRowBlankAndTheCursorOnRow15) {
   dir.Write("WAR03.DAT", GameWithTimeclock(3, RealLine(Days(3712))));
   std::string frozen;
   for (const std::string& setting : Frozen(FrozenIn1995)) frozen += "'" + setting + "' ";
-  TmuxSession session("seq 40; env " + frozen + KELVOR_BINARY + " 3", dir.Path());
+  // A full screen, and the cursor back at the top, so the last row has text to lose.
+  TmuxSession session("seq 39; printf '40\\033[H'; env " + frozen + KELVOR_BINARY + " 3", dir.Path());
   EXPECT_EQ(session.ExitStatus(), 0);
   std::vector<std::string> rows = session.Rows();
   ASSERT_EQ(rows.size(), 25u);
-  EXPECT_EQ(rows[22], "Kelvor v2.40 by Ashdown");
-  EXPECT_EQ(rows[23], "Processing game #3Timeclock or game 3 corrupted!  Inform Sysop!");
+  EXPECT_EQ(rows[0], "Kelvor v2.40 by Ashdown");
+  EXPECT_EQ(rows[1], "Processing game #3Timeclock or game 3 corrupted!  Inform Sysop!");
+  EXPECT_EQ(rows[23], "39");  // untouched
   EXPECT_EQ(rows[24], "");
   EXPECT_EQ(session.CursorColumn(), 1);
   EXPECT_EQ(session.CursorRow(), 15);
