@@ -23,14 +23,17 @@ std::string FossilCall(std::uint8_t function, std::uint8_t al, std::uint16_t por
   return text;
 }
 std::string Status(std::uint16_t port = 0) { return FossilCall(0x03, 0, port); }
-std::string Send(char c, std::uint16_t port = 0) { return FossilCall(0x01, static_cast<std::uint8_t>(c), port); }
+std::string Send(char c, std::uint16_t port = 0) {
+  return FossilCall(0x01, static_cast<std::uint8_t>(c), port);
+}
 std::string Shown(char c) { return std::string("show '") + c + "'"; }
 
 // The bytes that reached the serial driver's transmit function, in order.
 std::string SentThroughFossil() {
   std::string sent;
   for (const std::string& event : Events()) {
-    if (event.starts_with("int 14 AX=01")) sent += static_cast<char>(std::stoi(event.substr(12, 2), nullptr, 16));
+    if (event.starts_with("int 14 AX=01"))
+      sent += static_cast<char>(std::stoi(event.substr(12, 2), nullptr, 16));
   }
   return sent;
 }
