@@ -144,6 +144,14 @@ TEST(DoorSendText, UartCarrierGoneFor500ReadsStopsTheSending) {
   EXPECT_EQ(SharedScreen().Row(1).substr(0, 4), "ABC ");
 }
 
+TEST(DoorSendText, AUartNobodyOpenedIsALineWithoutCarrier) {
+  DoorBench bench;
+  DoorSettings.LocalMode = false;
+  DoorSendText(ShortString("AB"));
+  EXPECT_TRUE(CarrierLost);
+  EXPECT_EQ(Events(), (Log{Shown('A'), Shown('B')}));
+}
+
 TEST(DoorSendText, NoCarrierWatchSendsEverythingWhateverTheLine) {
   DoorBench bench;
   UseFossilLine(bench, {{0x00, 1}});
