@@ -60,7 +60,7 @@ fuzz: test-deps
 	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 demo: build-deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target kelvor
+	cmake --build $(BUILD) -j $(JOBS) --target kelvor make_demo_games
 	sh tools/demo.sh $(BUILD)
 
 bench: test

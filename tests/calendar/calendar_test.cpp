@@ -79,9 +79,9 @@ TEST(CalendarTest, DayCountsSinceTheFirstOfJanuary1985) {
     DayCount days;
   };
   const Case cases[] = {
-      {"01/01/85", 0},     {"12/31/85", 364}, {"01/01/86", 365}, {"03/01/88", 1155}, {"12/31/99", 5477},
-      {"12/31/84", 0},     {"01/01/00", 0},   {"07/05/26", 0},   // years 19YY before 1985
-      {"07/05/94", 3472},  {"", 0},
+      {"01/01/85", 0},    {"12/31/85", 364}, {"01/01/86", 365}, {"03/01/88", 1155},
+      {"12/31/99", 5477}, {"12/31/84", 0},   {"01/01/00", 0},   {"07/05/26", 0},  // years 19YY before 1985
+      {"07/05/94", 3472}, {"", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(DayCountOf(c.date), c.days) << c.date;
 }
@@ -131,7 +131,8 @@ TEST(CalendarTest, HostClockUnderFakedTime) {
 TEST(CalendarTest, HostClockFollowsTheFakedTime) {
   if (std::system("command -v faketime >/dev/null 2>&1") != 0) GTEST_SKIP() << "faketime is not installed";
   std::string command =
-      "ASAN_OPTIONS=verify_asan_link_order=0 KELVOR_EXPECTED_TODAY=07/05/94 faketime '1994-07-05 12:00:00' '" +
+      "ASAN_OPTIONS=verify_asan_link_order=0 KELVOR_EXPECTED_TODAY=07/05/94 faketime '1994-07-05 12:00:00' "
+      "'" +
       std::filesystem::read_symlink("/proc/self/exe").string() +
       "' --gtest_filter=CalendarTest.HostClockUnderFakedTime >/dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0);

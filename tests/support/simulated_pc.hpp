@@ -105,7 +105,11 @@ void OpenSimulatedUart(SimulatedPc& pc);
 class ClosingFiles final : public HostFiles {
  public:
   FileError OpenForReading(const char*, HostFile&) override { return 2; }
+  FileError CreateForWriting(const char*, HostFile&) override { return 5; }
+  FileError Read(HostFile&, std::uint8_t*, int, int&) override { return 5; }
+  FileError Write(HostFile&, const std::uint8_t*, int) override { return 5; }
   FileError Close(HostFile& file) override;
+  void Abandon(HostFile&) override {}
 };
 
 // The door layer's globals at their start values, the doubles bound, an
