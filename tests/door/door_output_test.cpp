@@ -23,14 +23,17 @@ std::string FossilCall(std::uint8_t function, std::uint8_t al, std::uint16_t por
   return text;
 }
 std::string Status(std::uint16_t port = 0) { return FossilCall(0x03, 0, port); }
-std::string Send(char c, std::uint16_t port = 0) { return FossilCall(0x01, static_cast<std::uint8_t>(c), port); }
+std::string Send(char c, std::uint16_t port = 0) {
+  return FossilCall(0x01, static_cast<std::uint8_t>(c), port);
+}
 std::string Shown(char c) { return std::string("show '") + c + "'"; }
 
 // The bytes that reached the serial driver's transmit function, in order.
 std::string SentThroughFossil() {
   std::string sent;
   for (const std::string& event : Events()) {
-    if (event.starts_with("int 14 AX=01")) sent += static_cast<char>(std::stoi(event.substr(12, 2), nullptr, 16));
+    if (event.starts_with("int 14 AX=01"))
+      sent += static_cast<char>(std::stoi(event.substr(12, 2), nullptr, 16));
   }
   return sent;
 }
@@ -139,6 +142,14 @@ TEST(DoorSendText, UartCarrierGoneFor500ReadsStopsTheSending) {
   EXPECT_EQ(bench.Pc.Sent, (std::vector<std::uint8_t>{'A', 'B'}));
   EXPECT_TRUE(CarrierLost);
   EXPECT_EQ(SharedScreen().Row(1).substr(0, 4), "ABC ");
+}
+
+TEST(DoorSendText, AUartNobodyOpenedIsALineWithoutCarrier) {
+  DoorBench bench;
+  DoorSettings.LocalMode = false;
+  DoorSendText(ShortString("AB"));
+  EXPECT_TRUE(CarrierLost);
+  EXPECT_EQ(Events(), (Log{Shown('A'), Shown('B')}));
 }
 
 TEST(DoorSendText, NoCarrierWatchSendsEverythingWhateverTheLine) {

@@ -66,27 +66,37 @@ TEST(DoorShutdown, ReleasesTheLineParksTheCursorAndEndsWithZero) {
       {"local mode touches neither driver", [](DoorBench& bench) { OpenSimulatedUart(bench.Pc); }, {}, false},
       {"local mode with the mouse", [](DoorBench&) { DoorSettings.MouseInUse = true; }, MouseTidied, false},
       {"serial driver, carrier present: flush, then deinitialise",
-       [&](DoorBench& bench) { overFossil(bench, {{0x88, 1}}); }, {FossilFlush, FossilDeinitialise}, false},
+       [&](DoorBench& bench) {
+         overFossil(bench, {{0x88, 1}});
+       },
+       {FossilFlush, FossilDeinitialise},
+       false},
       {"serial driver, carrier lost: no flush",
        [&](DoorBench& bench) {
          overFossil(bench, {{0x08, 1}});
          CarrierWatch();
        },
-       {FossilDeinitialise}, true},
+       {FossilDeinitialise},
+       true},
       {"serial driver, no carrier watch: the carrier counts as present",
        [&](DoorBench& bench) {
          overFossil(bench, {{0x08, 1}});
          DoorSettings.NoCarrierWatch = true;
          CarrierWatch();
        },
-       {FossilFlush, FossilDeinitialise}, false},
+       {FossilFlush, FossilDeinitialise},
+       false},
       {"serial driver with the mouse: the mouse first",
        [&](DoorBench& bench) {
          overFossil(bench, {{0x88, 1}});
          DoorSettings.MouseInUse = true;
        },
        Joined({MouseTidied, {FossilFlush, FossilDeinitialise}}), false},
-      {"UART, carrier present", [&](DoorBench& bench) { overUart(bench, {{0x80, 1}}); }, UartRestored, false},
+      {"UART, carrier present",
+       [&](DoorBench& bench) {
+         overUart(bench, {{0x80, 1}});
+       },
+       UartRestored, false},
       {"UART, carrier lost",
        [&](DoorBench& bench) {
          overUart(bench, {{0x00, 1}});
@@ -95,7 +105,9 @@ TEST(DoorShutdown, ReleasesTheLineParksTheCursorAndEndsWithZero) {
        UartRestored, true},
       {"UART never opened", [](DoorBench&) { DoorSettings.LocalMode = false; }, {}, false},
       {"door file open: closed, its failure ignored",
-       [](DoorBench&) { DoorFile.Descriptor = 7; }, {"close 7"}, false},
+       [](DoorBench&) { DoorFile.Descriptor = 7; },
+       {"close 7"},
+       false},
   };
   for (const Shutdown& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -106,7 +118,8 @@ TEST(DoorShutdown, ReleasesTheLineParksTheCursorAndEndsWithZero) {
     EXPECT_EXIT(DoorShutdown(), testing::ExitedWithCode(0), "");
 
     Log expected = c.Accesses;
-    if (c.CarrierLostShown) expected.insert(expected.begin(), CarrierLostMessage.begin(), CarrierLostMessage.end());
+    if (c.CarrierLostShown)
+      expected.insert(expected.begin(), CarrierLostMessage.begin(), CarrierLostMessage.end());
     EXPECT_EQ(EventLog::Shared().Events(), expected);
     const ScreenSnapshot& screen = SharedScreen();
     EXPECT_EQ(screen.Row(10).substr(0, 13), c.CarrierLostShown ? "Carrier lost " : Blank.substr(0, 13));

@@ -44,9 +44,14 @@ TEST(UartCarrier, PollsTheModemStatusUpTo500TimesForCarrierDetect) {
   } cases[] = {
       {"detect at the first read", {{0x80, 1}}, true, {"in 3FE = 80"}},
       {"only carrier detect counts", {{0x7F, 1}, {0x80, 1}}, true, {"in 3FE = 7F", "in 3FE = 80"}},
-      {"detect first at the 500th read", {{0x00, 499}, {0x80, 1}}, true,
+      {"detect first at the 500th read",
+       {{0x00, 499}, {0x80, 1}},
+       true,
        Joined({Repeated("in 3FE = 00", 499), {"in 3FE = 80"}})},
-      {"clear on 500 reads, detect at the 501st", {{0x70, 500}, {0x80, 1}}, false, Repeated("in 3FE = 70", 500)},
+      {"clear on 500 reads, detect at the 501st",
+       {{0x70, 500}, {0x80, 1}},
+       false,
+       Repeated("in 3FE = 70", 500)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -67,14 +72,31 @@ TEST(UartSendByte, SwitchesTheModemOnWaitsAndWritesTheByteWithInterruptsOff) {
     ByteScript LineStatus;
     Log Accesses;
   } cases[] = {
-      {"no clear-to-send wait: the modem status is never read", false, {{0x00, 1}}, {{0x00, 2}, {0x20, 1}},
+      {"no clear-to-send wait: the modem status is never read",
+       false,
+       {{0x00, 1}},
+       {{0x00, 2}, {0x20, 1}},
        Joined({{"out 3FC 0B", "in 3FD = 00", "in 3FD = 00", "in 3FD = 20"}, send})},
-      {"waits for clear to send, then for the transmitter", true, {{0x80, 3}, {0x90, 1}}, {{0x00, 1}, {0x60, 1}},
-       Joined({{"out 3FC 0B"}, Repeated("in 3FE = 80", 3), {"in 3FE = 90", "in 3FD = 00", "in 3FD = 60"}, send})},
-      {"clear to send at the last read of the limit", true, {{0x00, UartCtsPollLimit - 1}, {0x10, 1}}, {{0x20, 1}},
-       Joined({{"out 3FC 0B"}, Repeated("in 3FE = 00", UartCtsPollLimit - 1), {"in 3FE = 10", "in 3FD = 20"},
+      {"waits for clear to send, then for the transmitter",
+       true,
+       {{0x80, 3}, {0x90, 1}},
+       {{0x00, 1}, {0x60, 1}},
+       Joined({{"out 3FC 0B"},
+               Repeated("in 3FE = 80", 3),
+               {"in 3FE = 90", "in 3FD = 00", "in 3FD = 60"},
                send})},
-      {"never clear to send: gives up after the limit and sends anyway", true, {{0xA0, 1}}, {{0x20, 1}},
+      {"clear to send at the last read of the limit",
+       true,
+       {{0x00, UartCtsPollLimit - 1}, {0x10, 1}},
+       {{0x20, 1}},
+       Joined({{"out 3FC 0B"},
+               Repeated("in 3FE = 00", UartCtsPollLimit - 1),
+               {"in 3FE = 10", "in 3FD = 20"},
+               send})},
+      {"never clear to send: gives up after the limit and sends anyway",
+       true,
+       {{0xA0, 1}},
+       {{0x20, 1}},
        Joined({{"out 3FC 0B"}, Repeated("in 3FE = A0", UartCtsPollLimit), {"in 3FD = 20"}, send})},
   };
   for (const auto& c : cases) {

@@ -27,7 +27,8 @@ struct SharedRegion {
 // Mapped before any death test forks, so parent and child see the same pages.
 SharedRegion& Region() {
   static SharedRegion* region = [] {
-    void* pages = mmap(nullptr, sizeof(SharedRegion), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* pages =
+        mmap(nullptr, sizeof(SharedRegion), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED) std::abort();
     return static_cast<SharedRegion*>(pages);
   }();
