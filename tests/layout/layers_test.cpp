@@ -2,9 +2,9 @@
 // only host/ talks to the operating system, and the product has no iostreams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,16 +23,23 @@ struct Include {
   std::string Target;
 };
 
+// The header named by an #include line, or "" for any other line.
+std::string IncludedHeader(const std::string& line) {
+  if (line.rfind("#include", 0) != 0) return "";
+  size_t open = line.find_first_of("<\"");
+  size_t close = line.find_first_of(">\"", open + 1);
+  return open == std::string::npos || close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
+}
+
 std::vector<Include> ProductIncludes() {
   std::vector<Include> includes;
-  const std::regex include(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])");
   for (const auto& entry : std::filesystem::recursive_directory_iterator(KELVOR_SOURCE_DIR "/src")) {
     if (!entry.is_regular_file()) continue;
     std::ifstream source(entry.path());
     std::string relative = std::filesystem::relative(entry.path(), KELVOR_SOURCE_DIR "/src").string();
     for (std::string line; std::getline(source, line);) {
-      std::smatch match;
-      if (std::regex_search(line, match, include)) includes.push_back({relative, match[1]});
+      std::string header = IncludedHeader(line);
+      if (!header.empty()) includes.push_back({relative, header});
     }
   }
   return includes;
@@ -50,10 +57,13 @@ TEST(Layers, EachFolderIncludesOnlyFoldersBelowIt) {
 }
 
 TEST(Layers, OnlyHostIncludesOperatingSystemHeaders) {
-  const std::regex system(R"(^(unistd|fcntl|poll|termios|signal|dlfcn)\.h$|^sys/)");
+  const std::vector<std::string> systemHeaders = {"unistd.h", "fcntl.h", "poll.h", "termios.h", "signal.h",
+                                                  "dlfcn.h", "csignal"};
   for (const Include& include : ProductIncludes()) {
     if (include.File.rfind("host/", 0) == 0) continue;
-    EXPECT_FALSE(std::regex_search(include.Target, system)) << include.File << " includes " << include.Target;
+    bool system = include.Target.rfind("sys/", 0) == 0 ||
+                  std::find(systemHeaders.begin(), systemHeaders.end(), include.Target) != systemHeaders.end();
+    EXPECT_FALSE(system) << include.File << " includes " << include.Target;
   }
 }
 
