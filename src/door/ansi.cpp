@@ -1,5 +1,7 @@
 #include "door/ansi.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <iterator>
 #include <string_view>
@@ -19,7 +21,6 @@ constexpr int LongestPending = 50;
 constexpr int FirstParamAt = 2;
 constexpr std::size_t MostParamDigits = 3;
 
-constexpr std::string_view Digits = "0123456789";
 constexpr std::string_view ParamChars = "0123456789;";
 constexpr std::string_view FinalLetters = "ABCDHJKfmsu";
 
@@ -29,9 +30,19 @@ constexpr std::int16_t PcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int BellHertz = 2000;
 constexpr int BellMilliseconds = 75;
 
-constexpr bool In(std::string_view set, char c) { return set.find(c) != std::string_view::npos; }
+// What a character is after ESC [, looked up once per character.
+enum class SequenceRole : std::uint8_t { None, Param, Final };
 
-constexpr bool IsSequenceChar(char c) { return In(ParamChars, c) || In(FinalLetters, c); }
+constexpr std::array<SequenceRole, 256> SequenceRoles = [] {
+  std::array<SequenceRole, 256> roles{};
+  for (char c : ParamChars) roles[static_cast<std::uint8_t>(c)] = SequenceRole::Param;
+  for (char c : FinalLetters) roles[static_cast<std::uint8_t>(c)] = SequenceRole::Final;
+  return roles;
+}();
+
+constexpr SequenceRole RoleOf(char c) { return SequenceRoles[static_cast<std::uint8_t>(c)]; }
+
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::int16_t AtLeastOne(std::int16_t value) { return value < 1 ? std::int16_t{1} : value; }
 
@@ -189,35 +200,19 @@ constexpr bool EveryFinalLetterActs() {
 }
 static_assert(EveryFinalLetterActs());
 
-}  // namespace
-
-void AnsiReset() {
-  Ansi.Pending.Clear();
-  Ansi.SavedRow = -1;
-  Ansi.SavedColumn = -1;
-  Ansi.Foreground = 7;
-  Ansi.Background = 0;
-  Ansi.AttrChanged = false;
-  Ansi.Bold = false;
-  Ansi.Blink = false;
-  Ansi.Reverse = false;
-}
-
-void AnsiWriteChar(std::uint8_t byte) {
-  const char c = static_cast<char>(byte);
+// A character that meets an escape, or pending escape text.
+void ContinueSequence(char c) {
   ShortString& pending = Ansi.Pending;
-  if (c != Esc && pending.Empty()) {
-    AnsiPutChar(byte);
-  } else if (c == Esc) {
-    // A second ESC shows the first one and starts nothing itself.
+  if (c == Esc) {
+    // An ESC amid escape text shows that text and itself; it starts nothing.
     if (pending.Empty()) pending.Append(Esc);
     else ShowPendingWith(c);
   } else if (pending.Length() == 1) {
     if (c == '[') pending.Append(c);
     else ShowPendingWith(c);
-  } else if (c == '[' || !IsSequenceChar(c)) {
+  } else if (c == '[' || RoleOf(c) == SequenceRole::None) {
     ShowPendingWith(c);
-  } else if (In(FinalLetters, c)) {
+  } else if (RoleOf(c) == SequenceRole::Final) {
     ActionOf(c)->CarryOut(c);
     pending.Clear();
   } else {
@@ -227,6 +222,15 @@ void AnsiWriteChar(std::uint8_t byte) {
       pending.Clear();
     }
   }
+}
+
+}  // namespace
+
+void AnsiReset() { Ansi = AnsiState{}; }
+
+void AnsiWriteChar(std::uint8_t byte) {
+  if (byte != Esc && Ansi.Pending.Empty()) AnsiPutChar(byte);
+  else ContinueSequence(static_cast<char>(byte));
 }
 
 void AnsiPutChar(std::uint8_t c) {
@@ -270,14 +274,14 @@ std::int16_t AnsiNextParam(char finalLetter) {
   ShortString& pending = Ansi.Pending;
   if (pending.Length() <= FirstParamAt) return -1;
   const std::string_view params = pending.View().substr(FirstParamAt);
-  if (params.find_first_of(Digits) == std::string_view::npos) return -1;
+  if (std::none_of(params.begin(), params.end(), IsDigit)) return -1;
   if (params[0] == ';') {
     pending.Erase(FirstParamAt, 1);
     return 0;
   }
   std::size_t count = 0;
   int value = 0;
-  while (count < MostParamDigits && count < params.size() && In(Digits, params[count])) {
+  while (count < MostParamDigits && count < params.size() && IsDigit(params[count])) {
     value = value * 10 + (params[count] - '0');
     ++count;
   }

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "door/code_page.hpp"
 #include "door/console.hpp"
 #include "door/terminal_presenter.hpp"
 #include "support/ansi_invariants.hpp"
+#include "support/console_on_terminal.hpp"
 #include "support/vterm_screen.hpp"
 
 namespace {
@@ -355,29 +355,6 @@ class PresentedScreen {
   TerminalPresenter presenter_{terminal_};
 };
 
-int TerminalColour(int pc) {
-  constexpr int AnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return AnsiOfPc[pc & 7] + (pc & 8);
-}
-
-void ExpectTerminalShowsModel(const VtermScreen& terminal) {
-  for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) {
-      const ScreenCell cell = ConsoleCell(column, row);
-      const VtermScreen::Cell shown = terminal.CellAt(column, row);
-      const bool defaultColours = (cell.Attribute & 0x7F) == 0x07;
-      const int foreground = defaultColours ? VtermScreen::DefaultColour : TerminalColour(cell.Attribute & 0x0F);
-      const int background = defaultColours ? VtermScreen::DefaultColour : TerminalColour((cell.Attribute >> 4) & 7);
-      ASSERT_EQ(shown.Glyph, DecodeUtf8(CodePageGlyph(cell.Char))) << "column " << column << ", row " << row;
-      ASSERT_EQ(shown.Foreground, foreground) << "column " << column << ", row " << row;
-      ASSERT_EQ(shown.Background, background) << "column " << column << ", row " << row;
-      ASSERT_EQ(shown.Blink, (cell.Attribute & 0x80) != 0) << "column " << column << ", row " << row;
-    }
-  }
-  EXPECT_EQ(terminal.CursorColumn(), ConsoleCursorColumn());
-  EXPECT_EQ(terminal.CursorRow(), ConsoleCursorRow());
-}
-
 TEST(AnsiOnTerminal, ShowsWhatTheModelHolds) {
   const std::string_view texts[] = {
       "\x1b[2J\x1b[1;33;44m Welcome \x1b[0m to the \x1b[5;31mwar\x1b[m room\r\n",
@@ -391,7 +368,7 @@ TEST(AnsiOnTerminal, ShowsWhatTheModelHolds) {
     SCOPED_TRACE(Printable(text));
     PresentedScreen screen;
     Feed(text);
-    ExpectTerminalShowsModel(screen.Terminal());
+    ExpectTerminalShowsConsole(screen.Terminal());
   }
 }
 
@@ -421,7 +398,7 @@ TEST(AnsiOnTerminal, RandomInputShowsWhatTheModelHolds) {
       AnsiWriteChar(byte);
     }
     SCOPED_TRACE(Printable(input));
-    ExpectTerminalShowsModel(screen.Terminal());
+    ExpectTerminalShowsConsole(screen.Terminal());
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <vterm.h>
 
+#include <ostream>
+
 namespace {
 
 int PaletteIndex(const VTermColor& colour, bool isDefault) {
@@ -75,4 +77,10 @@ char32_t DecodeUtf8(std::string_view text) {
     value = (value << 6) | (byte(static_cast<std::size_t>(i)) & 0x3F);
   }
   return value;
+}
+
+void PrintTo(const VtermScreen::Cell& cell, std::ostream* out) {
+  *out << "U+" << std::hex << static_cast<std::uint32_t>(cell.Glyph) << std::dec << " fg " << cell.Foreground
+       << " bg " << cell.Background << (cell.Blink ? " blink" : "") << (cell.Bold ? " bold" : "")
+       << (cell.Reverse ? " reverse" : "");
 }

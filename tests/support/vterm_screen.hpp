@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string_view>
 
 #include "door/presenter.hpp"
@@ -22,6 +23,7 @@ class VtermScreen final : public ByteSink {
     bool Blink;
     bool Bold;
     bool Reverse;
+    friend bool operator==(const Cell&, const Cell&) = default;
   };
 
   VtermScreen(int columns, int rows);
@@ -48,6 +50,9 @@ class VtermScreen final : public ByteSink {
   VTermScreen* screen_;
   Events events_;
 };
+
+// How gtest shows a cell that differs.
+void PrintTo(const VtermScreen::Cell& cell, std::ostream* out);
 
 // The one character of a UTF-8 text, such as a code page glyph.
 char32_t DecodeUtf8(std::string_view text);
