@@ -28,6 +28,17 @@ mode_t ModeOf(const std::string& path) {
   return lstat(path.c_str(), &status) == 0 ? status.st_mode : 0;
 }
 
+// Every name in the directory with its kind, permissions and, for a
+// regular file, its contents.
+std::string Snapshot(const ScratchDirectory& dir) {
+  std::string snapshot;
+  for (const std::string& name : dir.Names()) {
+    mode_t mode = ModeOf(dir.PathOf(name));
+    snapshot += name + " " + std::to_string(mode) + " " + (S_ISREG(mode) ? dir.Read(name) : "") + "\n";
+  }
+  return snapshot;
+}
+
 TEST(HostFiles, ReplacementKeepsPermissionsAndLeavesNothingBeside) {
   ScratchDirectory dir;
   dir.Write("WAR07.DAT", OldGame);
@@ -94,11 +105,9 @@ TEST(HostFiles, RefusedTargets) {
     ScratchDirectory dir;
     dir.Write("WAR05.DAT", OldGame);
     c.prepare(dir);
-    std::vector<std::string> before = dir.Names();
-    std::string old = dir.Read("WAR05.DAT");
+    std::string before = Snapshot(dir);
     EXPECT_EQ(Replace(dir.PathOf("WAR05.DAT"), NewGame), c.expected);
-    EXPECT_EQ(dir.Read("WAR05.DAT"), old);
-    EXPECT_EQ(dir.Names(), before);
+    EXPECT_EQ(Snapshot(dir), before);
   }
 }
 

@@ -38,9 +38,10 @@ struct RunWindow {
 };
 
 ProgramRun RunTimed(std::vector<std::string> arguments, const std::string& directory, RunWindow& window) {
-  window.Earliest = Now().Widen() - Extended::FromInteger(1);
-  ProgramRun run = RunKelvor(std::move(arguments), directory);
-  window.Latest = Now().Widen() - Extended::FromInteger(1);
+  // Narrowed as the program narrows, which keeps the order of the values.
+  window.Earliest = NarrowToFileReal(Now().Widen() - Extended::FromInteger(1)).Widen();
+  ProgramRun run = RunKelvor(arguments, {directory, {}});
+  window.Latest = NarrowToFileReal(Now().Widen() - Extended::FromInteger(1)).Widen();
   return run;
 }
 
@@ -64,7 +65,7 @@ const std::regex Report(R"(Runtime error (\d\d\d) at [a-z_]+\.cpp:\d+\.\r\n)");
 
 void ExpectReport(const ProgramRun& run, int number) {
   std::smatch match;
-  ASSERT_TRUE(std::regex_match(run.Stdout, match, Report)) << run.Stdout;
+  ASSERT_TRUE(std::regex_match(run.Out, match, Report)) << run.Out;
   EXPECT_EQ(std::stoi(match[1]), number);
   EXPECT_EQ(run.Status, number);
 }
@@ -77,8 +78,8 @@ TEST(Program, ResetsOneGame) {
   RunWindow window;
   ProgramRun run = RunTimed({"7"}, dir.Path(), window);
   EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Stdout, "");
-  EXPECT_EQ(run.Stderr, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #7\r\n");
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #7\r\n");
   ExpectReset(dir.Read("WAR07.DAT"), game, window);
   EXPECT_EQ(dir.Read("WAR08.DAT"), JoinLines(SampleGameLines(8)));
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAR07.DAT", "WAR08.DAT"}));
@@ -91,7 +92,7 @@ TEST(Program, ResetsEveryGameInOrder) {
   RunWindow window;
   ProgramRun run = RunTimed({"0"}, dir.Path(), window);
   EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Stderr,
+  EXPECT_EQ(run.Err,
             "Kelvor v2.40 by Ashdown\r\n\rProcessing game #1\rProcessing game #3\rProcessing game #200\r\n");
   ExpectReset(dir.Read("WAR01.DAT"), SampleGameLines(1), window);
   ExpectReset(dir.Read("WAR03.DAT"), SampleGameLines(3), window);
@@ -132,12 +133,12 @@ void RunGameCase(const GameCase& c) {
   ExpectReset(dir.Read("WAR01.DAT"), SampleGameLines(1), window);
   if (c.status == 0) {
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Stdout, "");
+    EXPECT_EQ(run.Out, "");
     ExpectReset(dir.Read("WAR05.DAT"), c.after, window);
     ExpectReset(dir.Read("WAR09.DAT"), SampleGameLines(9), window);
   } else {
     ExpectReport(run, c.status);
-    EXPECT_EQ(run.Stderr, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #1\rProcessing game #5");
+    EXPECT_EQ(run.Err, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #1\rProcessing game #5");
     EXPECT_EQ(dir.Read("WAR05.DAT"), c.bytes);
     EXPECT_EQ(dir.Read("WAR09.DAT"), JoinLines(SampleGameLines(9)));
   }
@@ -177,7 +178,7 @@ TEST(Program, ReadOnlyGameIsRefusedEvenForRoot) {
   ScratchDirectory dir;
   dir.Write("WAR05.DAT", JoinLines(SampleGameLines(5)));
   chmod(dir.PathOf("WAR05.DAT").c_str(), 0444);
-  ProgramRun run = RunKelvor({"5"}, dir.Path());
+  ProgramRun run = RunKelvor({"5"}, {dir.Path(), {}});
   ExpectReport(run, 5);
   EXPECT_EQ(dir.Read("WAR05.DAT"), JoinLines(SampleGameLines(5)));
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR05.DAT"});
@@ -190,7 +191,7 @@ TEST(Program, DirectoryNamedLikeAGameIsSkipped) {
   RunWindow window;
   ProgramRun run = RunTimed({"0"}, dir.Path(), window);
   EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Stderr, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #6\r\n");
+  EXPECT_EQ(run.Err, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #6\r\n");
   ExpectReset(dir.Read("WAR06.DAT"), SampleGameLines(6), window);
 }
 
@@ -218,11 +219,9 @@ TEST(Program, UnwritableDirectoryIsRefused) {
   dir.Write("games/WAR05.DAT", JoinLines(SampleGameLines(5)));
   chmod(dir.PathOf("games/WAR05.DAT").c_str(), 0666);
   chmod(games.c_str(), 0555);
-  ProgramLaunch launch;
-  launch.Arguments = {"5"};
-  launch.Directory = games;
-  if (getuid() == 0) launch.Prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  ProgramRun run = RunProgram(launch);
+  std::vector<std::string> command = {KELVOR_BINARY, "5"};
+  if (getuid() == 0) command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  ProgramRun run = RunProgram(command, {games, {}});
   ExpectReport(run, 5);
   EXPECT_EQ(dir.Read("games/WAR05.DAT"), JoinLines(SampleGameLines(5)));
   EXPECT_EQ(ReadWholeFile(games + "/WAR05.DAT").size(), JoinLines(SampleGameLines(5)).size());

@@ -1,44 +1,46 @@
 #include "support/run_program.hpp"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-[[noreturn]] void StartChild(const ProgramLaunch& launch, int out, int err) {
+[[noreturn]] void ExecChild(const std::vector<std::string>& command, const ProgramOptions& options,
+                            int outPipe, int errPipe) {
   setsid();
-  int input = open("/dev/null", O_RDONLY);
-  dup2(input, STDIN_FILENO);
-  dup2(out, STDOUT_FILENO);
-  dup2(err, STDERR_FILENO);
-  if (!launch.Directory.empty() && chdir(launch.Directory.c_str()) != 0) _exit(126);
-  for (const std::string& setting : launch.Environment) putenv(const_cast<char*>(setting.c_str()));
+  dup2(outPipe, STDOUT_FILENO);
+  dup2(errPipe, STDERR_FILENO);
+  int devNull = open("/dev/null", O_RDONLY);
+  dup2(devNull, STDIN_FILENO);
+  if (chdir(options.Directory.c_str()) != 0) _exit(126);
+  for (const std::string& entry : options.Environment) putenv(const_cast<char*>(entry.c_str()));
   std::vector<char*> argv;
-  for (const std::string& word : launch.Prefix) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(const_cast<char*>(launch.Program.c_str()));
-  for (const std::string& word : launch.Arguments) argv.push_back(const_cast<char*>(word.c_str()));
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   execvp(argv[0], argv.data());
   _exit(127);
 }
 
-// Reads both pipes to their ends, side by side, so neither can fill and stall the child.
-void Collect(int out, int err, ProgramRun& run) {
-  pollfd pipes[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-  std::string* texts[2] = {&run.Stdout, &run.Stderr};
+void DrainPipes(int outPipe, int errPipe, ProgramRun& run) {
+  pollfd pipes[2] = {{outPipe, POLLIN, 0}, {errPipe, POLLIN, 0}};
+  std::string* sinks[2] = {&run.Out, &run.Err};
   int open = 2;
   while (open > 0) {
-    if (poll(pipes, 2, -1) < 0) continue;
+    if (poll(pipes, 2, -1) < 0 && errno != EINTR) break;
     for (int i = 0; i < 2; ++i) {
       if (pipes[i].fd < 0 || pipes[i].revents == 0) continue;
-      char bytes[4096];
-      ssize_t length = read(pipes[i].fd, bytes, sizeof bytes);
-      if (length > 0) {
-        texts[i]->append(bytes, static_cast<size_t>(length));
-      } else {
+      char buffer[4096];
+      ssize_t got = read(pipes[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
         close(pipes[i].fd);
         pipes[i].fd = -1;
         --open;
@@ -49,24 +51,56 @@ void Collect(int out, int err, ProgramRun& run) {
 
 }  // namespace
 
-ProgramRun RunProgram(const ProgramLaunch& launch) {
-  int out[2], err[2];
-  ProgramRun run;
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
+ProgramRun RunProgram(const std::vector<std::string>& command, const ProgramOptions& options) {
+  int out[2];
+  int err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   pid_t child = fork();
-  if (child == 0) StartChild(launch, out[1], err[1]);
+  if (child < 0) throw std::runtime_error("fork");
+  if (child == 0) ExecChild(command, options, out[1], err[1]);
   close(out[1]);
   close(err[1]);
-  Collect(out[0], err[0], run);
+  ProgramRun run;
+  DrainPipes(out[0], err[0], run);
   int status = 0;
-  waitpid(child, &status, 0);
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
   run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
 }
 
-ProgramRun RunKelvor(std::vector<std::string> arguments, const std::string& directory) {
-  ProgramLaunch launch;
-  launch.Arguments = std::move(arguments);
-  launch.Directory = directory;
-  return RunProgram(launch);
+ProgramRun RunKelvor(const std::vector<std::string>& arguments, const ProgramOptions& options) {
+  std::vector<std::string> command = {KELVOR_BINARY};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunProgram(command, options);
+}
+
+TemporaryDirectory::TemporaryDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kelvor-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  path_ = pattern;
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::string bytes;
+  int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) throw std::runtime_error("cannot read " + path);
+  char buffer[65536];
+  ssize_t got;
+  while ((got = read(descriptor, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(got));
+  close(descriptor);
+  return bytes;
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+  int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (descriptor < 0) throw std::runtime_error("cannot write " + path);
+  if (write(descriptor, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    throw std::runtime_error("short write " + path);
+  close(descriptor);
 }

@@ -3,24 +3,39 @@
 #include <string>
 #include <vector>
 
-// Runs a program the way the event scheduler would: no terminal (a new
-// session, standard input from /dev/null), in a given directory. With no
-// terminal the console's text arrives on standard error as plain bytes.
-struct ProgramLaunch {
-  std::vector<std::string> Arguments;    // after the program's own name
-  std::string Directory;                 // empty: the current one
-  std::vector<std::string> Environment;  // "NAME=value", added to the test's own
-  std::vector<std::string> Prefix;       // a command to run it through, e.g. setpriv and its options
-  std::string Program = KELVOR_BINARY;
-};
-
+// Runs a command to its end in a directory, in a session of its own (so it
+// has no controlling terminal and the console text arrives on standard
+// error), and captures both output streams.
 struct ProgramRun {
-  int Status = -1;  // the exit status; 128 + the signal for a killed program
-  std::string Stdout;
-  std::string Stderr;
+  int Status = -1;  // the exit status, or 128 + the signal that ended it
+  std::string Out;
+  std::string Err;
 };
 
-ProgramRun RunProgram(const ProgramLaunch& launch);
+struct ProgramOptions {
+  std::string Directory = ".";
+  std::vector<std::string> Environment;  // extra NAME=value entries
+};
 
-// kelvor with the given arguments in `directory`.
-ProgramRun RunKelvor(std::vector<std::string> arguments, const std::string& directory);
+ProgramRun RunProgram(const std::vector<std::string>& command, const ProgramOptions& options = {});
+
+// Runs the built kelvor with the given arguments.
+ProgramRun RunKelvor(const std::vector<std::string>& arguments, const ProgramOptions& options = {});
+
+// A fresh empty directory, removed with its contents when the object goes.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, const std::string& bytes);
