@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "calendar/real_text.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {
@@ -118,6 +119,23 @@ TEST(TextFile, ReadingRules) {
          EXPECT_FALSE(AtEnd(f));
        },
        0},
+  };
+  for (const ReadCase& c : cases) RunReadCase(c);
+}
+
+TEST(TextFile, RealLines) {
+  auto reads = [](const char* expected) {
+    return [expected](TextFile& f) { EXPECT_EQ(RealText(ReadReal(f)), expected); };
+  };
+  const ReadCase cases[] = {
+      {".5", ".5\r\n", reads(" 5.00000000000000E-0001"), 0},
+      {"5.", "5.\r\n", reads(" 5.00000000000000E+0000"), 0},
+      {"1e3", "  1e3 x\r\n", reads(" 1.00000000000000E+0003"), 0},
+      {"the real form", "-5.47950000000000E+0003\r\n", reads("-5.47950000000000E+0003"), 0},
+      {"1E", "1E\r\n", reads(" 0.00000000000000E+0000"), 106},
+      {"an empty line before the end", "\r\n", reads(" 0.00000000000000E+0000"), 0},
+      {"64 bytes are kept, the rest dropped", "1." + std::string(62, '0') + "9\r\n",
+       reads(" 1.00000000000000E+0000"), 0},
   };
   for (const ReadCase& c : cases) RunReadCase(c);
 }

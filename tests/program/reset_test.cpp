@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,10 +38,10 @@ struct RunWindow {
   Extended Latest;
 };
 
-ProgramRun RunTimed(std::vector<std::string> arguments, const std::string& directory, RunWindow& window) {
+ProgramRun RunTimed(const std::vector<std::string>& arguments, const ProgramOptions& options, RunWindow& window) {
   // Narrowed as the program narrows, which keeps the order of the values.
   window.Earliest = NarrowToFileReal(Now().Widen() - Extended::FromInteger(1)).Widen();
-  ProgramRun run = RunKelvor(arguments, {directory, {}});
+  ProgramRun run = RunKelvor(arguments, options);
   window.Latest = NarrowToFileReal(Now().Widen() - Extended::FromInteger(1)).Widen();
   return run;
 }
@@ -76,7 +77,7 @@ TEST(Program, ResetsOneGame) {
   dir.Write("WAR07.DAT", JoinLines(game));
   dir.Write("WAR08.DAT", JoinLines(SampleGameLines(8)));
   RunWindow window;
-  ProgramRun run = RunTimed({"7"}, dir.Path(), window);
+  ProgramRun run = RunTimed({"7"}, {dir.Path(), {}}, window);
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Out, "");
   EXPECT_EQ(run.Err, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #7\r\n");
@@ -90,7 +91,7 @@ TEST(Program, ResetsEveryGameInOrder) {
   for (int game : {200, 3, 1}) dir.Write(game == 200 ? "WAR200.DAT" : "WAR0" + std::to_string(game) + ".DAT",
                                          JoinLines(SampleGameLines(game)));
   RunWindow window;
-  ProgramRun run = RunTimed({"0"}, dir.Path(), window);
+  ProgramRun run = RunTimed({"0"}, {dir.Path(), {}}, window);
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Err,
             "Kelvor v2.40 by Ashdown\r\n\rProcessing game #1\rProcessing game #3\rProcessing game #200\r\n");
@@ -129,7 +130,7 @@ void RunGameCase(const GameCase& c) {
   dir.Write("WAR05.DAT", c.bytes);
   dir.Write("WAR09.DAT", JoinLines(SampleGameLines(9)));
   RunWindow window;
-  ProgramRun run = RunTimed({"0"}, dir.Path(), window);
+  ProgramRun run = RunTimed({"0"}, {dir.Path(), {}}, window);
   ExpectReset(dir.Read("WAR01.DAT"), SampleGameLines(1), window);
   if (c.status == 0) {
     EXPECT_EQ(run.Status, 0);
@@ -189,7 +190,7 @@ TEST(Program, DirectoryNamedLikeAGameIsSkipped) {
   ASSERT_EQ(mkdir(dir.PathOf("WAR05.DAT").c_str(), 0755), 0);
   dir.Write("WAR06.DAT", JoinLines(SampleGameLines(6)));
   RunWindow window;
-  ProgramRun run = RunTimed({"0"}, dir.Path(), window);
+  ProgramRun run = RunTimed({"0"}, {dir.Path(), {}}, window);
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Err, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #6\r\n");
   ExpectReset(dir.Read("WAR06.DAT"), SampleGameLines(6), window);
@@ -201,13 +202,62 @@ TEST(Program, SymbolicLinkStaysAndItsTargetIsRewritten) {
   dir.Write("store/game7", JoinLines(SampleGameLines(7)));
   ASSERT_EQ(symlink("store/game7", dir.PathOf("WAR07.DAT").c_str()), 0);
   RunWindow window;
-  ProgramRun run = RunTimed({"7"}, dir.Path(), window);
+  ProgramRun run = RunTimed({"7"}, {dir.Path(), {}}, window);
   EXPECT_EQ(run.Status, 0);
   struct stat status;
   ASSERT_EQ(lstat(dir.PathOf("WAR07.DAT").c_str(), &status), 0);
   EXPECT_TRUE(S_ISLNK(status.st_mode));
   ExpectReset(dir.Read("store/game7"), SampleGameLines(7), window);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAR07.DAT", "store"}));
+}
+
+// A save killed at any file operation leaves the game whole, old or new, and
+// at most its hidden replacement beside it, which the next run passes by.
+TEST(Program, AKillAtAnyMomentLeavesTheGameWhole) {
+  const std::string old = JoinLines(SampleGameLines(7));
+  const std::regex leftover(R"(\.WAR07\.DAT\.kelvor-[a-z0-5]{6})");
+  long operations = 0;
+  {
+    ScratchDirectory dir;
+    dir.Write("WAR07.DAT", old);
+    std::string log = dir.PathOf("operations.log");
+    RunKelvor({"7"}, {dir.Path(), {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_SHIM_LOG=" + log}});
+    std::string counted = dir.Read("operations.log");
+    operations = static_cast<long>(std::count(counted.begin(), counted.end(), '\n'));
+  }
+  ASSERT_GT(operations, 20);
+  int killedWithLeftover = 0, killedAfterTheRename = 0;
+  for (long at = 1; at <= operations; ++at) {
+    SCOPED_TRACE("killed at operation " + std::to_string(at));
+    ScratchDirectory dir;
+    dir.Write("WAR07.DAT", old);
+    RunWindow window;
+    ProgramRun killed = RunTimed(
+        {"7"}, {dir.Path(), {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_SIGNAL=9", "KELVOR_FAULT_AT=" + std::to_string(at)}},
+        window);
+    EXPECT_EQ(killed.Status, 128 + 9);
+    std::string after = dir.Read("WAR07.DAT");
+    if (after != old) {
+      ++killedAfterTheRename;
+      ExpectReset(after, SampleGameLines(7), window);
+    }
+    std::vector<std::string> names = dir.Names();
+    std::vector<std::string> left;
+    for (const std::string& name : names) {
+      if (name != "WAR07.DAT") left.push_back(name);
+    }
+    ASSERT_LE(left.size(), 1u);
+    if (left.empty()) continue;
+    EXPECT_TRUE(std::regex_match(left[0], leftover)) << left[0];
+    ++killedWithLeftover;
+    ProgramRun next = RunTimed({"0"}, {dir.Path(), {}}, window);
+    EXPECT_EQ(next.Status, 0);
+    EXPECT_EQ(next.Err, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #7\r\n");
+    ExpectReset(dir.Read("WAR07.DAT"), SampleGameLines(7), window);
+    EXPECT_EQ(dir.Names(), names);
+  }
+  EXPECT_GT(killedWithLeftover, 0);
+  EXPECT_GT(killedAfterTheRename, 0);
 }
 
 // The tests run as root, who may write anywhere: the refusal of a directory
