@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
+#include <cstdio>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,12 +63,21 @@ void ExpectReset(const std::string& bytes, const std::vector<std::string>& expec
   }
 }
 
-const std::regex Report(R"(Runtime error (\d\d\d) at [a-z_]+\.cpp:\d+\.\r\n)");
+bool AllOf(std::string_view text, const char* characters) {
+  return !text.empty() && text.find_first_not_of(characters) == std::string_view::npos;
+}
 
+// "Runtime error NNN at name.cpp:LINE." and CR LF.
 void ExpectReport(const ProgramRun& run, int number) {
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(run.Out, match, Report)) << run.Out;
-  EXPECT_EQ(std::stoi(match[1]), number);
+  char head[32];
+  std::snprintf(head, sizeof head, "Runtime error %03d at ", number);
+  std::string_view text = run.Out;
+  ASSERT_TRUE(text.starts_with(head) && text.ends_with(".\r\n")) << run.Out;
+  std::string_view place = text.substr(21, text.size() - 21 - 3);
+  size_t colon = place.find(".cpp:");
+  ASSERT_NE(colon, std::string_view::npos) << run.Out;
+  EXPECT_TRUE(AllOf(place.substr(0, colon), "abcdefghijklmnopqrstuvwxyz_")) << run.Out;
+  EXPECT_TRUE(AllOf(place.substr(colon + 5), "0123456789")) << run.Out;
   EXPECT_EQ(run.Status, number);
 }
 
@@ -215,7 +225,6 @@ TEST(Program, SymbolicLinkStaysAndItsTargetIsRewritten) {
 // at most its hidden replacement beside it, which the next run passes by.
 TEST(Program, AKillAtAnyMomentLeavesTheGameWhole) {
   const std::string old = JoinLines(SampleGameLines(7));
-  const std::regex leftover(R"(\.WAR07\.DAT\.kelvor-[a-z0-5]{6})");
   long operations = 0;
   {
     ScratchDirectory dir;
@@ -248,7 +257,10 @@ TEST(Program, AKillAtAnyMomentLeavesTheGameWhole) {
     }
     ASSERT_LE(left.size(), 1u);
     if (left.empty()) continue;
-    EXPECT_TRUE(std::regex_match(left[0], leftover)) << left[0];
+    std::string_view name = left[0];
+    EXPECT_TRUE(name.starts_with(".WAR07.DAT.kelvor-") && name.size() == 24 &&
+                AllOf(name.substr(18), "abcdefghijklmnopqrstuvwxyz012345"))
+        << name;
     ++killedWithLeftover;
     ProgramRun next = RunTimed({"0"}, {dir.Path(), {}}, window);
     EXPECT_EQ(next.Status, 0);
