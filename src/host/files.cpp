@@ -99,8 +99,8 @@ bool NameReplacement(const char* target, char* replacement) {
          CopyInto(replacement, std::strlen(replacement), suffix);
 }
 
-// The new file takes the old one's owner, group and permission bits; an
-// owner the process may not give is kept as it is.
+// The new file takes the old one's owner, group and permission bits; where
+// the process may not give them away, the new file stays its own.
 FileError CopyOwnership(int descriptor, const struct stat& status) {
   if (Retried([&] { return FileCalls.Fchown(descriptor, status.st_uid, status.st_gid); }) != 0) {
     if (errno != EPERM) return FileErrorOf(errno);

@@ -280,8 +280,12 @@ TEST(Program, UnwritableDirectoryIsRefused) {
   std::string games = dir.PathOf("games");
   dir.Write("games/WAR05.DAT", JoinLines(SampleGameLines(5)));
   chmod(dir.PathOf("games/WAR05.DAT").c_str(), 0666);
+  // A copy beside the game, run by a relative name, so that the user need
+  // not reach the build directory.
+  dir.Write("games/kelvor", ReadWholeFile(KELVOR_BINARY));
+  chmod(dir.PathOf("games/kelvor").c_str(), 0755);
   chmod(games.c_str(), 0555);
-  std::vector<std::string> command = {KELVOR_BINARY, "5"};
+  std::vector<std::string> command = {"./kelvor", "5"};
   if (getuid() == 0) command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   ProgramRun run = RunProgram(command, {games, {}});
   ExpectReport(run, 5);
