@@ -1,11 +1,12 @@
 #include "host/files.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "host/file_calls.hpp"
 
@@ -72,7 +73,8 @@ FileError ResolveTarget(const char* name, char* target, struct stat& status, boo
     ssize_t length = Retried([&] { return FileCalls.Readlink(target, link, sizeof link - 1); });
     if (length < 0) return FileErrorOf(errno);
     link[length] = '\0';
-    if (!CopyInto(target, link[0] == '/' ? 0 : DirectoryLength(target), link)) return FileErrorOf(ENAMETOOLONG);
+    if (!CopyInto(target, link[0] == '/' ? 0 : DirectoryLength(target), link))
+      return FileErrorOf(ENAMETOOLONG);
   }
 }
 
@@ -109,7 +111,9 @@ FileError CopyOwnership(int descriptor, const struct stat& status) {
       return FileErrorOf(errno);
     }
   }
-  return Retried([&] { return FileCalls.Fchmod(descriptor, status.st_mode & 07777); }) == 0 ? 0 : FileErrorOf(errno);
+  return Retried([&] { return FileCalls.Fchmod(descriptor, status.st_mode & 07777); }) == 0
+             ? 0
+             : FileErrorOf(errno);
 }
 
 void Forget(HostFile& file) {
@@ -139,9 +143,12 @@ class PosixFiles final : public HostFiles {
     if (descriptor < 0) return FileErrorOf(errno);
     // A directory opens on Unix but could never be read as a game.
     struct stat status;
-    FileError error = Retried([&] { return FileCalls.Fstat(descriptor, &status); }) != 0 ? FileErrorOf(errno)
-                      : S_ISDIR(status.st_mode)                ? FileErrorOf(EISDIR)
-                                                               : 0;
+    FileError error = 0;
+    if (Retried([&] { return FileCalls.Fstat(descriptor, &status); }) != 0) {
+      error = FileErrorOf(errno);
+    } else if (S_ISDIR(status.st_mode)) {
+      error = FileErrorOf(EISDIR);
+    }
     if (error != 0) {
       FileCalls.Close(descriptor);
       return error;
@@ -162,13 +169,15 @@ class PosixFiles final : public HostFiles {
   }
 
   FileError Read(HostFile& file, std::uint8_t* buffer, int capacity, int& count) override {
-    ssize_t length = Retried([&] { return FileCalls.Read(file.Descriptor, buffer, static_cast<size_t>(capacity)); });
+    ssize_t length =
+        Retried([&] { return FileCalls.Read(file.Descriptor, buffer, static_cast<size_t>(capacity)); });
     count = length > 0 ? static_cast<int>(length) : 0;
     return length < 0 ? FileErrorOf(errno) : 0;
   }
 
   FileError Write(HostFile& file, const std::uint8_t* bytes, int count) override {
-    ssize_t length = Retried([&] { return FileCalls.Write(file.Descriptor, bytes, static_cast<size_t>(count)); });
+    ssize_t length =
+        Retried([&] { return FileCalls.Write(file.Descriptor, bytes, static_cast<size_t>(count)); });
     if (length == count) return 0;
     FileError error = length < 0 ? FileErrorOf(errno) : FileError{101};
     Abandon(file);
@@ -197,7 +206,8 @@ class PosixFiles final : public HostFiles {
     int descriptor = -1;
     for (int attempt = 0; descriptor < 0 && attempt < NameAttempts; ++attempt) {
       if (!NameReplacement(file.Target, file.Replacement)) return FileErrorOf(ENAMETOOLONG);
-      descriptor = Retried([&] { return FileCalls.Open(file.Replacement, Flags, old != nullptr ? 0600 : 0666); });
+      descriptor =
+          Retried([&] { return FileCalls.Open(file.Replacement, Flags, old != nullptr ? 0600 : 0666); });
       if (descriptor < 0 && errno != EEXIST) break;
     }
     if (descriptor < 0) {
@@ -218,7 +228,8 @@ class PosixFiles final : public HostFiles {
     int descriptor = file.Descriptor;
     file.Descriptor = -1;
     if (FileCalls.Close(descriptor) != 0 && errno != EINTR) return Failed(file, errno);
-    if (Retried([&] { return FileCalls.Rename(file.Replacement, file.Target); }) != 0) return Failed(file, errno);
+    if (Retried([&] { return FileCalls.Rename(file.Replacement, file.Target); }) != 0)
+      return Failed(file, errno);
     // The game is whole from here on; a failed directory sync only means the
     // new name may not yet be on the disk.
     FileError error = SyncDirectoryOf(file.Target);
@@ -247,13 +258,31 @@ HostFiles* BindFiles(HostFiles* files) {
 
 FileError FileErrorOf(int osError) {
   switch (osError) {
-    case ENOENT: return 2;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 3;
-    case EMFILE: case ENFILE: return 4;
-    case EACCES: case EPERM: case EISDIR: case ETXTBSY: case EBUSY: return 5;
-    case ENOSPC: case EDQUOT: case EFBIG: return 101;
-    case EROFS: return 150;
-    case ENXIO: case ENODEV: return 152;
-    default: return 162;
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+    case EBUSY:
+      return 5;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return 101;
+    case EROFS:
+      return 150;
+    case ENXIO:
+    case ENODEV:
+      return 152;
+    default:
+      return 162;
   }
 }

@@ -1,10 +1,11 @@
 #include "host/files.hpp"
 
-#include <algorithm>
-#include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include "support/fault_files.hpp"
 #include "support/scratch_directory.hpp"
@@ -79,8 +80,8 @@ TEST(HostFiles, RefusedTargets) {
   const Case cases[] = {
       {"no write permission bit, even for root",
        [](const ScratchDirectory& d) { chmod(d.PathOf("WAR05.DAT").c_str(), 0444); }, 5},
-      {"a second hard link", [](const ScratchDirectory& d) { link(d.PathOf("WAR05.DAT").c_str(), d.PathOf("other").c_str()); },
-       5},
+      {"a second hard link",
+       [](const ScratchDirectory& d) { link(d.PathOf("WAR05.DAT").c_str(), d.PathOf("other").c_str()); }, 5},
       {"a directory",
        [](const ScratchDirectory& d) {
          unlink(d.PathOf("WAR05.DAT").c_str());
@@ -124,10 +125,9 @@ TEST(HostFiles, OpenForReadingErrors) {
 
 TEST(HostFiles, ErrnoTable) {
   const std::pair<int, FileError> cases[] = {
-      {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3}, {EMFILE, 4},  {ENFILE, 4},
-      {EACCES, 5},  {EPERM, 5},   {EISDIR, 5},       {ETXTBSY, 5}, {EBUSY, 5}, {ENOSPC, 101},
-      {EDQUOT, 101}, {EFBIG, 101}, {EROFS, 150},     {ENXIO, 152}, {ENODEV, 152}, {EIO, 162},
-      {EINVAL, 162},
+      {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3}, {EMFILE, 4},   {ENFILE, 4},   {EACCES, 5},
+      {EPERM, 5},   {EISDIR, 5},  {ETXTBSY, 5},      {EBUSY, 5}, {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},
+      {EROFS, 150}, {ENXIO, 152}, {ENODEV, 152},     {EIO, 162}, {EINVAL, 162},
   };
   for (auto [osError, expected] : cases) EXPECT_EQ(FileErrorOf(osError), expected) << osError;
 }
@@ -139,7 +139,7 @@ struct ErrorClass {
   FileError expected;
 };
 constexpr ErrorClass ErrorClasses[] = {
-    {"no space", ENOSPC, false, 101}, {"I/O error", EIO, false, 162}, {"permission", EACCES, false, 5},
+    {"no space", ENOSPC, false, 101},        {"I/O error", EIO, false, 162}, {"permission", EACCES, false, 5},
     {"read-only device", EROFS, false, 150}, {"short write", 0, true, 101},
 };
 

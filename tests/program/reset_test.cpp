@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "calendar/calendar.hpp"
 #include "calendar/extended.hpp"
@@ -39,7 +39,8 @@ struct RunWindow {
   Extended Latest;
 };
 
-ProgramRun RunTimed(const std::vector<std::string>& arguments, const ProgramOptions& options, RunWindow& window) {
+ProgramRun RunTimed(const std::vector<std::string>& arguments, const ProgramOptions& options,
+                    RunWindow& window) {
   // Narrowed as the program narrows, which keeps the order of the values.
   window.Earliest = NarrowToFileReal(Now().Widen() - Extended::FromInteger(1)).Widen();
   ProgramRun run = RunKelvor(arguments, options);
@@ -49,7 +50,8 @@ ProgramRun RunTimed(const std::vector<std::string>& arguments, const ProgramOpti
 
 // The game came back with every line but the six last-played ones as
 // `expected`, and those six in the real form, a day before the run.
-void ExpectReset(const std::string& bytes, const std::vector<std::string>& expected, const RunWindow& window) {
+void ExpectReset(const std::string& bytes, const std::vector<std::string>& expected,
+                 const RunWindow& window) {
   std::vector<std::string> lines = SplitLines(bytes);
   ASSERT_EQ(bytes.substr(bytes.size() < 2 ? 0 : bytes.size() - 2), "\r\n");
   EXPECT_EQ(WithoutLastPlayed(lines), WithoutLastPlayed(expected));
@@ -98,8 +100,9 @@ TEST(Program, ResetsOneGame) {
 
 TEST(Program, ResetsEveryGameInOrder) {
   ScratchDirectory dir;
-  for (int game : {200, 3, 1}) dir.Write(game == 200 ? "WAR200.DAT" : "WAR0" + std::to_string(game) + ".DAT",
-                                         JoinLines(SampleGameLines(game)));
+  for (int game : {200, 3, 1})
+    dir.Write(game == 200 ? "WAR200.DAT" : "WAR0" + std::to_string(game) + ".DAT",
+              JoinLines(SampleGameLines(game)));
   RunWindow window;
   ProgramRun run = RunTimed({"0"}, {dir.Path(), {}}, window);
   EXPECT_EQ(run.Status, 0);
@@ -173,7 +176,9 @@ TEST(Program, LoadAndSaveRules) {
        Edited({{6, "12"}, {7, "31"}})},
       {"a blank line before a number is skipped", JoinLines(Inserted(GameByteLine, "")), 0, Edited({})},
       {"a blank flag line takes the next line with it: a name is read as a number",
-       JoinLines(Edited({{4, ""}})), 106, {}},
+       JoinLines(Edited({{4, ""}})),
+       106,
+       {}},
       {"12abc", JoinLines(Edited({{6, "12abc"}})), 106, {}},
       {"a counter out of range", JoinLines(Edited({{6, "32768"}})), 201, {}},
       {"owner 0", JoinLines(Edited({{firstOwner, "0"}})), 201, {}},
@@ -242,7 +247,9 @@ TEST(Program, AKillAtAnyMomentLeavesTheGameWhole) {
     dir.Write("WAR07.DAT", old);
     RunWindow window;
     ProgramRun killed = RunTimed(
-        {"7"}, {dir.Path(), {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_SIGNAL=9", "KELVOR_FAULT_AT=" + std::to_string(at)}},
+        {"7"},
+        {dir.Path(),
+         {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_SIGNAL=9", "KELVOR_FAULT_AT=" + std::to_string(at)}},
         window);
     EXPECT_EQ(killed.Status, 128 + 9);
     std::string after = dir.Read("WAR07.DAT");
@@ -286,7 +293,8 @@ TEST(Program, UnwritableDirectoryIsRefused) {
   chmod(dir.PathOf("games/kelvor").c_str(), 0755);
   chmod(games.c_str(), 0555);
   std::vector<std::string> command = {"./kelvor", "5"};
-  if (getuid() == 0) command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  if (getuid() == 0)
+    command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   ProgramRun run = RunProgram(command, {games, {}});
   ExpectReport(run, 5);
   EXPECT_EQ(dir.Read("games/WAR05.DAT"), JoinLines(SampleGameLines(5)));

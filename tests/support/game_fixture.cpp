@@ -10,11 +10,11 @@ std::string Real(int value) {
   return " " + mantissa + "E+000" + std::to_string(digits.size() - 1);
 }
 
-
 // Reals each written exactly as the program writes them.
 const char* const SampleReals[] = {
-    " 5.47950000000000E+0003", " 5.00000000000000E-0001", " 1.40002500000000E+0004", "-1.00000000000000E+0000",
-    " 1.50000000000000E+0001", " 1.00000000000000E+0000", " 1.39999375000000E+0004",
+    " 5.47950000000000E+0003", " 5.00000000000000E-0001", " 1.40002500000000E+0004",
+    "-1.00000000000000E+0000", " 1.50000000000000E+0001", " 1.00000000000000E+0000",
+    " 1.39999375000000E+0004",
 };
 
 const char* const SampleNames[] = {"Sir Lancelot", "Genghis", "", "NONE", "Mad Max of the Ea", "x"};
@@ -30,7 +30,8 @@ std::string SampleGameText(int seed, const std::string& timeclock) {
     line("Player " + std::to_string(player) + " of " + std::to_string(seed));
     line(player % 2 == 0 ? "T" : "F");
     line(Real(1000 + player));
-    for (int counter = 1; counter <= 3; ++counter) line(std::to_string(seed * 100 + player * 10 + counter - 50));
+    for (int counter = 1; counter <= 3; ++counter)
+      line(std::to_string(seed * 100 + player * 10 + counter - 50));
   }
   line(std::to_string(seed % 256));
   for (int territory = 1; territory <= 42; ++territory) {

@@ -1,9 +1,10 @@
 #include "support/scratch_directory.hpp"
 
-#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 std::vector<std::string> ScratchDirectory::Names() const {
   std::vector<std::string> names;
