@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 # Debian packages for building and testing; missing ones are installed.
 BUILD_PACKAGES = cmake g++ make pkg-config
 TEST_PACKAGES  = $(BUILD_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
-                 tmux faketime util-linux clang libclang-rt-14-dev
+                 tmux faketime util-linux clang-16 libclang-rt-16-dev
 
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 define install_missing
@@ -54,7 +54,7 @@ test-sanitize: test-deps
 FUZZ_BUILD   = $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
 fuzz: test-deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_SANITIZE=ON \
+	CC=clang-16 CXX=clang++-16 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_SANITIZE=ON \
 	  -DKELVOR_TESTS=OFF -DKELVOR_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

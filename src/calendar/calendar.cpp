@@ -66,7 +66,8 @@ DayCount DayCountOf(std::string_view dateText) {
   std::int16_t year = DatePart(dateText, 7, Century);
   if (year < EpochYear) return 0;
   std::int16_t total = 0;
-  for (std::int16_t y = EpochYear; y < year; ++y) total = static_cast<std::int16_t>(total + (IsLeapYear(y) ? 366 : 365));
+  for (std::int16_t y = EpochYear; y < year; ++y)
+    total = static_cast<std::int16_t>(total + (IsLeapYear(y) ? 366 : 365));
   return static_cast<DayCount>(DaysBeforeMonth(month, year) + total + day - 1);
 }
 

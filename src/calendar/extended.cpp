@@ -76,7 +76,8 @@ Aligned AlignBelow(std::uint64_t significand, std::int32_t shift) {
 }  // namespace
 
 Extended Extended::FromInteger(std::int32_t value) {
-  std::uint64_t magnitude = value < 0 ? 0u - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude =
+      value < 0 ? 0u - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   return FromParts(value < 0, magnitude, 0);
 }
 

@@ -41,7 +41,8 @@ class Extended {
   friend bool operator>=(Extended a, Extended b) { return !(a < b); }
 
  private:
-  bool negative_ = false;
+  // In this order the value fits two registers when passed and returned.
   std::uint64_t significand_ = 0;
   std::int32_t exponent_ = 0;
+  bool negative_ = false;
 };

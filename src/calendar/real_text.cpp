@@ -58,11 +58,17 @@ Extended ScaleByPowerOfTen(Extended value, std::int64_t power) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+struct TakenDigits {
+  Extended Value;
+  size_t End;
+};
+
 // Takes in the digits from `at` on as value × 10 + digit, rounding each step.
-size_t TakeDigits(std::string_view token, size_t at, Extended& value) {
+TakenDigits TakeDigits(std::string_view token, size_t at, Extended value) {
   const Extended ten = Extended::FromInteger(10);
-  for (; at < token.size() && IsDigit(token[at]); ++at) value = value * ten + Extended::FromInteger(token[at] - '0');
-  return at;
+  for (; at < token.size() && IsDigit(token[at]); ++at)
+    value = value * ten + Extended::FromInteger(token[at] - '0');
+  return {value, at};
 }
 
 std::optional<std::int32_t> ExponentOf(std::string_view text) {
@@ -83,8 +89,8 @@ struct FormDigitsOf {
 FormDigitsOf FifteenDigits(double magnitude) {
   char text[32];
   // "d.ddddddddddddddddde±XX": to_chars is exact and rounds ties to even.
-  std::to_chars_result written = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific,
-                                               ExactDigits - 1);
+  std::to_chars_result written =
+      std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, ExactDigits - 1);
   std::uint64_t digits = static_cast<std::uint64_t>(text[0] - '0');
   for (int i = 2; i <= FormDigits; ++i) digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
   const char* exponentSign = text + ExactDigits + 2;
@@ -109,16 +115,19 @@ ShortString RealText(FileReal value) {
   Extended wide = value.Widen();
   FormDigitsOf form{0, 0};
   // Every file real is exactly a double: 40 bits, exponents well inside.
-  if (wide.Significand() != 0) form = FifteenDigits(std::ldexp(static_cast<double>(wide.Significand()), wide.Exponent()));
+  if (wide.Significand() != 0)
+    form = FifteenDigits(std::ldexp(static_cast<double>(wide.Significand()), wide.Exponent()));
 
   char digits[FormDigits];
-  for (int i = FormDigits - 1; i >= 0; --i, form.Digits /= 10) digits[i] = static_cast<char>('0' + form.Digits % 10);
+  for (int i = FormDigits - 1; i >= 0; --i, form.Digits /= 10)
+    digits[i] = static_cast<char>('0' + form.Digits % 10);
   unsigned exponent = static_cast<unsigned>(form.Exponent < 0 ? -form.Exponent : form.Exponent);
 
   ShortString text;
   text.Append(wide.Negative() ? '-' : ' ').Append(digits[0]).Append('.');
   text.Append({digits + 1, FormDigits - 1}).Append('E').Append(form.Exponent < 0 ? '-' : '+');
-  for (unsigned unit = 1000; unit != 0; unit /= 10) text.Append(static_cast<char>('0' + exponent / unit % 10));
+  for (unsigned unit = 1000; unit != 0; unit /= 10)
+    text.Append(static_cast<char>('0' + exponent / unit % 10));
   return text;
 }
 
@@ -127,14 +136,14 @@ std::optional<FileReal> TokenToReal(std::string_view token) {
   size_t at = !token.empty() && (token[0] == '+' || token[0] == '-') ? 1 : 0;
   if (at == token.size()) return std::nullopt;
 
-  Extended value;
-  at = TakeDigits(token, at, value);
+  TakenDigits digits = TakeDigits(token, at, Extended{});
   std::int64_t fractionDigits = 0;
-  if (at < token.size() && token[at] == '.') {
-    size_t fractionStart = at + 1;
-    at = TakeDigits(token, fractionStart, value);
-    fractionDigits = static_cast<std::int64_t>(at - fractionStart);
+  if (digits.End < token.size() && token[digits.End] == '.') {
+    size_t fractionStart = digits.End + 1;
+    digits = TakeDigits(token, fractionStart, digits.Value);
+    fractionDigits = static_cast<std::int64_t>(digits.End - fractionStart);
   }
+  at = digits.End;
   std::int32_t exponent = 0;
   if (at < token.size() && (token[at] == 'E' || token[at] == 'e')) {
     std::optional<std::int32_t> written = ExponentOf(token.substr(at + 1));
@@ -144,6 +153,6 @@ std::optional<FileReal> TokenToReal(std::string_view token) {
   }
   if (at != token.size()) return std::nullopt;
 
-  value = ScaleByPowerOfTen(value, exponent - fractionDigits);
+  Extended value = ScaleByPowerOfTen(digits.Value, exponent - fractionDigits);
   return NarrowToFileReal(negative ? -value : value);
 }

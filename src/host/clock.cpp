@@ -12,8 +12,9 @@ class LocalClock final : public HostClock {
     clock_gettime(CLOCK_REALTIME, &now);
     std::tm local{};
     if (localtime_r(&now.tv_sec, &local) == nullptr) local = std::tm{};
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-            local.tm_min,         local.tm_sec,     static_cast<int>(now.tv_nsec / 10'000'000)};
+    return {.Year = local.tm_year + 1900, .Month = local.tm_mon + 1, .Day = local.tm_mday,
+            .Hour = local.tm_hour, .Minute = local.tm_min, .Second = local.tm_sec,
+            .Hundredths = static_cast<int>(now.tv_nsec / 10'000'000)};
   }
 };
 

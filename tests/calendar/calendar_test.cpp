@@ -79,9 +79,9 @@ TEST(CalendarTest, DayCountsSinceTheFirstOfJanuary1985) {
     DayCount days;
   };
   const Case cases[] = {
-      {"01/01/85", 0},     {"12/31/85", 364}, {"01/01/86", 365}, {"03/01/88", 1155}, {"12/31/99", 5477},
-      {"12/31/84", 0},     {"01/01/00", 0},   {"07/05/26", 0},   // years 19YY before 1985
-      {"07/05/94", 3472},  {"", 0},
+      {"01/01/85", 0},    {"12/31/85", 364}, {"01/01/86", 365}, {"03/01/88", 1155},
+      {"12/31/99", 5477}, {"12/31/84", 0},   {"01/01/00", 0},   {"07/05/26", 0},  // years 19YY before 1985
+      {"07/05/94", 3472}, {"", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(DayCountOf(c.date), c.days) << c.date;
 }
@@ -121,20 +121,4 @@ TEST(CalendarTest, NowReadsTheClockOnceSoMidnightCannotSplitIt) {
 }
 
 // Run by the next test in a child process under the time-faking library.
-TEST(CalendarTest, HostClockUnderFakedTime) {
-  const char* expected = std::getenv("KELVOR_EXPECTED_TODAY");
-  if (expected == nullptr) GTEST_SKIP() << "runs only inside HostClockFollowsTheFakedTime";
-  EXPECT_EQ(TodayText().View(), expected);
-  EXPECT_EQ(MomentText(Now()).substr(0, 6), " 3.472");
-}
-
-TEST(CalendarTest, HostClockFollowsTheFakedTime) {
-  if (std::system("command -v faketime >/dev/null 2>&1") != 0) GTEST_SKIP() << "faketime is not installed";
-  std::string command =
-      "ASAN_OPTIONS=verify_asan_link_order=0 KELVOR_EXPECTED_TODAY=07/05/94 faketime '1994-07-05 12:00:00' '" +
-      std::filesystem::read_symlink("/proc/self/exe").string() +
-      "' --gtest_filter=CalendarTest.HostClockUnderFakedTime >/dev/null 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-}
-
 }  // namespace

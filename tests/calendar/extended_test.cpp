@@ -52,16 +52,27 @@ std::int32_t Uniform(Random& random, std::int32_t low, std::int32_t high) {
   return std::uniform_int_distribution<std::int32_t>(low, high)(random);
 }
 
-// Random bits, often with a run of low zeros so that exact results and
-// exact ties are common.
+// Random bits, often with a run of low zeros, or only a few low bits under
+// the top one, so that exact results, exact ties and borrows across a power
+// of two are common.
 std::uint64_t RandomSignificand(Random& random) {
-  std::uint64_t bits = random() | TopBit;
-  if (random() % 2 == 0) bits &= ~std::uint64_t{0} << Uniform(random, 0, 63);
-  return bits;
+  std::uint64_t bits = random();
+  switch (random() % 3) {
+    case 0:
+      break;
+    case 1:
+      bits &= ~std::uint64_t{0} << Uniform(random, 0, 63);
+      break;
+    default:
+      bits &= (std::uint64_t{1} << Uniform(random, 0, 8)) - 1;
+      break;
+  }
+  return bits | TopBit;
 }
 
 Extended RandomValue(Random& random, std::int32_t lowExponent, std::int32_t highExponent) {
-  return Extended::FromParts(random() % 2 == 0, RandomSignificand(random), Uniform(random, lowExponent, highExponent));
+  return Extended::FromParts(random() % 2 == 0, RandomSignificand(random),
+                             Uniform(random, lowExponent, highExponent));
 }
 
 struct Operands {
@@ -70,12 +81,12 @@ struct Operands {
 };
 
 // Neighbours in magnitude, equal exponents, near-equal significands (deep
-// cancellation) and operands too far apart to overlap.
+// cancellation), operands that just overlap and ones too far apart to.
 Operands SumOperands(Random& random) {
   Extended a = RandomValue(random, -16000, 16000);
-  static constexpr std::int32_t Spreads[] = {0, 2, 70, 200};
-  std::int32_t spread = Spreads[random() % 4];
-  std::int32_t exponent = a.Exponent() + Uniform(random, -spread, spread);
+  static constexpr std::int32_t Spreads[][2] = {{0, 0}, {-2, 2}, {-70, 70}, {62, 66}, {-200, 200}};
+  const std::int32_t* spread = Spreads[random() % 5];
+  std::int32_t exponent = a.Exponent() + Uniform(random, spread[0], spread[1]);
   std::uint64_t significand = RandomSignificand(random);
   if (random() % 4 == 0) {
     significand = a.Significand() + static_cast<std::uint64_t>(Uniform(random, -1000, 1000));
@@ -85,21 +96,25 @@ Operands SumOperands(Random& random) {
 }
 
 // Exponents keep every product and quotient inside the normal range.
-Operands ProductOperands(Random& random) { return {RandomValue(random, -8000, 8000), RandomValue(random, -8000, 8000)}; }
+Operands ProductOperands(Random& random) {
+  return {RandomValue(random, -8000, 8000), RandomValue(random, -8000, 8000)};
+}
 
 using SoftOperation = Extended (*)(Extended, Extended);
 using HostOperation = long double (*)(long double, long double);
 using PickOperands = Operands (*)(Random&);
 
 void ExpectSameAsCoprocessor(SoftOperation soft, HostOperation host, PickOperands pick) {
-  if (!HostHasCoprocessorFormat) GTEST_SKIP() << "long double is not the 64-bit-significand extended format here";
+  if (!HostHasCoprocessorFormat)
+    GTEST_SKIP() << "long double is not the 64-bit-significand extended format here";
   Random random(20261222);
   long cases = RandomCases(2'000'000);
   int failures = 0;
   for (long i = 0; i < cases && failures < 10; ++i) {
     Operands operands = pick(random);
     HostValue expected = FromLongDouble(host(ToLongDouble(operands.A), ToLongDouble(operands.B)));
-    ASSERT_TRUE(expected.Normal) << "operands must keep the result normal: " << operands.A << ", " << operands.B;
+    ASSERT_TRUE(expected.Normal) << "operands must keep the result normal: " << operands.A << ", "
+                                 << operands.B;
     Extended result = soft(operands.A, operands.B);
     if (!(result == expected.Value)) {
       ++failures;
@@ -130,7 +145,8 @@ TEST(ExtendedTest, QuotientsAgreeWithTheCoprocessor) {
 }
 
 TEST(ExtendedTest, IntegersAndComparisonsAgreeWithTheCoprocessor) {
-  if (!HostHasCoprocessorFormat) GTEST_SKIP() << "long double is not the 64-bit-significand extended format here";
+  if (!HostHasCoprocessorFormat)
+    GTEST_SKIP() << "long double is not the 64-bit-significand extended format here";
   Random random(1985);
   long cases = RandomCases(2'000'000) / 4;
   for (long i = 0; i < cases; ++i) {

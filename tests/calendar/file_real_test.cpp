@@ -23,7 +23,8 @@ TEST(FileRealTest, NarrowingKeepsFortyBitsRoundingTiesAwayFromZero) {
       {"below half", Value(false, 0x8000000001000000u + Half - 1, 0), Value(false, 0x8000000001000000u, 0)},
       {"tie", Value(false, 0x8000000001000000u + Half, 0), Value(false, 0x8000000002000000u, 0)},
       {"negative tie", Value(true, 0x8000000001000000u + Half, 0), Value(true, 0x8000000002000000u, 0)},
-      {"tie on an even bit", Value(false, 0x8000000002000000u + Half, 0), Value(false, 0x8000000003000000u, 0)},
+      {"tie on an even bit", Value(false, 0x8000000002000000u + Half, 0),
+       Value(false, 0x8000000003000000u, 0)},
       {"carry into the exponent", Value(true, Top40 + Half, 10), Value(true, 1, 74)},
       {"smallest", Value(false, 1, -128), Value(false, 1, -128)},
       {"rounds up to the smallest", Value(false, Top40 + Half, -129 - 63), Value(false, 1, -128)},
@@ -43,7 +44,8 @@ TEST(FileRealTest, NarrowingAboveTheLargestEndsWithAnOverflowError) {
 
 TEST(FileRealTest, WideningIsExactAndNarrowsBackUnchanged) {
   for (std::int32_t exponent = FileReal::MinExponent; exponent <= FileReal::MaxExponent; ++exponent) {
-    for (std::uint64_t significand : {std::uint64_t{1} << 39, (std::uint64_t{1} << 40) - 1, std::uint64_t{0xA5A5A5A5A5}}) {
+    for (std::uint64_t significand :
+         {std::uint64_t{1} << 39, (std::uint64_t{1} << 40) - 1, std::uint64_t{0xA5A5A5A5A5}}) {
       for (bool negative : {false, true}) {
         Extended exact = Value(negative, significand, exponent);
         FileReal narrowed = NarrowToFileReal(exact);

@@ -8,6 +8,7 @@
 
 #include "support/game_fixture.hpp"
 #include "support/run_program.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace {
 
@@ -19,7 +20,7 @@ const std::string SyntaxText =
 
 TEST(Program, WithoutAnArgumentShowsTheSyntaxOnTheConsoleOnly) {
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {""}, {" ", "\t"}}) {
-    TemporaryDirectory directory;
+    ScratchDirectory directory;
     ProgramRun run = RunKelvor(arguments, {directory.Path()});
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Err, Banner + SyntaxText + "\r\n");
@@ -29,23 +30,23 @@ TEST(Program, WithoutAnArgumentShowsTheSyntaxOnTheConsoleOnly) {
 
 TEST(Program, AnArgumentOutsideTheGamesEndsWithRangeCheckError) {
   for (const char* argument : {"256", "-1", "65536", "$100", "99999999999"}) {
-    TemporaryDirectory directory;
-    WriteWholeFile(directory.File("WAR01.DAT"), SampleGameText());
+    ScratchDirectory directory;
+    WriteWholeFile(directory.PathOf("WAR01.DAT"), JoinLines(SampleGameLines()));
     ProgramRun run = RunKelvor({argument}, {directory.Path()});
     EXPECT_EQ(run.Status, 201) << argument;
     EXPECT_EQ(run.Err, Banner) << argument;
     EXPECT_THAT(run.Out, testing::MatchesRegex("Runtime error 201 at reset\\.cpp:[0-9]+\\.\r\n")) << argument;
-    EXPECT_EQ(ReadWholeFile(directory.File("WAR01.DAT")), SampleGameText()) << argument;
+    EXPECT_EQ(ReadWholeFile(directory.PathOf("WAR01.DAT")), JoinLines(SampleGameLines())) << argument;
   }
 }
 
 TEST(Program, TheReportFollowsARedirectedStandardOutputAndTheConsoleDoesNot) {
-  TemporaryDirectory directory;
+  ScratchDirectory directory;
   ProgramRun run = RunProgram({"sh", "-c", std::string("'") + KELVOR_BINARY + "' 256 > report.txt"},
                               {directory.Path()});
   EXPECT_EQ(run.Status, 201);
   EXPECT_EQ(run.Err, Banner);
-  EXPECT_THAT(ReadWholeFile(directory.File("report.txt")),
+  EXPECT_THAT(ReadWholeFile(directory.PathOf("report.txt")),
               testing::MatchesRegex("Runtime error 201 at reset\\.cpp:[0-9]+\\.\r\n"));
 }
 
@@ -64,10 +65,10 @@ TEST(Program, ShowsTheProgressOfEachGameThatExistsOnOneLine) {
       {"abc", {5}, "\rProcessing game #5"},
   };
   for (const ProbeCase& c : cases) {
-    TemporaryDirectory directory;
+    ScratchDirectory directory;
     for (int game : c.Present) {
       std::string name = (game < 10 ? "WAR0" : "WAR") + std::to_string(game) + ".DAT";
-      WriteWholeFile(directory.File(name), SampleGameText(game));
+      WriteWholeFile(directory.PathOf(name), JoinLines(SampleGameLines(game)));
     }
     ProgramRun run = RunKelvor({c.Argument}, {directory.Path()});
     EXPECT_EQ(run.Status, 0) << c.Argument << run.Out;
@@ -85,15 +86,15 @@ long OperationIndex(const std::string& log, const std::string& operation) {
 
 TEST(Program, ABreakStopsRightAfterTheNextConsoleText) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    TemporaryDirectory directory;
-    WriteWholeFile(directory.File("WAR01.DAT"), SampleGameText(1));
-    WriteWholeFile(directory.File("WAR03.DAT"), SampleGameText(3));
-    std::string log = directory.File("operations.log");
+    ScratchDirectory directory;
+    WriteWholeFile(directory.PathOf("WAR01.DAT"), JoinLines(SampleGameLines(1)));
+    WriteWholeFile(directory.PathOf("WAR03.DAT"), JoinLines(SampleGameLines(3)));
+    std::string log = directory.PathOf("operations.log");
     RunKelvor({"0"}, {directory.Path(), {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_SHIM_LOG=" + log}});
     long probeOfGame2 = OperationIndex(ReadWholeFile(log), "open WAR02.DAT");
     ASSERT_GT(probeOfGame2, 0);
-    WriteWholeFile(directory.File("WAR01.DAT"), SampleGameText(1));  // the counting run reset both games
-    WriteWholeFile(directory.File("WAR03.DAT"), SampleGameText(3));
+    WriteWholeFile(directory.PathOf("WAR01.DAT"), JoinLines(SampleGameLines(1)));
+    WriteWholeFile(directory.PathOf("WAR03.DAT"), JoinLines(SampleGameLines(3)));
 
     ProgramRun run = RunKelvor({"0"}, {directory.Path(),
                                        {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_SIGNAL=" + std::to_string(signal),
@@ -101,13 +102,14 @@ TEST(Program, ABreakStopsRightAfterTheNextConsoleText) {
     EXPECT_EQ(run.Status, 255) << signal;
     EXPECT_EQ(run.Err, Banner + "\rProcessing game #1\rProcessing game #3^C\r\n") << signal;
     EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(ReadWholeFile(directory.File("WAR03.DAT")), SampleGameText(3)) << "game 3 is never loaded";
+    EXPECT_NE(ReadWholeFile(directory.PathOf("WAR01.DAT")), JoinLines(SampleGameLines(1))) << "game 1 is done";
+    EXPECT_EQ(ReadWholeFile(directory.PathOf("WAR03.DAT")), JoinLines(SampleGameLines(3))) << "game 3 is never loaded";
   }
 }
 
 TEST(Program, ABreakSignalIgnoredAtStartStaysIgnored) {
-  TemporaryDirectory directory;
-  WriteWholeFile(directory.File("WAR01.DAT"), SampleGameText(1));
+  ScratchDirectory directory;
+  WriteWholeFile(directory.PathOf("WAR01.DAT"), JoinLines(SampleGameLines(1)));
   ProgramRun run = RunProgram({"sh", "-c", std::string("trap '' INT; exec '") + KELVOR_BINARY + "' 0"},
                               {directory.Path(), {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_SIGNAL=2",
                                                   "KELVOR_FAULT_AT=1"}});

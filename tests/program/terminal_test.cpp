@@ -2,12 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "support/run_program.hpp"
+#include "support/scratch_directory.hpp"
 #include "support/tmux_session.hpp"
 
 namespace {
 
 TEST(ProgramInTerminal, ShowsTheSyntaxTextFromTheCursorOn) {
-  TemporaryDirectory directory;
+  ScratchDirectory directory;
   TmuxSession session(std::string("printf 'before\\n'; ") + KELVOR_BINARY, directory.Path());
   EXPECT_EQ(session.ExitStatus(), 0);
   std::vector<std::string> rows = session.Rows();
@@ -23,7 +24,7 @@ TEST(ProgramInTerminal, ShowsTheSyntaxTextFromTheCursorOn) {
 }
 
 TEST(ProgramInTerminal, ScrollsTheTerminalWhenItStartsOnTheLastRow) {
-  TemporaryDirectory directory;
+  ScratchDirectory directory;
   TmuxSession session(std::string("for i in $(seq 30); do echo line$i; done; ") + KELVOR_BINARY + " 7",
                       directory.Path());
   std::vector<std::string> rows = session.Rows();

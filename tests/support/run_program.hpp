@@ -21,21 +21,3 @@ ProgramRun RunProgram(const std::vector<std::string>& command, const ProgramOpti
 
 // Runs the built kelvor with the given arguments.
 ProgramRun RunKelvor(const std::vector<std::string>& arguments, const ProgramOptions& options = {});
-
-// A fresh empty directory, removed with its contents when the object goes.
-class TemporaryDirectory {
- public:
-  TemporaryDirectory();
-  ~TemporaryDirectory();
-  TemporaryDirectory(const TemporaryDirectory&) = delete;
-  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::string ReadWholeFile(const std::string& path);
-void WriteWholeFile(const std::string& path, const std::string& bytes);

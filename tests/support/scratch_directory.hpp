@@ -3,17 +3,29 @@
 #include <string>
 #include <vector>
 
-#include "support/run_program.hpp"
-
-// A temporary directory with the file helpers the file tests use.
-class ScratchDirectory : public TemporaryDirectory {
+// A fresh directory under the system's temporary one, removed with all it
+// holds when the test ends.
+class ScratchDirectory {
  public:
-  std::string PathOf(const std::string& name) const { return File(name); }
-  void Write(const std::string& name, const std::string& bytes) const { WriteWholeFile(File(name), bytes); }
-  std::string Read(const std::string& name) const { return ReadWholeFile(File(name)); }
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
   // The names it holds, sorted, without "." and "..".
   std::vector<std::string> Names() const;
+
+ private:
+  std::string path_;
 };
+
+// The bytes of any file; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, const std::string& bytes);
 
 // Points file descriptor 1 at a new file `path`: the run-time report of a
 // death test's child can then be read by the test.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "support/run_program.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace {
 
