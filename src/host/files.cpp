@@ -139,14 +139,16 @@ class PosixFiles final : public HostFiles {
  public:
   FileError OpenForReading(const char* name, HostFile& file) override {
     Forget(file);
-    int descriptor = Retried([&] { return FileCalls.Open(name, O_RDONLY | O_CLOEXEC, 0); });
+    // Not blocking: a FIFO in a game's place must not stall the run.
+    int descriptor = Retried([&] { return FileCalls.Open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0); });
     if (descriptor < 0) return FileErrorOf(errno);
-    // A directory opens on Unix but could never be read as a game.
+    // A directory, a FIFO or a device opens on Unix but is no game: one
+    // could never be read, the others might never end.
     struct stat status;
     FileError error = 0;
     if (Retried([&] { return FileCalls.Fstat(descriptor, &status); }) != 0) {
       error = FileErrorOf(errno);
-    } else if (S_ISDIR(status.st_mode)) {
+    } else if (!S_ISREG(status.st_mode)) {
       error = FileErrorOf(EISDIR);
     }
     if (error != 0) {

@@ -25,6 +25,9 @@ struct HostFile {
 // target as it was. A kill leaves at worst such a hidden file behind, which
 // no game name matches.
 //
+// OpenForReading refuses anything but a regular file with 5 (access denied),
+// so the probe counts a directory, a FIFO or a device as no game.
+//
 // The target is refused with 5 (access denied) when it is a directory or not
 // a regular file, when it has no write permission bit at all (read-only as
 // under DOS, even for the superuser), when the process may not write it, and

@@ -116,7 +116,10 @@ TEST(HostFiles, OpenForReadingErrors) {
   ScratchDirectory dir;
   dir.Write("plain", OldGame);
   mkdir(dir.PathOf("directory").c_str(), 0755);
-  const std::pair<const char*, FileError> cases[] = {{"missing", 2}, {"plain/below", 3}, {"directory", 5}};
+  mkfifo(dir.PathOf("fifo").c_str(), 0644);
+  symlink("/dev/zero", dir.PathOf("device").c_str());
+  const std::pair<const char*, FileError> cases[] = {
+      {"missing", 2}, {"plain/below", 3}, {"directory", 5}, {"fifo", 5}, {"device", 5}};
   for (auto [name, expected] : cases) {
     HostFile file;
     EXPECT_EQ(Files().OpenForReading(dir.PathOf(name).c_str(), file), expected) << name;
