@@ -25,7 +25,8 @@ static long Load(const char* name) {
   long length = 0;
   int descriptor = open(name, O_RDONLY | O_CLOEXEC);
   if (descriptor < 0 || fstat(descriptor, &status) != 0) return -1;
-  for (ssize_t got; length + 128 <= (long)sizeof contents && (got = read(descriptor, contents + length, 128)) > 0;) {
+  for (ssize_t got;
+       length + 128 <= (long)sizeof contents && (got = read(descriptor, contents + length, 128)) > 0;) {
     length += got;
   }
   close(descriptor);
@@ -39,7 +40,8 @@ static int Save(const char* name, long length) {
   snprintf(replacement, sizeof replacement, ".%s.floor-%06d", name, (int)getpid() % 1000000);
   int descriptor = open(replacement, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (descriptor < 0) return -1;
-  if (fchown(descriptor, status.st_uid, status.st_gid) != 0 || fchmod(descriptor, status.st_mode & 07777) != 0) {
+  if (fchown(descriptor, status.st_uid, status.st_gid) != 0 ||
+      fchmod(descriptor, status.st_mode & 07777) != 0) {
     return -1;
   }
   for (long at = 0; at < length; at += 128) {

@@ -18,7 +18,7 @@ show_last_played() {
 
 echo "== kelvor (no argument): the syntax text"
 "$build/kelvor"
-echo "== last played, before (days since 1 January 1985, with the fraction of the day)"
+echo "== last played, before (the game's moments: days since 1985; after 1999 only the fraction of the day)"
 show_last_played
 echo "== kelvor 0"
 "$build/kelvor" 0

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr std::string_view Generals[] = {"Hannibal", "Boudica",  "Saladin", "Tomoe Gozen", "Sun Tzu",
-                                         "Zenobia",  "Scipio",   "Lautaro", "Genghis",     "Joan of Arc"};
+constexpr std::string_view Generals[] = {"Hannibal", "Boudica", "Saladin", "Tomoe Gozen", "Sun Tzu",
+                                         "Zenobia",  "Scipio",  "Lautaro", "Genghis",     "Joan of Arc"};
 
 FileReal DaysAgo(int days) { return NarrowToFileReal(Now().Widen() - Extended::FromInteger(days)); }
 

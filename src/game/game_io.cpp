@@ -21,7 +21,8 @@ constexpr std::int16_t DefaultTailValue = 1;
 // Each field is read, range-tested, ended and checked in this order, so that
 // a malformed owner line is a range error and any other malformed number a
 // format error. The checks report the caller's line: each field its own.
-std::int32_t ReadIntegerField(TextFile& file, std::int32_t low, std::int32_t high, Where where = Where::current()) {
+std::int32_t ReadIntegerField(TextFile& file, std::int32_t low, std::int32_t high,
+                              Where where = Where::current()) {
   std::int32_t value = ReadInteger(file);
   RangeCheck(value, low, high, where);
   SkipLine(file);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "calendar/file_real.hpp"
 #include "runtime/short_string.hpp"

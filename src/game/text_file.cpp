@@ -146,7 +146,8 @@ FileReal ReadReal(TextFile& file) {
 ShortString ReadName(TextFile& file, int maximum) {
   ShortString name;
   if (!Ready(file, ChannelMode::Reading)) return name;
-  for (std::uint8_t c = Peek(file); name.Length() < maximum && c != CarriageReturn && c != EndMark; c = Peek(file)) {
+  for (std::uint8_t c = Peek(file); name.Length() < maximum && c != CarriageReturn && c != EndMark;
+       c = Peek(file)) {
     name.Append(static_cast<char>(c));
     Consume(file);
   }

@@ -1,11 +1,12 @@
 #include "host/files.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "host/file_calls.hpp"
 
@@ -72,7 +73,8 @@ FileError ResolveTarget(const char* name, char* target, struct stat& status, boo
     ssize_t length = Retried([&] { return FileCalls.Readlink(target, link, sizeof link - 1); });
     if (length < 0) return FileErrorOf(errno);
     link[length] = '\0';
-    if (!CopyInto(target, link[0] == '/' ? 0 : DirectoryLength(target), link)) return FileErrorOf(ENAMETOOLONG);
+    if (!CopyInto(target, link[0] == '/' ? 0 : DirectoryLength(target), link))
+      return FileErrorOf(ENAMETOOLONG);
   }
 }
 
@@ -99,8 +101,8 @@ bool NameReplacement(const char* target, char* replacement) {
          CopyInto(replacement, std::strlen(replacement), suffix);
 }
 
-// The new file takes the old one's owner, group and permission bits; an
-// owner the process may not give is kept as it is.
+// The new file takes the old one's owner, group and permission bits; where
+// the process may not give them away, the new file stays its own.
 FileError CopyOwnership(int descriptor, const struct stat& status) {
   if (Retried([&] { return FileCalls.Fchown(descriptor, status.st_uid, status.st_gid); }) != 0) {
     if (errno != EPERM) return FileErrorOf(errno);
@@ -109,7 +111,9 @@ FileError CopyOwnership(int descriptor, const struct stat& status) {
       return FileErrorOf(errno);
     }
   }
-  return Retried([&] { return FileCalls.Fchmod(descriptor, status.st_mode & 07777); }) == 0 ? 0 : FileErrorOf(errno);
+  return Retried([&] { return FileCalls.Fchmod(descriptor, status.st_mode & 07777); }) == 0
+             ? 0
+             : FileErrorOf(errno);
 }
 
 void Forget(HostFile& file) {
@@ -135,13 +139,18 @@ class PosixFiles final : public HostFiles {
  public:
   FileError OpenForReading(const char* name, HostFile& file) override {
     Forget(file);
-    int descriptor = Retried([&] { return FileCalls.Open(name, O_RDONLY | O_CLOEXEC, 0); });
+    // Not blocking: a FIFO in a game's place must not stall the run.
+    int descriptor = Retried([&] { return FileCalls.Open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0); });
     if (descriptor < 0) return FileErrorOf(errno);
-    // A directory opens on Unix but could never be read as a game.
+    // A directory, a FIFO or a device opens on Unix but is no game: one
+    // could never be read, the others might never end.
     struct stat status;
-    FileError error = Retried([&] { return FileCalls.Fstat(descriptor, &status); }) != 0 ? FileErrorOf(errno)
-                      : S_ISDIR(status.st_mode)                ? FileErrorOf(EISDIR)
-                                                               : 0;
+    FileError error = 0;
+    if (Retried([&] { return FileCalls.Fstat(descriptor, &status); }) != 0) {
+      error = FileErrorOf(errno);
+    } else if (!S_ISREG(status.st_mode)) {
+      error = FileErrorOf(EISDIR);
+    }
     if (error != 0) {
       FileCalls.Close(descriptor);
       return error;
@@ -162,13 +171,15 @@ class PosixFiles final : public HostFiles {
   }
 
   FileError Read(HostFile& file, std::uint8_t* buffer, int capacity, int& count) override {
-    ssize_t length = Retried([&] { return FileCalls.Read(file.Descriptor, buffer, static_cast<size_t>(capacity)); });
+    ssize_t length =
+        Retried([&] { return FileCalls.Read(file.Descriptor, buffer, static_cast<size_t>(capacity)); });
     count = length > 0 ? static_cast<int>(length) : 0;
     return length < 0 ? FileErrorOf(errno) : 0;
   }
 
   FileError Write(HostFile& file, const std::uint8_t* bytes, int count) override {
-    ssize_t length = Retried([&] { return FileCalls.Write(file.Descriptor, bytes, static_cast<size_t>(count)); });
+    ssize_t length =
+        Retried([&] { return FileCalls.Write(file.Descriptor, bytes, static_cast<size_t>(count)); });
     if (length == count) return 0;
     FileError error = length < 0 ? FileErrorOf(errno) : FileError{101};
     Abandon(file);
@@ -197,7 +208,8 @@ class PosixFiles final : public HostFiles {
     int descriptor = -1;
     for (int attempt = 0; descriptor < 0 && attempt < NameAttempts; ++attempt) {
       if (!NameReplacement(file.Target, file.Replacement)) return FileErrorOf(ENAMETOOLONG);
-      descriptor = Retried([&] { return FileCalls.Open(file.Replacement, Flags, old != nullptr ? 0600 : 0666); });
+      descriptor =
+          Retried([&] { return FileCalls.Open(file.Replacement, Flags, old != nullptr ? 0600 : 0666); });
       if (descriptor < 0 && errno != EEXIST) break;
     }
     if (descriptor < 0) {
@@ -218,7 +230,8 @@ class PosixFiles final : public HostFiles {
     int descriptor = file.Descriptor;
     file.Descriptor = -1;
     if (FileCalls.Close(descriptor) != 0 && errno != EINTR) return Failed(file, errno);
-    if (Retried([&] { return FileCalls.Rename(file.Replacement, file.Target); }) != 0) return Failed(file, errno);
+    if (Retried([&] { return FileCalls.Rename(file.Replacement, file.Target); }) != 0)
+      return Failed(file, errno);
     // The game is whole from here on; a failed directory sync only means the
     // new name may not yet be on the disk.
     FileError error = SyncDirectoryOf(file.Target);
@@ -247,13 +260,31 @@ HostFiles* BindFiles(HostFiles* files) {
 
 FileError FileErrorOf(int osError) {
   switch (osError) {
-    case ENOENT: return 2;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 3;
-    case EMFILE: case ENFILE: return 4;
-    case EACCES: case EPERM: case EISDIR: case ETXTBSY: case EBUSY: return 5;
-    case ENOSPC: case EDQUOT: case EFBIG: return 101;
-    case EROFS: return 150;
-    case ENXIO: case ENODEV: return 152;
-    default: return 162;
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+    case EBUSY:
+      return 5;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return 101;
+    case EROFS:
+      return 150;
+    case ENXIO:
+    case ENODEV:
+      return 152;
+    default:
+      return 162;
   }
 }

@@ -22,8 +22,11 @@ struct HostFile {
 // and, where the process may set them, its owner and group; Close flushes it
 // to the disk, renames it over the target and syncs the directory. Any
 // failure before the rename removes the new file at once and leaves the
-// target as it was. A kill leaves at worst such a hidden file behind, which
-// no game name matches.
+// target as it was. A kill (or a removal that fails in turn) leaves at worst
+// such a hidden file behind, which no game name matches.
+//
+// OpenForReading refuses anything but a regular file with 5 (access denied),
+// so the probe counts a directory, a FIFO or a device as no game.
 //
 // The target is refused with 5 (access denied) when it is a directory or not
 // a regular file, when it has no write permission bit at all (read-only as

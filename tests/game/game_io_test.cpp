@@ -1,9 +1,10 @@
 #include "game/game_io.hpp"
 
-#include <algorithm>
-#include <cerrno>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include "game/game_state.hpp"
 #include "runtime/runtime.hpp"
@@ -89,7 +90,7 @@ struct ErrorClass {
   int expected;
 };
 constexpr ErrorClass ErrorClasses[] = {
-    {"no space", ENOSPC, false, 101}, {"I/O error", EIO, false, 162}, {"permission", EACCES, false, 5},
+    {"no space", ENOSPC, false, 101},        {"I/O error", EIO, false, 162}, {"permission", EACCES, false, 5},
     {"read-only device", EROFS, false, 150}, {"short write", 0, true, 101},
 };
 
@@ -119,7 +120,8 @@ TEST(GameIo, FaultAtEveryFileOperation) {
     calls = log.Calls();
   }
   const std::string saved = here.Dir().Read("WAR07.DAT");
-  const size_t probeCalls = 3, rename = static_cast<size_t>(std::find(calls.begin(), calls.end(), "rename") - calls.begin());
+  const size_t probeCalls = 3,
+               rename = static_cast<size_t>(std::find(calls.begin(), calls.end(), "rename") - calls.begin());
   ASSERT_GT(std::count(calls.begin(), calls.end(), "read"), 4);
   ASSERT_GT(std::count(calls.begin(), calls.end(), "write"), 4);
   for (size_t at = 0; at < calls.size(); ++at) {

@@ -1,9 +1,11 @@
 #include "game/text_file.hpp"
 
-#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
+
+#include "calendar/real_text.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {
@@ -42,7 +44,8 @@ TEST(TextFile, ReadingRules) {
       {"characters after the number", "12abc\r\n", [](TextFile& f) { EXPECT_EQ(ReadInteger(f), 0); }, 106},
       {"hexadecimal", "$1F\r\n", [](TextFile& f) { EXPECT_EQ(ReadInteger(f), 31); }, 0},
       {"negative", "-32768\r\n", [](TextFile& f) { EXPECT_EQ(ReadInteger(f), -32768); }, 0},
-      {"tabs and control bytes separate", "\t\x01\x1f 42\r\n", [](TextFile& f) { EXPECT_EQ(ReadInteger(f), 42); }, 0},
+      {"tabs and control bytes separate", "\t\x01\x1f 42\r\n",
+       [](TextFile& f) { EXPECT_EQ(ReadInteger(f), 42); }, 0},
       {"a blank line is skipped by a number", "\r\n5\r\n6\r\n",
        [](TextFile& f) {
          EXPECT_EQ(ReadInteger(f), 5);
@@ -99,7 +102,9 @@ TEST(TextFile, ReadingRules) {
          EXPECT_TRUE(AtEnd(f));
        },
        0},
-      {"a stored end mark stops numbers, names and SkipLine; a letter takes it", "5\x1a" "6\r\n",
+      {"a stored end mark stops numbers, names and SkipLine; a letter takes it",
+       "5\x1a"
+       "6\r\n",
        [](TextFile& f) {
          EXPECT_EQ(ReadInteger(f), 5);
          EXPECT_EQ(ReadInteger(f), 0);
@@ -118,6 +123,23 @@ TEST(TextFile, ReadingRules) {
          EXPECT_FALSE(AtEnd(f));
        },
        0},
+  };
+  for (const ReadCase& c : cases) RunReadCase(c);
+}
+
+TEST(TextFile, RealLines) {
+  auto reads = [](const char* expected) {
+    return [expected](TextFile& f) { EXPECT_EQ(RealText(ReadReal(f)), expected); };
+  };
+  const ReadCase cases[] = {
+      {".5", ".5\r\n", reads(" 5.00000000000000E-0001"), 0},
+      {"5.", "5.\r\n", reads(" 5.00000000000000E+0000"), 0},
+      {"1e3", "  1e3 x\r\n", reads(" 1.00000000000000E+0003"), 0},
+      {"the real form", "-5.47950000000000E+0003\r\n", reads("-5.47950000000000E+0003"), 0},
+      {"1E", "1E\r\n", reads(" 0.00000000000000E+0000"), 106},
+      {"an empty line before the end", "\r\n", reads(" 0.00000000000000E+0000"), 0},
+      {"64 bytes are kept, the rest dropped", "1." + std::string(62, '0') + "9\r\n",
+       reads(" 1.00000000000000E+0000"), 0},
   };
   for (const ReadCase& c : cases) RunReadCase(c);
 }
@@ -209,7 +231,7 @@ TEST(TextFile, WritingForms) {
     EndLine(file);
     expected += "-" + std::to_string(i * 1000) + "\r\n65535\r\nT\r\n a  name \r\n";
   }
-  expected.replace(0, 1, "");  // 0 has no sign
+  expected.replace(0, 1, "");                   // 0 has no sign
   EXPECT_EQ(dir.Read("WAR01.DAT"), "old\r\n");  // nothing shows until the close
   CloseFile(file);
   EXPECT_EQ(TakeFileError(), 0);
@@ -242,7 +264,8 @@ TEST(TextFile, CheckFileErrorReportsItsOwnPlace) {
         check();
       },
       testing::ExitedWithCode(106), "");
-  EXPECT_EQ(ReadWholeFile(report), "Runtime error 106 at text_file_test.cpp:" + std::to_string(line) + ".\r\n");
+  EXPECT_EQ(ReadWholeFile(report),
+            "Runtime error 106 at text_file_test.cpp:" + std::to_string(line) + ".\r\n");
   CheckFileError();  // nothing pending: nothing happens
 }
 

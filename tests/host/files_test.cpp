@@ -1,10 +1,11 @@
 #include "host/files.hpp"
 
-#include <algorithm>
-#include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include "support/fault_files.hpp"
 #include "support/scratch_directory.hpp"
@@ -26,6 +27,17 @@ FileError Replace(const std::string& path, const std::string& bytes) {
 mode_t ModeOf(const std::string& path) {
   struct stat status;
   return lstat(path.c_str(), &status) == 0 ? status.st_mode : 0;
+}
+
+// Every name in the directory with its kind, permissions and, for a
+// regular file, its contents.
+std::string Snapshot(const ScratchDirectory& dir) {
+  std::string snapshot;
+  for (const std::string& name : dir.Names()) {
+    mode_t mode = ModeOf(dir.PathOf(name));
+    snapshot += name + " " + std::to_string(mode) + " " + (S_ISREG(mode) ? dir.Read(name) : "") + "\n";
+  }
+  return snapshot;
 }
 
 TEST(HostFiles, ReplacementKeepsPermissionsAndLeavesNothingBeside) {
@@ -68,8 +80,8 @@ TEST(HostFiles, RefusedTargets) {
   const Case cases[] = {
       {"no write permission bit, even for root",
        [](const ScratchDirectory& d) { chmod(d.PathOf("WAR05.DAT").c_str(), 0444); }, 5},
-      {"a second hard link", [](const ScratchDirectory& d) { link(d.PathOf("WAR05.DAT").c_str(), d.PathOf("other").c_str()); },
-       5},
+      {"a second hard link",
+       [](const ScratchDirectory& d) { link(d.PathOf("WAR05.DAT").c_str(), d.PathOf("other").c_str()); }, 5},
       {"a directory",
        [](const ScratchDirectory& d) {
          unlink(d.PathOf("WAR05.DAT").c_str());
@@ -94,11 +106,9 @@ TEST(HostFiles, RefusedTargets) {
     ScratchDirectory dir;
     dir.Write("WAR05.DAT", OldGame);
     c.prepare(dir);
-    std::vector<std::string> before = dir.Names();
-    std::string old = dir.Read("WAR05.DAT");
+    std::string before = Snapshot(dir);
     EXPECT_EQ(Replace(dir.PathOf("WAR05.DAT"), NewGame), c.expected);
-    EXPECT_EQ(dir.Read("WAR05.DAT"), old);
-    EXPECT_EQ(dir.Names(), before);
+    EXPECT_EQ(Snapshot(dir), before);
   }
 }
 
@@ -106,7 +116,10 @@ TEST(HostFiles, OpenForReadingErrors) {
   ScratchDirectory dir;
   dir.Write("plain", OldGame);
   mkdir(dir.PathOf("directory").c_str(), 0755);
-  const std::pair<const char*, FileError> cases[] = {{"missing", 2}, {"plain/below", 3}, {"directory", 5}};
+  mkfifo(dir.PathOf("fifo").c_str(), 0644);
+  symlink("/dev/zero", dir.PathOf("device").c_str());
+  const std::pair<const char*, FileError> cases[] = {
+      {"missing", 2}, {"plain/below", 3}, {"directory", 5}, {"fifo", 5}, {"device", 5}};
   for (auto [name, expected] : cases) {
     HostFile file;
     EXPECT_EQ(Files().OpenForReading(dir.PathOf(name).c_str(), file), expected) << name;
@@ -115,10 +128,9 @@ TEST(HostFiles, OpenForReadingErrors) {
 
 TEST(HostFiles, ErrnoTable) {
   const std::pair<int, FileError> cases[] = {
-      {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3}, {EMFILE, 4},  {ENFILE, 4},
-      {EACCES, 5},  {EPERM, 5},   {EISDIR, 5},       {ETXTBSY, 5}, {EBUSY, 5}, {ENOSPC, 101},
-      {EDQUOT, 101}, {EFBIG, 101}, {EROFS, 150},     {ENXIO, 152}, {ENODEV, 152}, {EIO, 162},
-      {EINVAL, 162},
+      {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3}, {EMFILE, 4},   {ENFILE, 4},   {EACCES, 5},
+      {EPERM, 5},   {EISDIR, 5},  {ETXTBSY, 5},      {EBUSY, 5}, {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},
+      {EROFS, 150}, {ENXIO, 152}, {ENODEV, 152},     {EIO, 162}, {EINVAL, 162},
   };
   for (auto [osError, expected] : cases) EXPECT_EQ(FileErrorOf(osError), expected) << osError;
 }
@@ -130,7 +142,7 @@ struct ErrorClass {
   FileError expected;
 };
 constexpr ErrorClass ErrorClasses[] = {
-    {"no space", ENOSPC, false, 101}, {"I/O error", EIO, false, 162}, {"permission", EACCES, false, 5},
+    {"no space", ENOSPC, false, 101},        {"I/O error", EIO, false, 162}, {"permission", EACCES, false, 5},
     {"read-only device", EROFS, false, 150}, {"short write", 0, true, 101},
 };
 

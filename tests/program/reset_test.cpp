@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
-
-#include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
 
 #include "calendar/calendar.hpp"
 #include "calendar/extended.hpp"
@@ -37,17 +39,19 @@ struct RunWindow {
   Extended Latest;
 };
 
-ProgramRun RunTimed(std::vector<std::string> arguments, const std::string& directory, RunWindow& window) {
-  // Narrowed like the program's own values; narrowing keeps the order.
+ProgramRun RunTimed(const std::vector<std::string>& arguments, const ProgramOptions& options,
+                    RunWindow& window) {
+  // Narrowed as the program narrows, which keeps the order of the values.
   window.Earliest = NarrowToFileReal(Now().Widen() - Extended::FromInteger(1)).Widen();
-  ProgramRun run = RunKelvor(std::move(arguments), {directory});
+  ProgramRun run = RunKelvor(arguments, options);
   window.Latest = NarrowToFileReal(Now().Widen() - Extended::FromInteger(1)).Widen();
   return run;
 }
 
 // The game came back with every line but the six last-played ones as
 // `expected`, and those six in the real form, a day before the run.
-void ExpectReset(const std::string& bytes, const std::vector<std::string>& expected, const RunWindow& window) {
+void ExpectReset(const std::string& bytes, const std::vector<std::string>& expected,
+                 const RunWindow& window) {
   std::vector<std::string> lines = SplitLines(bytes);
   ASSERT_EQ(bytes.substr(bytes.size() < 2 ? 0 : bytes.size() - 2), "\r\n");
   EXPECT_EQ(WithoutLastPlayed(lines), WithoutLastPlayed(expected));
@@ -61,12 +65,21 @@ void ExpectReset(const std::string& bytes, const std::vector<std::string>& expec
   }
 }
 
-const std::regex Report(R"(Runtime error (\d\d\d) at [a-z_]+\.cpp:\d+\.\r\n)");
+bool AllOf(std::string_view text, const char* characters) {
+  return !text.empty() && text.find_first_not_of(characters) == std::string_view::npos;
+}
 
+// "Runtime error NNN at name.cpp:LINE." and CR LF.
 void ExpectReport(const ProgramRun& run, int number) {
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(run.Out, match, Report)) << run.Out;
-  EXPECT_EQ(std::stoi(match[1]), number);
+  char head[32];
+  std::snprintf(head, sizeof head, "Runtime error %03d at ", number);
+  std::string_view text = run.Out;
+  ASSERT_TRUE(text.starts_with(head) && text.ends_with(".\r\n")) << run.Out;
+  std::string_view place = text.substr(21, text.size() - 21 - 3);
+  size_t colon = place.find(".cpp:");
+  ASSERT_NE(colon, std::string_view::npos) << run.Out;
+  EXPECT_TRUE(AllOf(place.substr(0, colon), "abcdefghijklmnopqrstuvwxyz_")) << run.Out;
+  EXPECT_TRUE(AllOf(place.substr(colon + 5), "0123456789")) << run.Out;
   EXPECT_EQ(run.Status, number);
 }
 
@@ -76,7 +89,7 @@ TEST(Program, ResetsOneGame) {
   dir.Write("WAR07.DAT", JoinLines(game));
   dir.Write("WAR08.DAT", JoinLines(SampleGameLines(8)));
   RunWindow window;
-  ProgramRun run = RunTimed({"7"}, dir.Path(), window);
+  ProgramRun run = RunTimed({"7"}, {dir.Path(), {}}, window);
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Out, "");
   EXPECT_EQ(run.Err, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #7\r\n");
@@ -87,10 +100,11 @@ TEST(Program, ResetsOneGame) {
 
 TEST(Program, ResetsEveryGameInOrder) {
   ScratchDirectory dir;
-  for (int game : {200, 3, 1}) dir.Write(game == 200 ? "WAR200.DAT" : "WAR0" + std::to_string(game) + ".DAT",
-                                         JoinLines(SampleGameLines(game)));
+  for (int game : {200, 3, 1})
+    dir.Write(game == 200 ? "WAR200.DAT" : "WAR0" + std::to_string(game) + ".DAT",
+              JoinLines(SampleGameLines(game)));
   RunWindow window;
-  ProgramRun run = RunTimed({"0"}, dir.Path(), window);
+  ProgramRun run = RunTimed({"0"}, {dir.Path(), {}}, window);
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Err,
             "Kelvor v2.40 by Ashdown\r\n\rProcessing game #1\rProcessing game #3\rProcessing game #200\r\n");
@@ -129,7 +143,7 @@ void RunGameCase(const GameCase& c) {
   dir.Write("WAR05.DAT", c.bytes);
   dir.Write("WAR09.DAT", JoinLines(SampleGameLines(9)));
   RunWindow window;
-  ProgramRun run = RunTimed({"0"}, dir.Path(), window);
+  ProgramRun run = RunTimed({"0"}, {dir.Path(), {}}, window);
   ExpectReset(dir.Read("WAR01.DAT"), SampleGameLines(1), window);
   if (c.status == 0) {
     EXPECT_EQ(run.Status, 0);
@@ -162,7 +176,9 @@ TEST(Program, LoadAndSaveRules) {
        Edited({{6, "12"}, {7, "31"}})},
       {"a blank line before a number is skipped", JoinLines(Inserted(GameByteLine, "")), 0, Edited({})},
       {"a blank flag line takes the next line with it: a name is read as a number",
-       JoinLines(Edited({{4, ""}})), 106, {}},
+       JoinLines(Edited({{4, ""}})),
+       106,
+       {}},
       {"12abc", JoinLines(Edited({{6, "12abc"}})), 106, {}},
       {"a counter out of range", JoinLines(Edited({{6, "32768"}})), 201, {}},
       {"owner 0", JoinLines(Edited({{firstOwner, "0"}})), 201, {}},
@@ -178,7 +194,7 @@ TEST(Program, ReadOnlyGameIsRefusedEvenForRoot) {
   ScratchDirectory dir;
   dir.Write("WAR05.DAT", JoinLines(SampleGameLines(5)));
   chmod(dir.PathOf("WAR05.DAT").c_str(), 0444);
-  ProgramRun run = RunKelvor({"5"}, {dir.Path()});
+  ProgramRun run = RunKelvor({"5"}, {dir.Path(), {}});
   ExpectReport(run, 5);
   EXPECT_EQ(dir.Read("WAR05.DAT"), JoinLines(SampleGameLines(5)));
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR05.DAT"});
@@ -189,7 +205,7 @@ TEST(Program, DirectoryNamedLikeAGameIsSkipped) {
   ASSERT_EQ(mkdir(dir.PathOf("WAR05.DAT").c_str(), 0755), 0);
   dir.Write("WAR06.DAT", JoinLines(SampleGameLines(6)));
   RunWindow window;
-  ProgramRun run = RunTimed({"0"}, dir.Path(), window);
+  ProgramRun run = RunTimed({"0"}, {dir.Path(), {}}, window);
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Err, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #6\r\n");
   ExpectReset(dir.Read("WAR06.DAT"), SampleGameLines(6), window);
@@ -201,13 +217,66 @@ TEST(Program, SymbolicLinkStaysAndItsTargetIsRewritten) {
   dir.Write("store/game7", JoinLines(SampleGameLines(7)));
   ASSERT_EQ(symlink("store/game7", dir.PathOf("WAR07.DAT").c_str()), 0);
   RunWindow window;
-  ProgramRun run = RunTimed({"7"}, dir.Path(), window);
+  ProgramRun run = RunTimed({"7"}, {dir.Path(), {}}, window);
   EXPECT_EQ(run.Status, 0);
   struct stat status;
   ASSERT_EQ(lstat(dir.PathOf("WAR07.DAT").c_str(), &status), 0);
   EXPECT_TRUE(S_ISLNK(status.st_mode));
   ExpectReset(dir.Read("store/game7"), SampleGameLines(7), window);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAR07.DAT", "store"}));
+}
+
+// A save killed at any file operation leaves the game whole, old or new, and
+// at most its hidden replacement beside it, which the next run passes by.
+TEST(Program, AKillAtAnyMomentLeavesTheGameWhole) {
+  const std::string old = JoinLines(SampleGameLines(7));
+  long operations = 0;
+  {
+    ScratchDirectory dir;
+    dir.Write("WAR07.DAT", old);
+    std::string log = dir.PathOf("operations.log");
+    RunKelvor({"7"}, {dir.Path(), {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_SHIM_LOG=" + log}});
+    std::string counted = dir.Read("operations.log");
+    operations = static_cast<long>(std::count(counted.begin(), counted.end(), '\n'));
+  }
+  ASSERT_GT(operations, 20);
+  int killedWithLeftover = 0, killedAfterTheRename = 0;
+  for (long at = 1; at <= operations; ++at) {
+    SCOPED_TRACE("killed at operation " + std::to_string(at));
+    ScratchDirectory dir;
+    dir.Write("WAR07.DAT", old);
+    RunWindow window;
+    ProgramRun killed = RunTimed(
+        {"7"},
+        {dir.Path(),
+         {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_SIGNAL=9", "KELVOR_FAULT_AT=" + std::to_string(at)}},
+        window);
+    EXPECT_EQ(killed.Status, 128 + 9);
+    std::string after = dir.Read("WAR07.DAT");
+    if (after != old) {
+      ++killedAfterTheRename;
+      ExpectReset(after, SampleGameLines(7), window);
+    }
+    std::vector<std::string> names = dir.Names();
+    std::vector<std::string> left;
+    for (const std::string& name : names) {
+      if (name != "WAR07.DAT") left.push_back(name);
+    }
+    ASSERT_LE(left.size(), 1u);
+    if (left.empty()) continue;
+    std::string_view name = left[0];
+    EXPECT_TRUE(name.starts_with(".WAR07.DAT.kelvor-") && name.size() == 24 &&
+                AllOf(name.substr(18), "abcdefghijklmnopqrstuvwxyz012345"))
+        << name;
+    ++killedWithLeftover;
+    ProgramRun next = RunTimed({"0"}, {dir.Path(), {}}, window);
+    EXPECT_EQ(next.Status, 0);
+    EXPECT_EQ(next.Err, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #7\r\n");
+    ExpectReset(dir.Read("WAR07.DAT"), SampleGameLines(7), window);
+    EXPECT_EQ(dir.Names(), names);
+  }
+  EXPECT_GT(killedWithLeftover, 0);
+  EXPECT_GT(killedAfterTheRename, 0);
 }
 
 // The tests run as root, who may write anywhere: the refusal of a directory
@@ -218,11 +287,15 @@ TEST(Program, UnwritableDirectoryIsRefused) {
   std::string games = dir.PathOf("games");
   dir.Write("games/WAR05.DAT", JoinLines(SampleGameLines(5)));
   chmod(dir.PathOf("games/WAR05.DAT").c_str(), 0666);
+  // A copy beside the game, run by a relative name, so that the user need
+  // not reach the build directory.
+  dir.Write("games/kelvor", ReadWholeFile(KELVOR_BINARY));
+  chmod(dir.PathOf("games/kelvor").c_str(), 0755);
   chmod(games.c_str(), 0555);
-  std::vector<std::string> command = {KELVOR_BINARY, "5"};
+  std::vector<std::string> command = {"./kelvor", "5"};
   if (getuid() == 0)
     command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-  ProgramRun run = RunProgram(command, {games});
+  ProgramRun run = RunProgram(command, {games, {}});
   ExpectReport(run, 5);
   EXPECT_EQ(dir.Read("games/WAR05.DAT"), JoinLines(SampleGameLines(5)));
   EXPECT_EQ(ReadWholeFile(games + "/WAR05.DAT").size(), JoinLines(SampleGameLines(5)).size());

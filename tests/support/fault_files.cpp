@@ -41,7 +41,9 @@ const FileSystemCalls Injecting = {
     [](int descriptor, struct stat* status) {
       return Fails("fstat") ? -1 : SystemFileCalls.Fstat(descriptor, status);
     },
-    [](const char* path, struct stat* status) { return Fails("lstat") ? -1 : SystemFileCalls.Lstat(path, status); },
+    [](const char* path, struct stat* status) {
+      return Fails("lstat") ? -1 : SystemFileCalls.Lstat(path, status);
+    },
     [](const char* path, char* buffer, size_t size) {
       return Fails("readlink") ? ssize_t{-1} : SystemFileCalls.Readlink(path, buffer, size);
     },
@@ -49,7 +51,9 @@ const FileSystemCalls Injecting = {
     [](int descriptor, uid_t owner, gid_t group) {
       return Fails("fchown") ? -1 : SystemFileCalls.Fchown(descriptor, owner, group);
     },
-    [](int descriptor, mode_t mode) { return Fails("fchmod") ? -1 : SystemFileCalls.Fchmod(descriptor, mode); },
+    [](int descriptor, mode_t mode) {
+      return Fails("fchmod") ? -1 : SystemFileCalls.Fchmod(descriptor, mode);
+    },
     [](const char* from, const char* to) { return Fails("rename") ? -1 : SystemFileCalls.Rename(from, to); },
     [](const char* path) { return SystemFileCalls.Unlink(path); },
 };
