@@ -7,40 +7,10 @@
 
 #include <random>
 
-#include "door/code_page.hpp"
 #include "door/console.hpp"
-#include "support/vterm_screen.hpp"
+#include "support/console_on_terminal.hpp"
 
 namespace {
-
-constexpr int PcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-struct Expected {
-  int Foreground;
-  int Background;
-};
-
-Expected ColoursOf(std::uint8_t attribute) {
-  if ((attribute & 0x7F) == 0x07) return {VtermScreen::DefaultColour, VtermScreen::DefaultColour};
-  int foreground = attribute & 0x0F;
-  return {PcToAnsi[foreground & 7] + (foreground >= 8 ? 8 : 0), PcToAnsi[(attribute >> 4) & 7]};
-}
-
-// Returns the first difference between model and terminal, or "" when none.
-std::string CompareScreens(const VtermScreen& terminal) {
-  for (int row = 1; row <= ConsoleScreenRows(); ++row) {
-    for (int column = 1; column <= ConsoleScreenColumns(); ++column) {
-      ScreenCell cell = ConsoleCell(column, row);
-      VtermScreen::Cell shown = terminal.CellAt(column, row);
-      Expected colours = ColoursOf(cell.Attribute);
-      if (shown.Glyph != DecodeUtf8(CodePageGlyph(cell.Char)) || shown.Foreground != colours.Foreground ||
-          shown.Background != colours.Background || shown.Blink != ((cell.Attribute & 0x80) != 0))
-        return "cell " + std::to_string(column) + "," + std::to_string(row) + " byte " +
-               std::to_string(cell.Char) + " attribute " + std::to_string(cell.Attribute);
-    }
-  }
-  return "";
-}
 
 // A random console operation, as the interpreter and the program use them.
 void RandomOperation(std::mt19937& random) {
@@ -94,10 +64,7 @@ TEST(TerminalPresenter, ATerminalShowsWhatTheModelHolds) {
       for (int step = 1; step <= 400; ++step) {
         RandomOperation(random);
         if (step % 20 != 0) continue;
-        ASSERT_EQ(CompareScreens(terminal), "") << "seed " << seed << " step " << step;
-        Window window = ConsoleWindow();
-        ASSERT_EQ(terminal.CursorColumn(), window.Left + ConsoleCursorColumn() - 1) << "seed " << seed;
-        ASSERT_EQ(terminal.CursorRow(), window.Top + ConsoleCursorRow() - 1) << "seed " << seed;
+        ASSERT_NO_FATAL_FAILURE(ExpectTerminalShowsConsole(terminal)) << "seed " << seed << " step " << step;
       }
     }
   }
