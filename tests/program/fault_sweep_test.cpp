@@ -16,7 +16,8 @@
 
 namespace {
 
-const std::vector<int> TwentyGames = {1, 2, 5, 9, 10, 17, 33, 42, 50, 64, 99, 100, 101, 128, 150, 199, 200, 201, 254, 255};
+const std::vector<int> TwentyGames = {1,  2,   5,   9,   10,  17,  33,  42,  50,  64,
+                                      99, 100, 101, 128, 150, 199, 200, 201, 254, 255};
 
 // Where in a game's processing an operation falls.
 enum class Phase {
@@ -111,18 +112,22 @@ std::string ReportLine(int number) {
 std::string Judge(const ProgramRun& run, const GameSet& games, const Expected& expected) {
   std::string problems;
   if (run.Status != expected.Status) problems += " status " + std::to_string(run.Status);
-  bool reported = expected.Status == 0 ? run.Out.empty()
-                                       : run.Out.rfind(ReportLine(expected.Status), 0) == 0 &&
-                                             run.Out.find(".cpp:") != std::string::npos &&
-                                             run.Out.size() > 2 && run.Out.substr(run.Out.size() - 3) == ".\r\n";
+  bool reported = expected.Status == 0
+                      ? run.Out.empty()
+                      : run.Out.rfind(ReportLine(expected.Status), 0) == 0 &&
+                            run.Out.find(".cpp:") != std::string::npos && run.Out.size() > 2 &&
+                            run.Out.substr(run.Out.size() - 3) == ".\r\n";
   if (!reported) problems += " report [" + run.Out + "]";
   for (int game : games.Games()) {
     GameShape shape = games.ShapeOf(game);
-    GameShape wanted = game < expected.Game ? GameShape::New : game > expected.Game ? expected.Later : expected.Hit;
+    GameShape wanted = game < expected.Game   ? GameShape::New
+                       : game > expected.Game ? expected.Later
+                                              : expected.Hit;
     if (shape != wanted) problems += " game " + std::to_string(game) + " " + ShapeName(shape);
   }
   for (const std::string& name : games.StrayNames()) {
-    if (!expected.MayLeaveReplacement || !GameSet::IsReplacementOf(name, expected.Game)) problems += " stray " + name;
+    if (!expected.MayLeaveReplacement || !GameSet::IsReplacementOf(name, expected.Game))
+      problems += " stray " + name;
   }
   return problems;
 }
@@ -185,8 +190,8 @@ void Sweep(const ErrorClass& kind, bool persistToo) {
         problems = JudgeNextRun(games, op.Game);
       }
       if (!problems.empty()) {
-        failures.push_back(std::string(persist ? "from " : "at ") + std::to_string(op.Index) + " (" + op.Kind +
-                           " of game " + std::to_string(op.Game) + "):" + problems);
+        failures.push_back(std::string(persist ? "from " : "at ") + std::to_string(op.Index) + " (" +
+                           op.Kind + " of game " + std::to_string(op.Game) + "):" + problems);
       }
     }
   }

@@ -62,7 +62,8 @@ std::string JudgeGames(const GameSet& games, int firstOld = 0) {
   for (int game : games.Games()) {
     GameShape shape = games.ShapeOf(game);
     if (shape == GameShape::Damaged) problems += " game " + std::to_string(game) + " damaged";
-    if (shape == GameShape::New && oldSeen) problems += " game " + std::to_string(game) + " new after an old one";
+    if (shape == GameShape::New && oldSeen)
+      problems += " game " + std::to_string(game) + " new after an old one";
     if (firstOld != 0 && (shape == GameShape::New) != (game < firstOld))
       problems += " game " + std::to_string(game) + " " + ShapeName(shape);
     oldSeen = oldSeen || shape == GameShape::Old;
@@ -98,7 +99,8 @@ TEST(Kill, AtRandomMomentsLeavesEveryGameWhole) {
     std::string problems = JudgeGames(games);
     if (run.Status != 0 && run.Status != 128 + SIGKILL) problems += " status " + std::to_string(run.Status);
     midSave += games.StrayNames().size() > before.size();
-    if (!problems.empty()) failures.push_back("kill at " + std::to_string(at.count() / 1000) + " us:" + problems);
+    if (!problems.empty())
+      failures.push_back("kill at " + std::to_string(at.count() / 1000) + " us:" + problems);
   }
   // The next run ignores every replacement left behind and does all its work.
   std::vector<std::string> leftovers = games.StrayNames();
@@ -117,7 +119,8 @@ TEST(Kill, AtRandomMomentsLeavesEveryGameWhole) {
 // end; 0 when the text shows no break.
 int GameBrokenAt(const std::string& console) {
   const std::string end = "^C\r\n";
-  if (console.size() < end.size() || console.compare(console.size() - end.size(), end.size(), end) != 0) return 0;
+  if (console.size() < end.size() || console.compare(console.size() - end.size(), end.size(), end) != 0)
+    return 0;
   std::string before = console.substr(0, console.size() - end.size());
   if (before == Banner) return 1;
   if (before.size() >= 2 && before.compare(before.size() - 2, 2, "\r\n") == 0) return 256;
@@ -140,7 +143,8 @@ TEST(Break, AtRandomMomentsFinishesTheGameInHand) {
     if (run.Status == 255) {
       ++broken;
       int game = GameBrokenAt(run.Err);
-      if (game == 0) problems += " console [" + run.Err.substr(run.Err.size() < 40 ? 0 : run.Err.size() - 40) + "]";
+      if (game == 0)
+        problems += " console [" + run.Err.substr(run.Err.size() < 40 ? 0 : run.Err.size() - 40) + "]";
       problems += JudgeGames(games, game);
     } else if (run.Status == 128 + SIGINT) {
       // Before the break handler is in place the signal ends the process
@@ -152,10 +156,12 @@ TEST(Break, AtRandomMomentsFinishesTheGameInHand) {
     }
     if (!run.Out.empty()) problems += " report " + run.Out;
     if (!games.StrayNames().empty()) problems += " a replacement is left";
-    if (!problems.empty()) failures.push_back("break at " + std::to_string(at.count() / 1000) + " us:" + problems);
+    if (!problems.empty())
+      failures.push_back("break at " + std::to_string(at.count() / 1000) + " us:" + problems);
   }
-  std::printf("[  figures ] %d breaks of a %lld us run: %d acted on, %d before the handler, the rest after the end\n",
-              Moments(), static_cast<long long>(length.count() / 1000), broken, beforeStart);
+  std::printf(
+      "[  figures ] %d breaks of a %lld us run: %d acted on, %d before the handler, the rest after the end\n",
+      Moments(), static_cast<long long>(length.count() / 1000), broken, beforeStart);
   ExpectNoProblems(failures);
 }
 
@@ -168,7 +174,9 @@ TEST(Break, AtEveryFileOperationFinishesTheGameInHand) {
   GameSet games(present);
   ScratchDirectory logs;
   std::string log = logs.PathOf("operations.log");
-  ASSERT_EQ(RunKelvor({"0"}, {games.Path(), {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_SHIM_LOG=" + log}}).Status, 0);
+  ASSERT_EQ(
+      RunKelvor({"0"}, {games.Path(), {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_SHIM_LOG=" + log}}).Status,
+      0);
   std::string text = ReadWholeFile(log);
   std::vector<std::string> failures;
   int points = 0;
@@ -186,12 +194,14 @@ TEST(Break, AtEveryFileOperationFinishesTheGameInHand) {
       probing = false;
     }
     // In a probe the break comes after this game's progress; later, after the next one's.
-    auto next = std::find_if(present.begin(), present.end(), [&](int g) { return probing ? g >= game : g > game; });
+    auto next =
+        std::find_if(present.begin(), present.end(), [&](int g) { return probing ? g >= game : g > game; });
     int expected = next == present.end() ? 256 : *next;
     games.Restore();
-    ProgramRun run = RunKelvor({"0"}, {games.Path(),
-                                       {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_SIGNAL=" + std::to_string(SIGINT),
-                                        "KELVOR_FAULT_AT=" + std::to_string(index)}});
+    ProgramRun run =
+        RunKelvor({"0"}, {games.Path(),
+                          {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_SIGNAL=" + std::to_string(SIGINT),
+                           "KELVOR_FAULT_AT=" + std::to_string(index)}});
     ++points;
     std::string problems;
     if (run.Status != 255) problems += " status " + std::to_string(run.Status);

@@ -1,9 +1,10 @@
 #include "support/game_set.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
-#include <unistd.h>
 
 #include "calendar/extended.hpp"
 #include "calendar/real_text.hpp"
@@ -54,7 +55,9 @@ GameSet::GameSet(std::vector<int> games) : dir_(GameSetBase()), games_(std::move
   Restore();
 }
 
-std::string GameSet::FileName(int game) { return (game < 10 ? "WAR0" : "WAR") + std::to_string(game) + ".DAT"; }
+std::string GameSet::FileName(int game) {
+  return (game < 10 ? "WAR0" : "WAR") + std::to_string(game) + ".DAT";
+}
 
 GameShape GameSet::ShapeOf(int game) const {
   size_t index = static_cast<size_t>(std::find(games_.begin(), games_.end(), game) - games_.begin());

@@ -18,7 +18,8 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
 
 }  // namespace
 
-ScratchDirectory::ScratchDirectory() : ScratchDirectory(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") {}
+ScratchDirectory::ScratchDirectory()
+    : ScratchDirectory(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") {}
 
 ScratchDirectory::ScratchDirectory(const std::string& base) {
   std::string pattern = base + "/kelvor-test-XXXXXX";
