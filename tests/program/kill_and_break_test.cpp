@@ -96,7 +96,8 @@ TEST(Kill, AtRandomMomentsLeavesEveryGameWhole) {
     nanoseconds at{moment(random)};
     ProgramRun run = RunKelvor({"0"}, {games.Path(), {}, SIGKILL, at});
     killed += run.Status == 128 + SIGKILL;
-    std::string problems = JudgeGames(games);
+    // A run the kill came too late for has done every game.
+    std::string problems = JudgeGames(games, run.Status == 0 ? 256 : 0);
     if (run.Status != 0 && run.Status != 128 + SIGKILL) problems += " status " + std::to_string(run.Status);
     midSave += games.StrayNames().size() > before.size();
     if (!problems.empty())
@@ -134,7 +135,7 @@ TEST(Break, AtRandomMomentsFinishesTheGameInHand) {
   std::mt19937 random(19850101);
   std::uniform_int_distribution<long long> moment(200'000, length.count());
   std::vector<std::string> failures;
-  int broken = 0, beforeStart = 0;
+  int broken = 0, outsideHandler = 0;
   for (int i = 0; i < Moments(); ++i) {
     games.Restore();
     nanoseconds at{moment(random)};
@@ -147,11 +148,14 @@ TEST(Break, AtRandomMomentsFinishesTheGameInHand) {
         problems += " console [" + run.Err.substr(run.Err.size() < 40 ? 0 : run.Err.size() - 40) + "]";
       problems += JudgeGames(games, game);
     } else if (run.Status == 128 + SIGINT) {
-      // Before the break handler is in place the signal ends the process
-      // as it ends any: then nothing was touched yet.
-      ++beforeStart;
-      problems += JudgeGames(games, 1);
-    } else if (run.Status != 0) {
+      // Before the break handler is in place, or after the end put the old
+      // disposition back, the signal ends the process as it ends any: then
+      // no game was touched yet, or all are done.
+      ++outsideHandler;
+      if (!JudgeGames(games, 256).empty()) problems += JudgeGames(games, 1);
+    } else if (run.Status == 0) {
+      problems += JudgeGames(games, 256);
+    } else {
       problems += " status " + std::to_string(run.Status);
     }
     if (!run.Out.empty()) problems += " report " + run.Out;
@@ -160,8 +164,8 @@ TEST(Break, AtRandomMomentsFinishesTheGameInHand) {
       failures.push_back("break at " + std::to_string(at.count() / 1000) + " us:" + problems);
   }
   std::printf(
-      "[  figures ] %d breaks of a %lld us run: %d acted on, %d before the handler, the rest after the end\n",
-      Moments(), static_cast<long long>(length.count() / 1000), broken, beforeStart);
+      "[  figures ] %d breaks of a %lld us run: %d acted on, %d outside the handler, the rest after the end\n",
+      Moments(), static_cast<long long>(length.count() / 1000), broken, outsideHandler);
   ExpectNoProblems(failures);
 }
 
