@@ -8,8 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "game/game_file.hpp"
+#include "game/game_io.hpp"
+#include "support/fault_files.hpp"
 #include "support/game_set.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
@@ -200,6 +204,35 @@ void Sweep(const ErrorClass& kind, bool persistToo) {
   std::string listed;
   for (size_t i = 0; i < failures.size() && i < 12; ++i) listed += "\n  " + failures[i];
   EXPECT_TRUE(failures.empty()) << failures.size() << " runs differ:" << listed;
+}
+
+// The shim, preloaded into the program, sees every call the file binding
+// makes through its table, in the same order: the binding's own fault
+// injection logs them under the same names. (Removing a file is the one
+// call that double does not log.)
+TEST(FaultSweep, TheShimSeesEveryCallOfTheFileBinding) {
+  GameSet games({7});
+  std::vector<std::string> inProcess;
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(games.Path().c_str()), 0);
+  {
+    FaultInjectingFiles log;
+    ASSERT_TRUE(GameFileExists(7));
+    LoadGame(7);
+    SaveGame(7);
+    inProcess = log.Calls();
+  }
+  ASSERT_EQ(chdir(previous), 0);
+  games.Restore();
+  ScratchDirectory logs;
+  std::string log = logs.PathOf("operations.log");
+  ASSERT_EQ(RunWithShim(games, {"KELVOR_SHIM_LOG=" + log}).Status, 0);
+  std::vector<std::string> preloaded;
+  for (const Operation& op : ParseLog(ReadWholeFile(log))) {
+    if (op.Game == 7 && op.Kind != "unlink") preloaded.push_back(op.Kind);
+  }
+  EXPECT_EQ(preloaded, inProcess);
 }
 
 TEST(FaultSweep, NoSpace) { Sweep({"ENOSPC", 101}, true); }
