@@ -142,12 +142,12 @@ ProgramRun RunWithShim(const GameSet& games, std::vector<std::string> environmen
 }
 
 // Every k under the normal build; the sanitizer build, several times slower,
-// takes every 13th (13 is prime to the 29 operations of one game, so the
+// takes every 5th (5 is prime to the 29 operations of one game, so the
 // sample still falls on every kind of operation).
 long Stride() {
   if (const char* text = std::getenv("KELVOR_FAULT_STRIDE")) return std::atol(text) > 0 ? std::atol(text) : 1;
 #ifdef KELVOR_SANITIZED_BUILD
-  return 13;
+  return 5;
 #else
   return 1;
 #endif
