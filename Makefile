@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 # Debian packages for building and testing; missing ones are installed.
 BUILD_PACKAGES = cmake g++ make pkg-config
 TEST_PACKAGES  = $(BUILD_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
-                 tmux faketime util-linux clang libclang-rt-14-dev
+                 tmux faketime util-linux clang-16 libclang-rt-16-dev
 
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 define install_missing
@@ -18,7 +18,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: all build build-deps test-deps test demo bench install clean
+.PHONY: all build build-deps test-deps test test-sanitize fuzz demo bench install clean
 
 all: build
 
@@ -41,8 +41,26 @@ test: test-deps
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The preloaded fault shim cannot come before the sanitizer's runtime.
+SANITIZE_BUILD = $(BUILD)-sanitize
+test-sanitize: test-deps
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_SANITIZE=ON -DKELVOR_BENCH=OFF
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+# Each libFuzzer target for FUZZ_SECONDS, from its seed corpus.
+FUZZ_BUILD   = $(BUILD)-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: test-deps
+	CC=clang-16 CXX=clang++-16 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_SANITIZE=ON \
+	  -DKELVOR_TESTS=OFF -DKELVOR_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 demo: build-deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target kelvor
+	cmake --build $(BUILD) -j $(JOBS) --target kelvor make_demo_games
 	sh tools/demo.sh $(BUILD)
 
 bench: test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <source_location>
 
 #include "calendar/extended.hpp"
@@ -8,9 +9,19 @@
 // 40-bit m (2^39 <= m < 2^40) and -167 <= q <= 87.
 class FileReal {
  public:
+  static constexpr std::int32_t MinExponent = -167;
+  static constexpr std::int32_t MaxExponent = 87;
+
   constexpr FileReal() = default;  // zero
   Extended Widen() const;          // exact
   friend bool operator==(const FileReal&, const FileReal&) = default;
+
+ private:
+  friend FileReal NarrowToFileReal(Extended value, std::source_location where);
+
+  bool negative_ = false;
+  std::uint64_t significand_ = 0;  // m; 0 for zero
+  std::int32_t exponent_ = 0;      // q
 };
 
 // Keeps the top 40 bits, ties away from zero; below 2^-128 gives zero, above

@@ -195,6 +195,8 @@ void ConsoleWriteLine(std::string_view text) {
 
 ScreenCell ConsoleCell(int column, int row) { return console.Cells.Cell(column, row); }
 
+Window ConsoleWindow() { return console.Area; }
+
 int ConsoleScreenColumns() { return console.Cells.Columns(); }
 
 int ConsoleScreenRows() { return console.Cells.Rows(); }

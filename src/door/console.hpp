@@ -39,7 +39,8 @@ void ConsoleNewLine();
 void ConsoleWriteText(std::string_view text);
 void ConsoleWriteLine(std::string_view text);
 
-// Read-only view of a cell, in screen coordinates.
+// Read-only views of a cell and of the window, in screen coordinates.
 ScreenCell ConsoleCell(int column, int row);
+Window ConsoleWindow();
 int ConsoleScreenColumns();
 int ConsoleScreenRows();

@@ -10,7 +10,7 @@ class PlainPresenter final : public Presenter {
 
   void CharacterWritten(std::uint8_t c) override { output_.Append(static_cast<char>(c)); }
   void Tone() override {}
-  void WindowScrolled(const Screen&, const Window&) override {}
+  void WindowScrolled(Screen&, const Window&) override {}
   void Show(Screen& screen, int, int) override {
     output_.Flush();
     screen.ClearChanges();

@@ -17,7 +17,7 @@ class Presenter {
   // The PC speaker was asked for an audible tone.
   virtual void Tone() = 0;
   // The model has just scrolled the window up by one row.
-  virtual void WindowScrolled(const Screen& screen, const Window& window) = 0;
+  virtual void WindowScrolled(Screen& screen, const Window& window) = 0;
   // Brings the device up to date with the model and its cursor (screen
   // coordinates), then forgets the model's changes.
   virtual void Show(Screen& screen, int cursorColumn, int cursorRow) = 0;

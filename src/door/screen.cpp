@@ -26,9 +26,16 @@ void Screen::ScrollUp(const Window& window, ScreenCell fill) {
   const int width = window.Right - window.Left + 1;
   for (int row = window.Top; row < window.Bottom; ++row) {
     std::copy_n(&cells_[Index(window.Left, row + 1)], width, &cells_[Index(window.Left, row)]);
-    MarkChanged(row, window.Left, window.Right);
+    changedFrom_[static_cast<std::size_t>(row - 1)] = changedFrom_[static_cast<std::size_t>(row)];
+    changedTo_[static_cast<std::size_t>(row - 1)] = changedTo_[static_cast<std::size_t>(row)];
   }
+  changedFrom_[static_cast<std::size_t>(window.Bottom - 1)] = columns_ + 1;
+  changedTo_[static_cast<std::size_t>(window.Bottom - 1)] = 0;
   Fill({window.Left, window.Bottom, window.Right, window.Bottom}, fill);
+}
+
+void Screen::MarkChanged(const Window& area) {
+  for (int row = area.Top; row <= area.Bottom; ++row) MarkChanged(row, area.Left, area.Right);
 }
 
 void Screen::ClearChanges() {

@@ -32,8 +32,11 @@ class Screen {
 
   void Put(int column, int row, ScreenCell cell);
   void Fill(const Window& area, ScreenCell cell);
-  // Moves the window's rows up by one and fills its bottom row.
+  // Moves the window's rows up by one and fills its bottom row. The record
+  // of changes moves with the cells, as it does on a device that scrolls too.
   void ScrollUp(const Window& window, ScreenCell fill);
+  // For a device that cannot move the area: all of it must be drawn again.
+  void MarkChanged(const Window& area);
 
   // The changed columns of a row since ClearChanges; none when From > To.
   int ChangedFrom(int row) const { return changedFrom_[static_cast<std::size_t>(row - 1)]; }

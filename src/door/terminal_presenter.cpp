@@ -21,9 +21,12 @@ void TerminalPresenter::Fit(const Screen& screen) {
 
 // A window as wide as the screen scrolls on the terminal too, so the sysop's
 // scrollback keeps the lines; a narrower one is simply redrawn.
-void TerminalPresenter::WindowScrolled(const Screen& screen, const Window& window) {
+void TerminalPresenter::WindowScrolled(Screen& screen, const Window& window) {
   Fit(screen);
-  if (window.Left != 1 || window.Right != columns_) return;
+  if (window.Left != 1 || window.Right != columns_) {
+    screen.MarkChanged(window);
+    return;
+  }
   bool wholeScreen = window.Top == 1 && window.Bottom == rows_;
   if (!wholeScreen) {
     output_.Append("\x1b[");

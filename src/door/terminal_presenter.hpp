@@ -17,7 +17,7 @@ class TerminalPresenter final : public Presenter {
 
   void CharacterWritten(std::uint8_t) override {}
   void Tone() override { output_.Append('\a'); }
-  void WindowScrolled(const Screen& screen, const Window& window) override;
+  void WindowScrolled(Screen& screen, const Window& window) override;
   void Show(Screen& screen, int cursorColumn, int cursorRow) override;
 
  private:

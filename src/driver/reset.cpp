@@ -2,19 +2,29 @@
 
 #include <cstdint>
 
+#include "calendar/calendar.hpp"
+#include "calendar/extended.hpp"
+#include "calendar/file_real.hpp"
 #include "calendar/number_text.hpp"
 #include "door/console.hpp"
+#include "door/door_settings.hpp"
+#include "door/probes.hpp"
 #include "driver/command_line.hpp"
+#include "game/game_io.hpp"
+#include "game/game_state.hpp"
+#include "game/timeclock.hpp"
 #include "runtime/runtime.hpp"
 
 namespace {
 
 constexpr GameNumber FirstGame = 1;
 constexpr GameNumber LastGame = 255;
+constexpr std::int32_t DayOffset = 1;
 
 }  // namespace
 
 void Main(int argumentCount, const char* const* arguments) {
+  if (DoorSettings.MouseInUse) MouseHideCursor();
   ConsoleWriteLine("Kelvor v2.40 by Ashdown");
   if (std::optional<ShortString> argument = FirstArgument(argumentCount, arguments)) {
     std::int32_t number = LeadingNumber(argument->View());
@@ -37,4 +47,10 @@ void Main(int argumentCount, const char* const* arguments) {
 void ResetGame(GameNumber game) {
   if (!GameFileExists(game)) return;
   ConsoleWriteText((ShortString("\rProcessing game #") + IntText(game).View()).View());
+  LoadGame(game);
+  CheckTimeclock(game);
+  for (FileReal& lastPlayed : Game.LastPlayed) {
+    lastPlayed = NarrowToFileReal(Now().Widen() - Extended::FromInteger(DayOffset));
+  }
+  SaveGame(game);
 }

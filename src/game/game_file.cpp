@@ -1,8 +1,7 @@
 #include "game/game_file.hpp"
 
 #include "calendar/number_text.hpp"
-#include "host/files.hpp"
-#include "runtime/runtime.hpp"
+#include "game/text_file.hpp"
 
 ShortString GameFileName(GameNumber game) {
   ShortString number = IntText(game);
@@ -11,9 +10,10 @@ ShortString GameFileName(GameNumber game) {
 }
 
 bool GameFileExists(GameNumber game) {
-  ShortString name = GameFileName(game) + '\0';
-  HostFile file;
-  if (Files().OpenForReading(name.View().data(), file) != 0) return false;
-  if (FileError error = Files().Close(file); error != 0) FailProgram(static_cast<std::uint8_t>(error));
+  TextFile file;
+  OpenForReading(file, GameFileName(game).View());
+  if (TakeFileError() != 0) return false;
+  CloseFile(file);
+  CheckFileError();
   return true;
 }

@@ -27,7 +27,12 @@ void InstallBreakSignals() {
   // Restarting keeps a break from cutting a file operation short; the break
   // is acted on only between console writes.
   action.sa_flags = SA_RESTART;
-  for (int signal : BreakSignals) sigaction(signal, &action, nullptr);
+  for (int i = 0; i < SignalCount; ++i) {
+    // A signal ignored by whoever started us (nohup, a background job) stays
+    // ignored: the sysop asked for that.
+    if (dispositionsRecorded && recorded[i].sa_handler == SIG_IGN) continue;
+    sigaction(BreakSignals[i], &action, nullptr);
+  }
 }
 
 void RestoreSignalDispositions() {

@@ -36,6 +36,7 @@ void ExpectTerminalShowsConsole(const VtermScreen& terminal) {
                                  << ", attribute " << int{cell.Attribute};
     }
   }
-  EXPECT_EQ(terminal.CursorColumn(), ConsoleCursorColumn());
-  EXPECT_EQ(terminal.CursorRow(), ConsoleCursorRow());
+  const Window window = ConsoleWindow();
+  EXPECT_EQ(terminal.CursorColumn(), window.Left + ConsoleCursorColumn() - 1);
+  EXPECT_EQ(terminal.CursorRow(), window.Top + ConsoleCursorRow() - 1);
 }

@@ -8,7 +8,5 @@
 // colours, other colours as the terminal's 16, blink as blink.
 VtermScreen::Cell ExpectedTerminalCell(ScreenCell cell);
 
-// Every cell of the console and its cursor as the terminal shows them. The
-// cursor is compared as the console reports it, so the window must be the
-// whole screen.
+// Every cell of the console and its cursor as the terminal shows them.
 void ExpectTerminalShowsConsole(const VtermScreen& terminal);

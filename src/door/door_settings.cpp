@@ -1,0 +1,5 @@
+#include "door/door_settings.hpp"
+
+DoorSettingsRecord DoorSettings;
+bool CarrierLost = false;
+HostFile DoorFile;

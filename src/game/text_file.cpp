@@ -1,0 +1,179 @@
+#include "game/text_file.hpp"
+
+#include <cstring>
+
+#include "calendar/number_text.hpp"
+#include "calendar/real_text.hpp"
+#include "runtime/runtime.hpp"
+
+std::uint16_t PendingFileError = 0;
+
+namespace {
+
+constexpr std::uint8_t CarriageReturn = 13;
+constexpr std::uint8_t LineFeed = 10;
+constexpr std::uint8_t Blank = 32;
+constexpr int IntegerTokenLength = 32;
+constexpr int RealTokenLength = 64;
+
+void Fail(FileError error) {
+  if (error != 0) PendingFileError = error;
+}
+
+// Whether an operation of the given kind may go ahead; stores the code of a
+// channel in the wrong mode.
+bool Ready(TextFile& file, ChannelMode mode) {
+  if (PendingFileError != 0) return false;
+  if (file.Mode == mode) return true;
+  PendingFileError = mode == ChannelMode::Reading ? FileNotOpenForInput : FileNotOpenForOutput;
+  return false;
+}
+
+// The next byte, not consumed; the end mark once the file has no more.
+std::uint8_t Peek(TextFile& file) {
+  if (file.Position == file.End && PendingFileError == 0) {
+    file.Position = file.End = 0;
+    Fail(Files().Read(file.Handle, file.Buffer, TextFileBufferSize, file.End));
+  }
+  return file.Position < file.End ? file.Buffer[file.Position] : EndMark;
+}
+
+void Consume(TextFile& file) { ++file.Position; }
+
+bool IsSeparator(std::uint8_t c) { return c <= Blank; }
+
+// Skips separators up to the end mark, then takes the run of bytes above 32;
+// bytes past `capacity` are consumed and dropped.
+std::string_view ReadToken(TextFile& file, char* token, int capacity) {
+  std::uint8_t c = Peek(file);
+  for (; IsSeparator(c) && c != EndMark; c = Peek(file)) Consume(file);
+  int length = 0;
+  for (; !IsSeparator(c); c = Peek(file)) {
+    if (length < capacity) token[length++] = static_cast<char>(c);
+    Consume(file);
+  }
+  return {token, static_cast<size_t>(length)};
+}
+
+void Flush(TextFile& file) {
+  int count = file.Position;
+  file.Position = 0;
+  if (count > 0) Fail(Files().Write(file.Handle, file.Buffer, count));
+}
+
+void Put(TextFile& file, std::string_view bytes) {
+  if (!Ready(file, ChannelMode::Writing)) return;
+  for (char c : bytes) {
+    file.Buffer[file.Position++] = static_cast<std::uint8_t>(c);
+    if (file.Position == TextFileBufferSize) {
+      Flush(file);
+      if (PendingFileError != 0) return;
+    }
+  }
+}
+
+void Open(TextFile& file, std::string_view name, ChannelMode mode) {
+  if (file.Mode != ChannelMode::Closed) CloseFile(file);
+  size_t length = name.size() < TextFileNameCapacity ? name.size() : TextFileNameCapacity;
+  std::memcpy(file.Name, name.data(), length);
+  file.Name[length] = '\0';
+  file.Position = file.End = 0;
+  FileError error = mode == ChannelMode::Reading ? Files().OpenForReading(file.Name, file.Handle)
+                                                 : Files().CreateForWriting(file.Name, file.Handle);
+  if (error != 0) return Fail(error);
+  file.Mode = mode;
+}
+
+}  // namespace
+
+std::uint16_t TakeFileError() {
+  std::uint16_t error = PendingFileError;
+  PendingFileError = 0;
+  return error;
+}
+
+void CheckFileError(std::source_location where) {
+  if (PendingFileError != 0) FailProgram(static_cast<std::uint8_t>(PendingFileError), where);
+}
+
+void OpenForReading(TextFile& file, std::string_view name) { Open(file, name, ChannelMode::Reading); }
+
+void CreateForWriting(TextFile& file, std::string_view name) { Open(file, name, ChannelMode::Writing); }
+
+void CloseFile(TextFile& file) {
+  if (file.Mode == ChannelMode::Closed) return Fail(FileNotOpen);
+  if (file.Mode == ChannelMode::Writing && PendingFileError == 0) Flush(file);
+  // Half-written contents never replace a game.
+  if (file.Mode == ChannelMode::Writing && PendingFileError != 0) {
+    Files().Abandon(file.Handle);
+  } else {
+    Fail(Files().Close(file.Handle));
+  }
+  file.Mode = ChannelMode::Closed;
+}
+
+void WriteInteger(TextFile& file, std::int32_t value) { Put(file, IntText(value).View()); }
+
+void WriteLetter(TextFile& file, char letter) { Put(file, {&letter, 1}); }
+
+void WriteName(TextFile& file, const ShortString& name) { Put(file, name.View()); }
+
+void WriteReal(TextFile& file, FileReal value) { Put(file, RealText(value).View()); }
+
+void EndLine(TextFile& file) { Put(file, "\r\n"); }
+
+std::int32_t ReadInteger(TextFile& file) {
+  if (!Ready(file, ChannelMode::Reading)) return 0;
+  char bytes[IntegerTokenLength];
+  std::string_view token = ReadToken(file, bytes, IntegerTokenLength);
+  if (token.empty() || PendingFileError != 0) return 0;
+  IntegerConversion number = TextToInteger(token);
+  if (number.ErrorPosition == 0) return number.Value;
+  PendingFileError = InvalidNumericFormat;
+  return 0;
+}
+
+FileReal ReadReal(TextFile& file) {
+  if (!Ready(file, ChannelMode::Reading)) return {};
+  char bytes[RealTokenLength];
+  std::string_view token = ReadToken(file, bytes, RealTokenLength);
+  if (token.empty() || PendingFileError != 0) return {};
+  if (std::optional<FileReal> value = TokenToReal(token)) return *value;
+  PendingFileError = InvalidNumericFormat;
+  return {};
+}
+
+ShortString ReadName(TextFile& file, int maximum) {
+  ShortString name;
+  if (!Ready(file, ChannelMode::Reading)) return name;
+  for (std::uint8_t c = Peek(file); name.Length() < maximum && c != CarriageReturn && c != EndMark;
+       c = Peek(file)) {
+    name.Append(static_cast<char>(c));
+    Consume(file);
+  }
+  return PendingFileError == 0 ? name : ShortString();
+}
+
+char ReadLetter(TextFile& file) {
+  if (!Ready(file, ChannelMode::Reading)) return static_cast<char>(EndMark);
+  // A stored 26 is a letter like any other; only the file's end gives none.
+  Peek(file);
+  if (file.Position == file.End) return static_cast<char>(EndMark);
+  char letter = static_cast<char>(file.Buffer[file.Position]);
+  Consume(file);
+  return letter;
+}
+
+void SkipLine(TextFile& file) {
+  if (!Ready(file, ChannelMode::Reading)) return;
+  std::uint8_t c = Peek(file);
+  for (; c != CarriageReturn && c != EndMark; c = Peek(file)) Consume(file);
+  if (c != CarriageReturn) return;
+  Consume(file);
+  if (Peek(file) == LineFeed) Consume(file);
+}
+
+bool AtEnd(TextFile& file) {
+  if (!Ready(file, ChannelMode::Reading)) return false;
+  return Peek(file) == EndMark && PendingFileError == 0;
+}

@@ -1,0 +1,32 @@
+#include "host/clock.hpp"
+
+#include <ctime>
+
+namespace {
+
+class LocalClock final : public HostClock {
+ public:
+  ClockSample Sample() override {
+    // clock_gettime is the call that time-faking test harnesses intercept.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    if (localtime_r(&now.tv_sec, &local) == nullptr) local = std::tm{};
+    return {.Year = local.tm_year + 1900, .Month = local.tm_mon + 1, .Day = local.tm_mday,
+            .Hour = local.tm_hour, .Minute = local.tm_min, .Second = local.tm_sec,
+            .Hundredths = static_cast<int>(now.tv_nsec / 10'000'000)};
+  }
+};
+
+LocalClock localClock;
+HostClock* bound = &localClock;
+
+}  // namespace
+
+HostClock& Clock() { return *bound; }
+
+HostClock* BindClock(HostClock* clock) {
+  HostClock* previous = bound;
+  bound = clock != nullptr ? clock : &localClock;
+  return previous;
+}

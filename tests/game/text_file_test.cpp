@@ -1,0 +1,272 @@
+#include "game/text_file.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "calendar/real_text.hpp"
+#include "support/scratch_directory.hpp"
+
+namespace {
+
+struct ReadCase {
+  const char* what;
+  std::string bytes;
+  std::function<void(TextFile&)> reads;
+  std::uint16_t pending;  // the error left pending after the reads
+};
+
+void RunReadCase(const ReadCase& c) {
+  SCOPED_TRACE(c.what);
+  ScratchDirectory dir;
+  dir.Write("WAR01.DAT", c.bytes);
+  TextFile file;
+  OpenForReading(file, dir.PathOf("WAR01.DAT"));
+  ASSERT_EQ(TakeFileError(), 0);
+  c.reads(file);
+  EXPECT_EQ(TakeFileError(), c.pending);
+  CloseFile(file);
+  EXPECT_EQ(TakeFileError(), 0);
+}
+
+const char End = static_cast<char>(EndMark);
+
+TEST(TextFile, ReadingRules) {
+  const ReadCase cases[] = {
+      {"the token stops at a blank; SkipLine drops the rest", "12 abc\r\n7\r\n",
+       [](TextFile& f) {
+         EXPECT_EQ(ReadInteger(f), 12);
+         SkipLine(f);
+         EXPECT_EQ(ReadInteger(f), 7);
+       },
+       0},
+      {"characters after the number", "12abc\r\n", [](TextFile& f) { EXPECT_EQ(ReadInteger(f), 0); }, 106},
+      {"hexadecimal", "$1F\r\n", [](TextFile& f) { EXPECT_EQ(ReadInteger(f), 31); }, 0},
+      {"negative", "-32768\r\n", [](TextFile& f) { EXPECT_EQ(ReadInteger(f), -32768); }, 0},
+      {"tabs and control bytes separate", "\t\x01\x1f 42\r\n",
+       [](TextFile& f) { EXPECT_EQ(ReadInteger(f), 42); }, 0},
+      {"a blank line is skipped by a number", "\r\n5\r\n6\r\n",
+       [](TextFile& f) {
+         EXPECT_EQ(ReadInteger(f), 5);
+         SkipLine(f);
+         EXPECT_EQ(ReadInteger(f), 6);
+       },
+       0},
+      {"only the first 32 bytes of a token count", std::string(32, '0') + "77\r\n",
+       [](TextFile& f) {
+         EXPECT_EQ(ReadInteger(f), 0);
+         EXPECT_TRUE(AtEnd(f) == false);
+         SkipLine(f);
+         EXPECT_TRUE(AtEnd(f));
+       },
+       0},
+      {"a name is cut to its maximum, the rest skipped", "ABCDEFGHIJKLMNOPQRST\r\nnext\r\n",
+       [](TextFile& f) {
+         EXPECT_EQ(ReadName(f, 17), "ABCDEFGHIJKLMNOPQ");
+         SkipLine(f);
+         EXPECT_EQ(ReadName(f, 17), "next");
+       },
+       0},
+      {"a name keeps blanks and stops at CR", " Sir  Knight \r\n",
+       [](TextFile& f) { EXPECT_EQ(ReadName(f, 17), " Sir  Knight "); }, 0},
+      {"an empty letter line takes the CR and the next line goes with the LF", "\r\nskipped\r\nX\r\n",
+       [](TextFile& f) {
+         EXPECT_EQ(ReadLetter(f), '\r');
+         SkipLine(f);
+         EXPECT_EQ(ReadLetter(f), 'X');
+       },
+       0},
+      {"a lone LF is an ordinary byte to SkipLine", "5\n6\n7\n",
+       [](TextFile& f) {
+         EXPECT_EQ(ReadInteger(f), 5);
+         SkipLine(f);
+         EXPECT_TRUE(AtEnd(f));
+         EXPECT_EQ(ReadInteger(f), 0);
+       },
+       0},
+      {"CR without LF ends a line too", "5\r6\r\n",
+       [](TextFile& f) {
+         EXPECT_EQ(ReadInteger(f), 5);
+         SkipLine(f);
+         EXPECT_EQ(ReadInteger(f), 6);
+       },
+       0},
+      {"the end of the file gives empty results and no error", "",
+       [](TextFile& f) {
+         EXPECT_TRUE(AtEnd(f));
+         EXPECT_EQ(ReadInteger(f), 0);
+         EXPECT_EQ(ReadName(f, 17), "");
+         EXPECT_EQ(ReadLetter(f), End);
+         SkipLine(f);
+         EXPECT_TRUE(AtEnd(f));
+       },
+       0},
+      {"a stored end mark stops numbers, names and SkipLine; a letter takes it",
+       "5\x1a"
+       "6\r\n",
+       [](TextFile& f) {
+         EXPECT_EQ(ReadInteger(f), 5);
+         EXPECT_EQ(ReadInteger(f), 0);
+         EXPECT_TRUE(AtEnd(f));
+         SkipLine(f);
+         EXPECT_EQ(ReadName(f, 17), "");
+         EXPECT_EQ(ReadLetter(f), End);
+         EXPECT_FALSE(AtEnd(f));
+         EXPECT_EQ(ReadInteger(f), 6);
+       },
+       0},
+      {"a blank after the last field is not the end", "5\r\n \r\n",
+       [](TextFile& f) {
+         EXPECT_EQ(ReadInteger(f), 5);
+         SkipLine(f);
+         EXPECT_FALSE(AtEnd(f));
+       },
+       0},
+  };
+  for (const ReadCase& c : cases) RunReadCase(c);
+}
+
+TEST(TextFile, RealLines) {
+  auto reads = [](const char* expected) {
+    return [expected](TextFile& f) { EXPECT_EQ(RealText(ReadReal(f)), expected); };
+  };
+  const ReadCase cases[] = {
+      {".5", ".5\r\n", reads(" 5.00000000000000E-0001"), 0},
+      {"5.", "5.\r\n", reads(" 5.00000000000000E+0000"), 0},
+      {"1e3", "  1e3 x\r\n", reads(" 1.00000000000000E+0003"), 0},
+      {"the real form", "-5.47950000000000E+0003\r\n", reads("-5.47950000000000E+0003"), 0},
+      {"1E", "1E\r\n", reads(" 0.00000000000000E+0000"), 106},
+      {"an empty line before the end", "\r\n", reads(" 0.00000000000000E+0000"), 0},
+      {"64 bytes are kept, the rest dropped", "1." + std::string(62, '0') + "9\r\n",
+       reads(" 1.00000000000000E+0000"), 0},
+  };
+  for (const ReadCase& c : cases) RunReadCase(c);
+}
+
+TEST(TextFile, LinesAcrossTheBuffer) {
+  std::string bytes;
+  for (int i = 0; i < 200; ++i) bytes += std::to_string(i * 37) + "\r\n";
+  RunReadCase({"200 lines", bytes,
+               [](TextFile& f) {
+                 for (int i = 0; i < 200; ++i) {
+                   ASSERT_EQ(ReadInteger(f), i * 37);
+                   SkipLine(f);
+                 }
+                 EXPECT_TRUE(AtEnd(f));
+               },
+               0});
+}
+
+// While an error is pending nothing happens: no byte is consumed, reads give
+// their empty results, and a later take finds the file where it was.
+TEST(TextFile, PendingErrorStopsEveryOperation) {
+  RunReadCase({"pending", "12\r\nName\r\n",
+               [](TextFile& f) {
+                 PendingFileError = 106;
+                 EXPECT_EQ(ReadInteger(f), 0);
+                 EXPECT_EQ(ReadName(f, 17), "");
+                 EXPECT_EQ(ReadLetter(f), End);
+                 EXPECT_FALSE(AtEnd(f));
+                 SkipLine(f);
+                 EXPECT_EQ(TakeFileError(), 106);
+                 EXPECT_EQ(ReadInteger(f), 12);
+                 SkipLine(f);
+                 EXPECT_EQ(ReadName(f, 17), "Name");
+               },
+               0});
+}
+
+TEST(TextFile, ChannelInTheWrongMode) {
+  ScratchDirectory dir;
+  dir.Write("WAR01.DAT", "1\r\n");
+  TextFile file;
+  EXPECT_EQ(ReadInteger(file), 0);
+  EXPECT_EQ(TakeFileError(), 104);
+  WriteInteger(file, 1);
+  EXPECT_EQ(TakeFileError(), 105);
+  CloseFile(file);
+  EXPECT_EQ(TakeFileError(), 103);
+  OpenForReading(file, dir.PathOf("WAR01.DAT"));
+  WriteLetter(file, 'T');
+  EXPECT_EQ(TakeFileError(), 105);
+  CloseFile(file);
+  EXPECT_EQ(TakeFileError(), 0);
+  OpenForReading(file, dir.PathOf("WAR02.DAT"));
+  EXPECT_EQ(TakeFileError(), 2);
+  CloseFile(file);
+  EXPECT_EQ(TakeFileError(), 103);  // a failed open leaves the channel closed
+}
+
+TEST(TextFile, NameIsCutTo79Characters) {
+  ScratchDirectory dir;
+  std::string name(79, 'N');
+  dir.Write(name, "9\r\n");
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+  TextFile file;
+  OpenForReading(file, name + "IGNORED");
+  EXPECT_EQ(TakeFileError(), 0);
+  EXPECT_EQ(ReadInteger(file), 9);
+  CloseFile(file);
+  ASSERT_EQ(chdir(previous), 0);
+}
+
+TEST(TextFile, WritingForms) {
+  ScratchDirectory dir;
+  dir.Write("WAR01.DAT", "old\r\n");
+  TextFile file;
+  CreateForWriting(file, dir.PathOf("WAR01.DAT"));
+  ASSERT_EQ(TakeFileError(), 0);
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {  // well past one buffer
+    WriteInteger(file, -i * 1000);
+    EndLine(file);
+    WriteInteger(file, 65535);
+    EndLine(file);
+    WriteLetter(file, 'T');
+    EndLine(file);
+    WriteName(file, ShortString(" a  name "));
+    EndLine(file);
+    expected += "-" + std::to_string(i * 1000) + "\r\n65535\r\nT\r\n a  name \r\n";
+  }
+  expected.replace(0, 1, "");                   // 0 has no sign
+  EXPECT_EQ(dir.Read("WAR01.DAT"), "old\r\n");  // nothing shows until the close
+  CloseFile(file);
+  EXPECT_EQ(TakeFileError(), 0);
+  EXPECT_EQ(dir.Read("WAR01.DAT"), expected);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR01.DAT"});
+}
+
+TEST(TextFile, CloseWithAnErrorPendingKeepsTheOldFile) {
+  ScratchDirectory dir;
+  dir.Write("WAR01.DAT", "old\r\n");
+  TextFile file;
+  CreateForWriting(file, dir.PathOf("WAR01.DAT"));
+  WriteInteger(file, 5);
+  PendingFileError = 106;
+  CloseFile(file);
+  EXPECT_EQ(TakeFileError(), 106);
+  EXPECT_EQ(dir.Read("WAR01.DAT"), "old\r\n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR01.DAT"});
+}
+
+TEST(TextFile, CheckFileErrorReportsItsOwnPlace) {
+  ScratchDirectory dir;
+  std::string report = dir.PathOf("stdout");
+  int line = __LINE__ + 1;
+  auto check = [] { CheckFileError(); };
+  EXPECT_EXIT(
+      {
+        SendStandardOutputTo(report);
+        PendingFileError = 106;
+        check();
+      },
+      testing::ExitedWithCode(106), "");
+  EXPECT_EQ(ReadWholeFile(report),
+            "Runtime error 106 at text_file_test.cpp:" + std::to_string(line) + ".\r\n");
+  CheckFileError();  // nothing pending: nothing happens
+}
+
+}  // namespace

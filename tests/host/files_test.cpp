@@ -1,0 +1,201 @@
+#include "host/files.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "support/fault_files.hpp"
+#include "support/scratch_directory.hpp"
+
+namespace {
+
+constexpr char OldGame[] = "old game\r\n";
+constexpr char NewGame[] = "new game, a little longer\r\n";
+
+// Replaces `path` through the binding; 0 or the first failure's number.
+FileError Replace(const std::string& path, const std::string& bytes) {
+  HostFile file;
+  if (FileError error = Files().CreateForWriting(path.c_str(), file); error != 0) return error;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  if (FileError error = Files().Write(file, data, static_cast<int>(bytes.size())); error != 0) return error;
+  return Files().Close(file);
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0 ? status.st_mode : 0;
+}
+
+// Every name in the directory with its kind, permissions and, for a
+// regular file, its contents.
+std::string Snapshot(const ScratchDirectory& dir) {
+  std::string snapshot;
+  for (const std::string& name : dir.Names()) {
+    mode_t mode = ModeOf(dir.PathOf(name));
+    snapshot += name + " " + std::to_string(mode) + " " + (S_ISREG(mode) ? dir.Read(name) : "") + "\n";
+  }
+  return snapshot;
+}
+
+TEST(HostFiles, ReplacementKeepsPermissionsAndLeavesNothingBeside) {
+  ScratchDirectory dir;
+  dir.Write("WAR07.DAT", OldGame);
+  chmod(dir.PathOf("WAR07.DAT").c_str(), 0640);
+  ASSERT_EQ(Replace(dir.PathOf("WAR07.DAT"), NewGame), 0);
+  EXPECT_EQ(dir.Read("WAR07.DAT"), NewGame);
+  EXPECT_EQ(ModeOf(dir.PathOf("WAR07.DAT")) & 07777, 0640u);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR07.DAT"});
+}
+
+TEST(HostFiles, MissingFileIsCreated) {
+  ScratchDirectory dir;
+  ASSERT_EQ(Replace(dir.PathOf("WAR09.DAT"), NewGame), 0);
+  EXPECT_EQ(dir.Read("WAR09.DAT"), NewGame);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR09.DAT"});
+}
+
+TEST(HostFiles, SymbolicLinkStaysAndItsTargetIsReplaced) {
+  ScratchDirectory dir;
+  ASSERT_EQ(mkdir(dir.PathOf("games").c_str(), 0755), 0);
+  dir.Write("games/real.dat", OldGame);
+  ASSERT_EQ(symlink("games/real.dat", dir.PathOf("WAR07.DAT").c_str()), 0);
+  ASSERT_EQ(symlink("WAR07.DAT", dir.PathOf("WAR08.DAT").c_str()), 0);  // a link to a link
+  ASSERT_EQ(Replace(dir.PathOf("WAR08.DAT"), NewGame), 0);
+  EXPECT_TRUE(S_ISLNK(ModeOf(dir.PathOf("WAR07.DAT"))));
+  EXPECT_TRUE(S_ISLNK(ModeOf(dir.PathOf("WAR08.DAT"))));
+  EXPECT_EQ(dir.Read("games/real.dat"), NewGame);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAR07.DAT", "WAR08.DAT", "games"}));
+}
+
+// Every refusal leaves the old file as it was and no new file beside it.
+TEST(HostFiles, RefusedTargets) {
+  struct Case {
+    const char* what;
+    void (*prepare)(const ScratchDirectory&);
+    FileError expected;
+  };
+  const Case cases[] = {
+      {"no write permission bit, even for root",
+       [](const ScratchDirectory& d) { chmod(d.PathOf("WAR05.DAT").c_str(), 0444); }, 5},
+      {"a second hard link",
+       [](const ScratchDirectory& d) { link(d.PathOf("WAR05.DAT").c_str(), d.PathOf("other").c_str()); }, 5},
+      {"a directory",
+       [](const ScratchDirectory& d) {
+         unlink(d.PathOf("WAR05.DAT").c_str());
+         mkdir(d.PathOf("WAR05.DAT").c_str(), 0755);
+       },
+       5},
+      {"a link to a device",
+       [](const ScratchDirectory& d) {
+         unlink(d.PathOf("WAR05.DAT").c_str());
+         symlink("/dev/null", d.PathOf("WAR05.DAT").c_str());
+       },
+       5},
+      {"a link loop",
+       [](const ScratchDirectory& d) {
+         unlink(d.PathOf("WAR05.DAT").c_str());
+         symlink("WAR05.DAT", d.PathOf("WAR05.DAT").c_str());
+       },
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory dir;
+    dir.Write("WAR05.DAT", OldGame);
+    c.prepare(dir);
+    std::string before = Snapshot(dir);
+    EXPECT_EQ(Replace(dir.PathOf("WAR05.DAT"), NewGame), c.expected);
+    EXPECT_EQ(Snapshot(dir), before);
+  }
+}
+
+TEST(HostFiles, OpenForReadingErrors) {
+  ScratchDirectory dir;
+  dir.Write("plain", OldGame);
+  mkdir(dir.PathOf("directory").c_str(), 0755);
+  mkfifo(dir.PathOf("fifo").c_str(), 0644);
+  symlink("/dev/zero", dir.PathOf("device").c_str());
+  const std::pair<const char*, FileError> cases[] = {
+      {"missing", 2}, {"plain/below", 3}, {"directory", 5}, {"fifo", 5}, {"device", 5}};
+  for (auto [name, expected] : cases) {
+    HostFile file;
+    EXPECT_EQ(Files().OpenForReading(dir.PathOf(name).c_str(), file), expected) << name;
+  }
+}
+
+TEST(HostFiles, ErrnoTable) {
+  const std::pair<int, FileError> cases[] = {
+      {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3}, {EMFILE, 4},   {ENFILE, 4},   {EACCES, 5},
+      {EPERM, 5},   {EISDIR, 5},  {ETXTBSY, 5},      {EBUSY, 5}, {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},
+      {EROFS, 150}, {ENXIO, 152}, {ENODEV, 152},     {EIO, 162}, {EINVAL, 162},
+  };
+  for (auto [osError, expected] : cases) EXPECT_EQ(FileErrorOf(osError), expected) << osError;
+}
+
+struct ErrorClass {
+  const char* name;
+  int osError;
+  bool shortWrite;
+  FileError expected;
+};
+constexpr ErrorClass ErrorClasses[] = {
+    {"no space", ENOSPC, false, 101},        {"I/O error", EIO, false, 162}, {"permission", EACCES, false, 5},
+    {"read-only device", EROFS, false, 150}, {"short write", 0, true, 101},
+};
+
+// A failure at any call of a replacement, of any class, up to the rename
+// leaves the old file whole and nothing beside it; after the rename the new
+// file is whole and the failure is still reported.
+TEST(HostFiles, FaultAtEveryCallOfAReplacement) {
+  std::vector<std::string> calls;
+  {
+    ScratchDirectory dir;
+    dir.Write("WAR07.DAT", OldGame);
+    FaultInjectingFiles log;
+    ASSERT_EQ(Replace(dir.PathOf("WAR07.DAT"), NewGame), 0);
+    calls = log.Calls();
+  }
+  size_t rename = static_cast<size_t>(std::find(calls.begin(), calls.end(), "rename") - calls.begin());
+  ASSERT_LT(rename, calls.size());
+  for (size_t at = 0; at < calls.size(); ++at) {
+    for (const ErrorClass& kind : ErrorClasses) {
+      if (kind.shortWrite && calls[at] != "write") continue;
+      SCOPED_TRACE(std::to_string(at + 1) + ". call, " + calls[at] + ": " + kind.name);
+      ScratchDirectory dir;
+      dir.Write("WAR07.DAT", OldGame);
+      FileError error;
+      {
+        FaultInjectingFiles faults({static_cast<int>(at + 1), kind.osError, kind.shortWrite});
+        error = Replace(dir.PathOf("WAR07.DAT"), NewGame);
+      }
+      EXPECT_EQ(error, kind.expected);
+      EXPECT_EQ(dir.Read("WAR07.DAT"), at <= rename ? OldGame : NewGame);
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR07.DAT"});
+    }
+  }
+}
+
+TEST(HostFiles, InterruptedCallsAreRetried) {
+  std::vector<std::string> calls;
+  {
+    ScratchDirectory dir;
+    dir.Write("WAR07.DAT", OldGame);
+    FaultInjectingFiles log;
+    ASSERT_EQ(Replace(dir.PathOf("WAR07.DAT"), NewGame), 0);
+    calls = log.Calls();
+  }
+  for (size_t at = 0; at < calls.size(); ++at) {
+    SCOPED_TRACE(calls[at]);
+    ScratchDirectory dir;
+    dir.Write("WAR07.DAT", OldGame);
+    FaultInjectingFiles faults({static_cast<int>(at + 1), EINTR, false});
+    EXPECT_EQ(Replace(dir.PathOf("WAR07.DAT"), NewGame), 0);
+    EXPECT_EQ(dir.Read("WAR07.DAT"), NewGame);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR07.DAT"});
+  }
+}
+
+}  // namespace

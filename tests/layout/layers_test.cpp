@@ -1,0 +1,76 @@
+// The layers of the source tree: each folder includes only folders below it,
+// only host/ talks to the operating system, and the product has no iostreams.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> LayersBottomUp = {"host", "runtime", "calendar", "door", "game", "driver"};
+
+int LayerOf(const std::string& folder) {
+  for (size_t i = 0; i < LayersBottomUp.size(); ++i)
+    if (LayersBottomUp[i] == folder) return static_cast<int>(i);
+  return -1;
+}
+
+struct Include {
+  std::string File;
+  std::string Target;
+};
+
+// The header named by an #include line, or "" for any other line.
+std::string IncludedHeader(const std::string& line) {
+  if (line.rfind("#include", 0) != 0) return "";
+  size_t open = line.find_first_of("<\"");
+  size_t close = line.find_first_of(">\"", open + 1);
+  return open == std::string::npos || close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
+}
+
+std::vector<Include> ProductIncludes() {
+  std::vector<Include> includes;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(KELVOR_SOURCE_DIR "/src")) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream source(entry.path());
+    std::string relative = std::filesystem::relative(entry.path(), KELVOR_SOURCE_DIR "/src").string();
+    for (std::string line; std::getline(source, line);) {
+      std::string header = IncludedHeader(line);
+      if (!header.empty()) includes.push_back({relative, header});
+    }
+  }
+  return includes;
+}
+
+TEST(Layers, EachFolderIncludesOnlyFoldersBelowIt) {
+  for (const Include& include : ProductIncludes()) {
+    size_t slash = include.Target.find('/');
+    if (slash == std::string::npos || include.File.find('/') == std::string::npos) continue;
+    int from = LayerOf(include.File.substr(0, include.File.find('/')));
+    int to = LayerOf(include.Target.substr(0, slash));
+    if (to < 0) continue;  // a system header such as sys/stat.h
+    EXPECT_LE(to, from) << include.File << " includes " << include.Target;
+  }
+}
+
+TEST(Layers, OnlyHostIncludesOperatingSystemHeaders) {
+  const std::vector<std::string> systemHeaders = {"unistd.h", "fcntl.h", "poll.h", "termios.h", "signal.h",
+                                                  "dlfcn.h", "csignal"};
+  for (const Include& include : ProductIncludes()) {
+    if (include.File.rfind("host/", 0) == 0) continue;
+    bool system = include.Target.rfind("sys/", 0) == 0 ||
+                  std::find(systemHeaders.begin(), systemHeaders.end(), include.Target) != systemHeaders.end();
+    EXPECT_FALSE(system) << include.File << " includes " << include.Target;
+  }
+}
+
+TEST(Layers, TheProductUsesNoIostreams) {
+  for (const Include& include : ProductIncludes())
+    for (const char* stream : {"iostream", "fstream", "sstream", "ostream", "istream"})
+      EXPECT_NE(include.Target, stream) << include.File;
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "calendar/calendar.hpp"
+#include "calendar/extended.hpp"
+#include "calendar/real_text.hpp"
+#include "support/game_fixture.hpp"
+#include "support/run_program.hpp"
+#include "support/scratch_directory.hpp"
+
+namespace {
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+std::vector<std::string> WithoutLastPlayed(std::vector<std::string> lines) {
+  for (int player = 1; player <= 6; ++player) {
+    if (LastPlayedIndex(player) < lines.size()) lines[LastPlayedIndex(player)] = "<last played>";
+  }
+  return lines;
+}
+
+// One day before the program's reading of the clock, from before it started to after it ended.
+struct RunWindow {
+  Extended Earliest;
+  Extended Latest;
+};
+
+ProgramRun RunTimed(const std::vector<std::string>& arguments, const ProgramOptions& options,
+                    RunWindow& window) {
+  // Narrowed as the program narrows, which keeps the order of the values.
+  window.Earliest = NarrowToFileReal(Now().Widen() - Extended::FromInteger(1)).Widen();
+  ProgramRun run = RunKelvor(arguments, options);
+  window.Latest = NarrowToFileReal(Now().Widen() - Extended::FromInteger(1)).Widen();
+  return run;
+}
+
+// The game came back with every line but the six last-played ones as
+// `expected`, and those six in the real form, a day before the run.
+void ExpectReset(const std::string& bytes, const std::vector<std::string>& expected,
+                 const RunWindow& window) {
+  std::vector<std::string> lines = SplitLines(bytes);
+  ASSERT_EQ(bytes.substr(bytes.size() < 2 ? 0 : bytes.size() - 2), "\r\n");
+  EXPECT_EQ(WithoutLastPlayed(lines), WithoutLastPlayed(expected));
+  ASSERT_EQ(lines.size(), 127u);
+  for (int player = 1; player <= 6; ++player) {
+    const std::string& line = lines[LastPlayedIndex(player)];
+    std::optional<FileReal> value = TokenToReal(line.substr(line.find_first_not_of(' ')));
+    ASSERT_TRUE(value.has_value()) << line;
+    EXPECT_EQ(RealText(*value), line);
+    EXPECT_TRUE(window.Earliest <= value->Widen() && value->Widen() <= window.Latest) << line;
+  }
+}
+
+bool AllOf(std::string_view text, const char* characters) {
+  return !text.empty() && text.find_first_not_of(characters) == std::string_view::npos;
+}
+
+// "Runtime error NNN at name.cpp:LINE." and CR LF.
+void ExpectReport(const ProgramRun& run, int number) {
+  char head[32];
+  std::snprintf(head, sizeof head, "Runtime error %03d at ", number);
+  std::string_view text = run.Out;
+  ASSERT_TRUE(text.starts_with(head) && text.ends_with(".\r\n")) << run.Out;
+  std::string_view place = text.substr(21, text.size() - 21 - 3);
+  size_t colon = place.find(".cpp:");
+  ASSERT_NE(colon, std::string_view::npos) << run.Out;
+  EXPECT_TRUE(AllOf(place.substr(0, colon), "abcdefghijklmnopqrstuvwxyz_")) << run.Out;
+  EXPECT_TRUE(AllOf(place.substr(colon + 5), "0123456789")) << run.Out;
+  EXPECT_EQ(run.Status, number);
+}
+
+TEST(Program, ResetsOneGame) {
+  ScratchDirectory dir;
+  std::vector<std::string> game = SampleGameLines(3);
+  dir.Write("WAR07.DAT", JoinLines(game));
+  dir.Write("WAR08.DAT", JoinLines(SampleGameLines(8)));
+  RunWindow window;
+  ProgramRun run = RunTimed({"7"}, {dir.Path(), {}}, window);
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #7\r\n");
+  ExpectReset(dir.Read("WAR07.DAT"), game, window);
+  EXPECT_EQ(dir.Read("WAR08.DAT"), JoinLines(SampleGameLines(8)));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAR07.DAT", "WAR08.DAT"}));
+}
+
+TEST(Program, ResetsEveryGameInOrder) {
+  ScratchDirectory dir;
+  for (int game : {200, 3, 1})
+    dir.Write(game == 200 ? "WAR200.DAT" : "WAR0" + std::to_string(game) + ".DAT",
+              JoinLines(SampleGameLines(game)));
+  RunWindow window;
+  ProgramRun run = RunTimed({"0"}, {dir.Path(), {}}, window);
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err,
+            "Kelvor v2.40 by Ashdown\r\n\rProcessing game #1\rProcessing game #3\rProcessing game #200\r\n");
+  ExpectReset(dir.Read("WAR01.DAT"), SampleGameLines(1), window);
+  ExpectReset(dir.Read("WAR03.DAT"), SampleGameLines(3), window);
+  ExpectReset(dir.Read("WAR200.DAT"), SampleGameLines(200), window);
+}
+
+std::vector<std::string> Edited(std::vector<std::pair<int, std::string>> edits, size_t cutAfter = 127) {
+  std::vector<std::string> lines = SampleGameLines();
+  for (auto& [line, text] : edits) lines[static_cast<size_t>(line - 1)] = text;
+  lines.resize(cutAfter);
+  return lines;
+}
+
+std::vector<std::string> Inserted(int beforeLine, const std::string& text) {
+  std::vector<std::string> lines = SampleGameLines();
+  lines.insert(lines.begin() + beforeLine - 1, text);
+  return lines;
+}
+
+// Game 5 of a `kelvor 0` run between games 1 and 9. A failing game is left
+// byte for byte as it was, the game before it is rewritten, the one after
+// it is not looked at.
+struct GameCase {
+  const char* what;
+  std::string bytes;
+  int status;
+  std::vector<std::string> after;  // for a status of 0: the lines it comes back with
+};
+
+void RunGameCase(const GameCase& c) {
+  SCOPED_TRACE(c.what);
+  ScratchDirectory dir;
+  dir.Write("WAR01.DAT", JoinLines(SampleGameLines(1)));
+  dir.Write("WAR05.DAT", c.bytes);
+  dir.Write("WAR09.DAT", JoinLines(SampleGameLines(9)));
+  RunWindow window;
+  ProgramRun run = RunTimed({"0"}, {dir.Path(), {}}, window);
+  ExpectReset(dir.Read("WAR01.DAT"), SampleGameLines(1), window);
+  if (c.status == 0) {
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, "");
+    ExpectReset(dir.Read("WAR05.DAT"), c.after, window);
+    ExpectReset(dir.Read("WAR09.DAT"), SampleGameLines(9), window);
+  } else {
+    ExpectReport(run, c.status);
+    EXPECT_EQ(run.Err, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #1\rProcessing game #5");
+    EXPECT_EQ(dir.Read("WAR05.DAT"), c.bytes);
+    EXPECT_EQ(dir.Read("WAR09.DAT"), JoinLines(SampleGameLines(9)));
+  }
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAR01.DAT", "WAR05.DAT", "WAR09.DAT"}));
+}
+
+TEST(Program, LoadAndSaveRules) {
+  std::vector<std::string> older = Edited({{1, "1105"}}, 126);
+  const int firstOwner = FirstTerritoryLine + 1;
+  const GameCase cases[] = {
+      {"status 10150 comes back as it was", JoinLines(Edited({{1, "10150"}})), 0, Edited({{1, "10150"}})},
+      {"status 1105, ending after line 126: 105 and a tail of 99", JoinLines(older), 0,
+       Edited({{1, "105"}, {TailLine, "99"}})},
+      {"ending after line 123: three NONE slots and a tail of 1", JoinLines(Edited({}, 123)), 0,
+       Edited({{124, "NONE"}, {125, "NONE"}, {126, "NONE"}, {TailLine, "1"}})},
+      {"flags t, True, F", JoinLines(Edited({{4, "t"}, {10, "True"}, {16, "F"}})), 0,
+       Edited({{4, "F"}, {10, "T"}, {16, "F"}})},
+      {"a 20-character name keeps its first 17", JoinLines(Edited({{3, "ABCDEFGHIJKLMNOPQRST"}})), 0,
+       Edited({{3, "ABCDEFGHIJKLMNOPQ"}})},
+      {"12 abc reads 12, $1F reads 31", JoinLines(Edited({{6, "12 abc"}, {7, "$1F"}})), 0,
+       Edited({{6, "12"}, {7, "31"}})},
+      {"a blank line before a number is skipped", JoinLines(Inserted(GameByteLine, "")), 0, Edited({})},
+      {"a blank flag line takes the next line with it: a name is read as a number",
+       JoinLines(Edited({{4, ""}})),
+       106,
+       {}},
+      {"12abc", JoinLines(Edited({{6, "12abc"}})), 106, {}},
+      {"a counter out of range", JoinLines(Edited({{6, "32768"}})), 201, {}},
+      {"owner 0", JoinLines(Edited({{firstOwner, "0"}})), 201, {}},
+      {"owner 7", JoinLines(Edited({{firstOwner + 10, "7"}})), 201, {}},
+      {"LF-only line ends", JoinLines(SampleGameLines(), "\n"), 201, {}},
+      {"cut off among the territories", JoinLines(Edited({}, 70)), 201, {}},
+      {"an empty file", "", 201, {}},
+  };
+  for (const GameCase& c : cases) RunGameCase(c);
+}
+
+TEST(Program, ReadOnlyGameIsRefusedEvenForRoot) {
+  ScratchDirectory dir;
+  dir.Write("WAR05.DAT", JoinLines(SampleGameLines(5)));
+  chmod(dir.PathOf("WAR05.DAT").c_str(), 0444);
+  ProgramRun run = RunKelvor({"5"}, {dir.Path(), {}});
+  ExpectReport(run, 5);
+  EXPECT_EQ(dir.Read("WAR05.DAT"), JoinLines(SampleGameLines(5)));
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR05.DAT"});
+}
+
+TEST(Program, DirectoryNamedLikeAGameIsSkipped) {
+  ScratchDirectory dir;
+  ASSERT_EQ(mkdir(dir.PathOf("WAR05.DAT").c_str(), 0755), 0);
+  dir.Write("WAR06.DAT", JoinLines(SampleGameLines(6)));
+  RunWindow window;
+  ProgramRun run = RunTimed({"0"}, {dir.Path(), {}}, window);
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #6\r\n");
+  ExpectReset(dir.Read("WAR06.DAT"), SampleGameLines(6), window);
+}
+
+TEST(Program, SymbolicLinkStaysAndItsTargetIsRewritten) {
+  ScratchDirectory dir;
+  ASSERT_EQ(mkdir(dir.PathOf("store").c_str(), 0755), 0);
+  dir.Write("store/game7", JoinLines(SampleGameLines(7)));
+  ASSERT_EQ(symlink("store/game7", dir.PathOf("WAR07.DAT").c_str()), 0);
+  RunWindow window;
+  ProgramRun run = RunTimed({"7"}, {dir.Path(), {}}, window);
+  EXPECT_EQ(run.Status, 0);
+  struct stat status;
+  ASSERT_EQ(lstat(dir.PathOf("WAR07.DAT").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  ExpectReset(dir.Read("store/game7"), SampleGameLines(7), window);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAR07.DAT", "store"}));
+}
+
+// A save killed at any file operation leaves the game whole, old or new, and
+// at most its hidden replacement beside it, which the next run passes by.
+TEST(Program, AKillAtAnyMomentLeavesTheGameWhole) {
+  const std::string old = JoinLines(SampleGameLines(7));
+  long operations = 0;
+  {
+    ScratchDirectory dir;
+    dir.Write("WAR07.DAT", old);
+    std::string log = dir.PathOf("operations.log");
+    RunKelvor({"7"}, {dir.Path(), {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_SHIM_LOG=" + log}});
+    std::string counted = dir.Read("operations.log");
+    operations = static_cast<long>(std::count(counted.begin(), counted.end(), '\n'));
+  }
+  ASSERT_GT(operations, 20);
+  int killedWithLeftover = 0, killedAfterTheRename = 0;
+  for (long at = 1; at <= operations; ++at) {
+    SCOPED_TRACE("killed at operation " + std::to_string(at));
+    ScratchDirectory dir;
+    dir.Write("WAR07.DAT", old);
+    RunWindow window;
+    ProgramRun killed = RunTimed(
+        {"7"},
+        {dir.Path(),
+         {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_SIGNAL=9", "KELVOR_FAULT_AT=" + std::to_string(at)}},
+        window);
+    EXPECT_EQ(killed.Status, 128 + 9);
+    std::string after = dir.Read("WAR07.DAT");
+    if (after != old) {
+      ++killedAfterTheRename;
+      ExpectReset(after, SampleGameLines(7), window);
+    }
+    std::vector<std::string> names = dir.Names();
+    std::vector<std::string> left;
+    for (const std::string& name : names) {
+      if (name != "WAR07.DAT") left.push_back(name);
+    }
+    ASSERT_LE(left.size(), 1u);
+    if (left.empty()) continue;
+    std::string_view name = left[0];
+    EXPECT_TRUE(name.starts_with(".WAR07.DAT.kelvor-") && name.size() == 24 &&
+                AllOf(name.substr(18), "abcdefghijklmnopqrstuvwxyz012345"))
+        << name;
+    ++killedWithLeftover;
+    ProgramRun next = RunTimed({"0"}, {dir.Path(), {}}, window);
+    EXPECT_EQ(next.Status, 0);
+    EXPECT_EQ(next.Err, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #7\r\n");
+    ExpectReset(dir.Read("WAR07.DAT"), SampleGameLines(7), window);
+    EXPECT_EQ(dir.Names(), names);
+  }
+  EXPECT_GT(killedWithLeftover, 0);
+  EXPECT_GT(killedAfterTheRename, 0);
+}
+
+// The tests run as root, who may write anywhere: the refusal of a directory
+// the user may not write shows only for an ordinary user.
+TEST(Program, UnwritableDirectoryIsRefused) {
+  ScratchDirectory dir;
+  ASSERT_EQ(mkdir(dir.PathOf("games").c_str(), 0755), 0);
+  std::string games = dir.PathOf("games");
+  dir.Write("games/WAR05.DAT", JoinLines(SampleGameLines(5)));
+  chmod(dir.PathOf("games/WAR05.DAT").c_str(), 0666);
+  // A copy beside the game, run by a relative name, so that the user need
+  // not reach the build directory.
+  dir.Write("games/kelvor", ReadWholeFile(KELVOR_BINARY));
+  chmod(dir.PathOf("games/kelvor").c_str(), 0755);
+  chmod(games.c_str(), 0555);
+  std::vector<std::string> command = {"./kelvor", "5"};
+  if (getuid() == 0)
+    command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  ProgramRun run = RunProgram(command, {games, {}});
+  ExpectReport(run, 5);
+  EXPECT_EQ(dir.Read("games/WAR05.DAT"), JoinLines(SampleGameLines(5)));
+  EXPECT_EQ(ReadWholeFile(games + "/WAR05.DAT").size(), JoinLines(SampleGameLines(5)).size());
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#include "runtime/runtime.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/short_string.hpp"
+
+namespace {
+
+std::string ReportText(std::uint8_t number, std::source_location where) {
+  RuntimeReport report = FormatRuntimeReport(number, where);
+  return {report.Text, static_cast<size_t>(report.Length)};
+}
+
+TEST(RuntimeReport, NamesThreeDigitsAndTheSourceFileWithoutDirectories) {
+  std::source_location here = std::source_location::current();
+  std::string line = std::to_string(here.line());
+  EXPECT_EQ(ReportText(2, here), "Runtime error 002 at runtime_test.cpp:" + line + ".\r\n");
+  EXPECT_EQ(ReportText(201, here), "Runtime error 201 at runtime_test.cpp:" + line + ".\r\n");
+}
+
+TEST(RangeCheck, PassesInsideAndEndsTheProgramOutside) {
+  RangeCheck(0, 0, 65535);
+  RangeCheck(65535, 0, 65535);
+  RangeCheck(-32768, -32768, 32767);
+  EXPECT_EXIT(RangeCheck(65536, 0, 65535), testing::ExitedWithCode(201), "");
+  EXPECT_EXIT(RangeCheck(-1, 0, 65535), testing::ExitedWithCode(201), "");
+}
+
+TEST(EndProgram, ExitsWithTheStatusAndNoReport) {
+  EXPECT_EXIT(EndProgram(0), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(EndProgram(255), testing::ExitedWithCode(255), "");
+}
+
+TEST(ShortString, CutsAt255AndEditsInPlace) {
+  ShortString text(std::string(300, 'x'));
+  EXPECT_EQ(text.Length(), 255);
+  text.Append('y');
+  EXPECT_EQ(text.Length(), 255);
+
+  ShortString word("abcdef");
+  word.Erase(1, 2);
+  EXPECT_EQ(word, "adef");
+  word.Erase(3, 10);
+  EXPECT_EQ(word, "ade");
+  word.Truncate(1);
+  EXPECT_EQ(word, "a");
+  EXPECT_EQ(word + "bc" + 'd', "abcd");
+}
+
+}  // namespace

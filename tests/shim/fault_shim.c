@@ -1,0 +1,236 @@
+/* Preloaded into the built kelvor by the tests: counts the file operations
+ * on game files (names starting "WAR" or ".WAR", the descriptors opened on
+ * them, and directories opened to be synced) and, at the k-th one, makes it
+ * fail or raises a signal. The product itself has no test switch.
+ *
+ *   KELVOR_FAULT_AT=k        1-based index of the operation to act on
+ *   KELVOR_FAULT=name        ENOSPC EIO EACCES EROFS EDQUOT EINTR SHORT (a write does half)
+ *   KELVOR_FAULT_PERSIST=1   fail every operation from the k-th on
+ *   KELVOR_SIGNAL=n          raise signal n before the k-th operation instead
+ *   KELVOR_SHIM_LOG=path     append one line per counted operation
+ */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#define TRACKED_LIMIT 1024
+
+static int tracked[TRACKED_LIMIT];
+static long operations;
+static long actAt = -1;
+static int faultErrno;
+static int shortWrite;
+static int persist;
+static int signalNumber;
+static int configured;
+
+static void Configure(void) {
+  if (configured) return;
+  configured = 1;
+  const char* at = getenv("KELVOR_FAULT_AT");
+  if (at != NULL) actAt = atol(at);
+  const char* fault = getenv("KELVOR_FAULT");
+  if (fault != NULL) {
+    static const struct { const char* Name; int Errno; } names[] = {
+        {"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EACCES", EACCES}, {"EROFS", EROFS},
+        {"EDQUOT", EDQUOT}, {"EINTR", EINTR}, {"EPERM", EPERM}};
+    for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i)
+      if (strcmp(fault, names[i].Name) == 0) faultErrno = names[i].Errno;
+    shortWrite = strcmp(fault, "SHORT") == 0;
+  }
+  persist = getenv("KELVOR_FAULT_PERSIST") != NULL;
+  const char* signalText = getenv("KELVOR_SIGNAL");
+  if (signalText != NULL) signalNumber = atoi(signalText);
+}
+
+static void Log(const char* what, const char* detail) {
+  const char* path = getenv("KELVOR_SHIM_LOG");
+  if (path == NULL) return;
+  static int (*realOpen)(const char*, int, ...);
+  if (realOpen == NULL) realOpen = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
+  int descriptor = realOpen(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (descriptor < 0) return;
+  char line[512];
+  int length = snprintf(line, sizeof line, "%ld %s %s\n", operations, what, detail);
+  ssize_t ignored = write(descriptor, line, (size_t)length);
+  (void)ignored;
+  close(descriptor);
+}
+
+/* Counts one operation; answers the errno to fail it with, 0 to let it run,
+ * or -1 for a short write. */
+static int Count(const char* what, const char* detail) {
+  Configure();
+  ++operations;
+  Log(what, detail);
+  int acting = actAt > 0 && (operations == actAt || (persist && operations > actAt));
+  if (!acting) return 0;
+  if (signalNumber != 0) {
+    if (operations == actAt) raise(signalNumber);
+    return 0;
+  }
+  if (shortWrite) return -1;
+  return faultErrno;
+}
+
+static int IsGameName(const char* path) {
+  const char* base = strrchr(path, '/');
+  base = base != NULL ? base + 1 : path;
+  return strncmp(base, "WAR", 3) == 0 || strncmp(base, ".WAR", 4) == 0;
+}
+
+static int IsDirectory(const char* path) {
+  struct stat status;
+  return stat(path, &status) == 0 && S_ISDIR(status.st_mode) && !IsGameName(path);
+}
+
+static int IsTracked(int descriptor) {
+  return descriptor >= 0 && descriptor < TRACKED_LIMIT && tracked[descriptor];
+}
+
+static void Track(int descriptor, int on) {
+  if (descriptor >= 0 && descriptor < TRACKED_LIMIT) tracked[descriptor] = on;
+}
+
+#define REAL(name) \
+  static __typeof__(&name) real_##name; \
+  if (real_##name == NULL) real_##name = (__typeof__(&name))dlsym(RTLD_NEXT, #name)
+
+static int OpenCommon(int (*realOpenAt)(int, const char*, int, ...), int directory, const char* path,
+                      int flags, mode_t mode) {
+  int counted = IsGameName(path) || IsDirectory(path);
+  if (counted) {
+    int fault = Count("open", path);
+    if (fault > 0) {
+      errno = fault;
+      return -1;
+    }
+  }
+  int descriptor = realOpenAt(directory, path, flags, mode);
+  if (counted) Track(descriptor, 1);
+  return descriptor;
+}
+
+static mode_t ModeArgument(int flags, va_list arguments) {
+  return (flags & (O_CREAT | O_TMPFILE)) != 0 ? (mode_t)va_arg(arguments, int) : 0;
+}
+
+int openat(int directory, const char* path, int flags, ...) {
+  REAL(openat);
+  va_list arguments;
+  va_start(arguments, flags);
+  mode_t mode = ModeArgument(flags, arguments);
+  va_end(arguments);
+  return OpenCommon(real_openat, directory, path, flags, mode);
+}
+
+int open(const char* path, int flags, ...) {
+  REAL(openat);
+  va_list arguments;
+  va_start(arguments, flags);
+  mode_t mode = ModeArgument(flags, arguments);
+  va_end(arguments);
+  return OpenCommon(real_openat, AT_FDCWD, path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+int openat64(int directory, const char* path, int flags, ...) __attribute__((alias("openat")));
+
+ssize_t read(int descriptor, void* buffer, size_t size) {
+  REAL(read);
+  if (IsTracked(descriptor)) {
+    int fault = Count("read", "");
+    if (fault > 0) {
+      errno = fault;
+      return -1;
+    }
+  }
+  return real_read(descriptor, buffer, size);
+}
+
+ssize_t write(int descriptor, const void* bytes, size_t size) {
+  REAL(write);
+  if (IsTracked(descriptor)) {
+    int fault = Count("write", "");
+    if (fault > 0) {
+      errno = fault;
+      return -1;
+    }
+    if (fault < 0 && size > 0) return real_write(descriptor, bytes, size / 2);
+  }
+  return real_write(descriptor, bytes, size);
+}
+
+static int FailOr(const char* what, const char* detail, int counted) {
+  if (!counted) return 0;
+  int fault = Count(what, detail);
+  if (fault > 0) errno = fault;
+  return fault > 0;
+}
+
+int fsync(int descriptor) {
+  REAL(fsync);
+  if (FailOr("fsync", "", IsTracked(descriptor))) return -1;
+  return real_fsync(descriptor);
+}
+
+int fdatasync(int descriptor) {
+  REAL(fdatasync);
+  if (FailOr("fdatasync", "", IsTracked(descriptor))) return -1;
+  return real_fdatasync(descriptor);
+}
+
+int close(int descriptor) {
+  REAL(close);
+  int counted = IsTracked(descriptor);
+  Track(descriptor, 0);
+  if (FailOr("close", "", counted)) {
+    real_close(descriptor); /* the descriptor is gone either way, as on Linux */
+    return -1;
+  }
+  return real_close(descriptor);
+}
+
+int rename(const char* from, const char* to) {
+  REAL(rename);
+  if (FailOr("rename", to, IsGameName(from) || IsGameName(to))) return -1;
+  return real_rename(from, to);
+}
+
+int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) {
+  REAL(renameat);
+  if (FailOr("rename", to, IsGameName(from) || IsGameName(to))) return -1;
+  return real_renameat(fromDirectory, from, toDirectory, to);
+}
+
+int unlink(const char* path) {
+  REAL(unlink);
+  if (FailOr("unlink", path, IsGameName(path))) return -1;
+  return real_unlink(path);
+}
+
+int unlinkat(int directory, const char* path, int flags) {
+  REAL(unlinkat);
+  if (FailOr("unlink", path, IsGameName(path))) return -1;
+  return real_unlinkat(directory, path, flags);
+}
+
+int fchmod(int descriptor, mode_t mode) {
+  REAL(fchmod);
+  if (FailOr("fchmod", "", IsTracked(descriptor))) return -1;
+  return real_fchmod(descriptor, mode);
+}
+
+int fchown(int descriptor, uid_t owner, gid_t group) {
+  REAL(fchown);
+  if (FailOr("fchown", "", IsTracked(descriptor))) return -1;
+  return real_fchown(descriptor, owner, group);
+}

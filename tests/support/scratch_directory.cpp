@@ -1,0 +1,78 @@
+#include "support/scratch_directory.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+  // Subdirectories a test made unwritable must still be emptied.
+  chmod(path, 0700);
+  return remove(path);
+}
+
+}  // namespace
+
+ScratchDirectory::ScratchDirectory() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/kelvor-test-XXXXXX";
+  path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
+  chmod(path_.c_str(), 0755);
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  if (!path_.empty()) nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void ScratchDirectory::Write(const std::string& name, const std::string& bytes) const {
+  WriteWholeFile(PathOf(name), bytes);
+}
+
+std::string ScratchDirectory::Read(const std::string& name) const { return ReadWholeFile(PathOf(name)); }
+
+std::vector<std::string> ScratchDirectory::Names() const {
+  std::vector<std::string> names;
+  if (DIR* directory = opendir(path_.c_str())) {
+    while (dirent* entry = readdir(directory)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(directory);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::string bytes;
+  int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return bytes;
+  char buffer[4096];
+  for (ssize_t length; (length = read(descriptor, buffer, sizeof buffer)) > 0;) {
+    bytes.append(buffer, static_cast<size_t>(length));
+  }
+  close(descriptor);
+  return bytes;
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+  int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (descriptor < 0) return;
+  for (size_t at = 0; at < bytes.size();) {
+    ssize_t length = write(descriptor, bytes.data() + at, bytes.size() - at);
+    if (length <= 0) break;
+    at += static_cast<size_t>(length);
+  }
+  close(descriptor);
+}
+
+void SendStandardOutputTo(const std::string& path) {
+  int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  dup2(descriptor, STDOUT_FILENO);
+  close(descriptor);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A fresh directory under the system's temporary one, removed with all it
+// holds when the test ends.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  // The names it holds, sorted, without "." and "..".
+  std::vector<std::string> Names() const;
+
+ private:
+  std::string path_;
+};
+
+// The bytes of any file; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, const std::string& bytes);
+
+// Points file descriptor 1 at a new file `path`: the run-time report of a
+// death test's child can then be read by the test.
+void SendStandardOutputTo(const std::string& path);
