@@ -1,5 +1,6 @@
 #include "host/clock.hpp"
 
+#include "host/binding.hpp"
 #include <ctime>
 
 namespace {
@@ -19,14 +20,10 @@ class LocalClock final : public HostClock {
 };
 
 LocalClock localClock;
-HostClock* bound = &localClock;
+HostBinding<HostClock> binding(localClock);
 
 }  // namespace
 
-HostClock& Clock() { return *bound; }
+HostClock& Clock() { return binding.Bound(); }
 
-HostClock* BindClock(HostClock* clock) {
-  HostClock* previous = bound;
-  bound = clock != nullptr ? clock : &localClock;
-  return previous;
-}
+HostClock* BindClock(HostClock* clock) { return binding.Bind(clock); }
