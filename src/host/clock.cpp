@@ -1,7 +1,8 @@
 #include "host/clock.hpp"
 
-#include "host/binding.hpp"
 #include <ctime>
+
+#include "host/binding.hpp"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "host/files.hpp"
 
-#include "host/binding.hpp"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/binding.hpp"
 #include "host/file_calls.hpp"
 
 const FileSystemCalls SystemFileCalls = {

@@ -1,6 +1,7 @@
 #include "host/interrupts.hpp"
 
 #include "host/binding.hpp"
+
 namespace {
 
 constexpr std::uint16_t MultitaskerCheck = 0x2B01;

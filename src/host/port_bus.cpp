@@ -1,6 +1,7 @@
 #include "host/port_bus.hpp"
 
 #include "host/binding.hpp"
+
 namespace {
 
 class NoBus final : public PortBus {
