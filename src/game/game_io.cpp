@@ -20,10 +20,13 @@ constexpr std::int16_t DefaultTailValue = 1;
 
 // Each field is read, range-tested, ended and checked in this order, so that
 // a malformed owner line is a range error and any other malformed number a
-// format error. The checks report the caller's line: each field its own.
+// format error. A read that failed is no malformed line: it is reported as
+// what it is, before the empty result could fail the range. The checks report
+// the caller's line: each field its own.
 std::int32_t ReadIntegerField(TextFile& file, std::int32_t low, std::int32_t high,
                               Where where = Where::current()) {
   std::int32_t value = ReadInteger(file);
+  if (PendingFileError != InvalidNumericFormat) CheckFileError(where);
   RangeCheck(value, low, high, where);
   SkipLine(file);
   CheckFileError(where);

@@ -149,4 +149,37 @@ TEST(GameIo, FaultAtEveryFileOperation) {
   }
 }
 
+// A failed read is reported as itself, also where the empty result it gives
+// would fail a range test: the first owner line here starts the second
+// buffer of the channel, so the read that fails is the one for that line.
+TEST(GameIo, AFailedReadOnAnOwnerLineIsReportedAsItself) {
+  std::vector<std::string> lines(127, "0");
+  for (int player = 0; player < 6; ++player)
+    lines[static_cast<size_t>(FirstPlayerLine - 1 + player * 6)] = "";
+  lines[0] = std::string(15, '0');  // lines 1 to 40 make 128 bytes
+  for (int territory = 0; territory < 42; ++territory)
+    lines[static_cast<size_t>(FirstTerritoryLine + 2 * territory)] = "1";
+  InScratchDirectory here;
+  ScratchDirectory reports;
+  here.Dir().Write("WAR07.DAT", JoinLines(lines));
+  ASSERT_EQ(JoinLines(lines).find("\r\n1\r\n"), 128u - 2);
+  std::vector<std::string> calls;
+  {
+    FaultInjectingFiles log;
+    LoadGame(7);
+    calls = log.Calls();
+  }
+  auto firstRead = std::find(calls.begin(), calls.end(), "read");
+  int secondRead = static_cast<int>(std::find(firstRead + 1, calls.end(), "read") - calls.begin()) + 1;
+  std::string report = reports.PathOf("stdout");
+  EXPECT_EXIT(
+      {
+        SendStandardOutputTo(report);
+        FaultInjectingFiles faults({secondRead, EIO, false});
+        LoadGame(7);
+      },
+      testing::ExitedWithCode(162), "");
+  EXPECT_EQ(ReadWholeFile(report).substr(0, 21), "Runtime error 162 at ");
+}
+
 }  // namespace

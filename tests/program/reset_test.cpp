@@ -190,6 +190,83 @@ TEST(Program, LoadAndSaveRules) {
   for (const GameCase& c : cases) RunGameCase(c);
 }
 
+std::string Huge(char byte) { return std::string(5'000'000, byte); }
+
+// Malformed lines of each field kind, and whole files gone wrong: the result
+// the channel's rules give each, and the file untouched when it fails.
+TEST(Program, MalformedGames) {
+  const std::string nul(1, '\0');
+  const std::string game = JoinLines(SampleGameLines());
+  const int statusLine = 1, nameLine = FirstPlayerLine, flagLine = FirstPlayerLine + 1, counterLine = 6;
+  const int firstOwner = FirstTerritoryLine + 1, slotLine = 124;
+  const GameCase cases[] = {
+      // The status word: an integer, 0 to 65535. A number skips blank lines
+      // and blanks before it, so an empty line reads the next line's token.
+      {"status: empty", JoinLines(Edited({{statusLine, ""}})), 106, {}},
+      {"status: blanks", JoinLines(Edited({{statusLine, "   "}})), 106, {}},
+      {"status: 40 digits overflow",
+       JoinLines(Edited({{statusLine, "1234567890123456789012345678901234567890"}})),
+       106,
+       {}},
+      {"status: a token keeps its first 32 bytes",
+       JoinLines(Edited({{statusLine, std::string(40, '0') + "150"}})), 0, Edited({{statusLine, "0"}})},
+      {"status: 65536", JoinLines(Edited({{statusLine, "65536"}})), 201, {}},
+      {"status: -1", JoinLines(Edited({{statusLine, "-1"}})), 201, {}},
+      {"status: a letter O for a zero", JoinLines(Edited({{statusLine, "1O5"}})), 106, {}},
+      {"status: binary bytes", JoinLines(Edited({{statusLine, "\x80\xfe"}})), 106, {}},
+      {"status: a NUL ends the token", JoinLines(Edited({{statusLine, "1" + nul + "5"}})), 0,
+       Edited({{statusLine, "1"}})},
+      {"status: 5 MB of digits", JoinLines(Edited({{statusLine, Huge('7')}})), 106, {}},
+      {"a CR without LF ends a line", JoinLines(SampleGameLines(), "\r"), 0, Edited({})},
+      // The timeclock: a real.
+      {"timeclock: empty, the name below is read as a real",
+       JoinLines(Edited({{TimeclockLine, ""}})),
+       106,
+       {}},
+      {"timeclock: 1.2.3", JoinLines(Edited({{TimeclockLine, "1.2.3"}})), 106, {}},
+      {"timeclock: 1E", JoinLines(Edited({{TimeclockLine, "1E"}})), 106, {}},
+      {"timeclock: too large for the file", JoinLines(Edited({{TimeclockLine, " 1.0E+0039"}})), 205, {}},
+      {"timeclock: 70 digits, the first 64 too large",
+       JoinLines(Edited({{TimeclockLine, std::string(70, '9')}})),
+       205,
+       {}},
+      // A name: the line's first 17 bytes, whatever they are, up to a CR.
+      {"name: 5 MB", JoinLines(Edited({{nameLine, Huge('A')}})), 0,
+       Edited({{nameLine, std::string(17, 'A')}})},
+      {"name: binary bytes", JoinLines(Edited({{nameLine, "\x01\x7f\x80\xff"}})), 0,
+       Edited({{nameLine, "\x01\x7f\x80\xff"}})},
+      {"name: a NUL is a byte like any other", JoinLines(Edited({{nameLine, "ab" + nul + "cd"}})), 0,
+       Edited({{nameLine, "ab" + nul + "cd"}})},
+      {"name: an end mark ends what is read, the rest of the line is the flag",
+       JoinLines(Edited({{nameLine, "Sir\x1aLancelot"}})),
+       106,
+       {}},
+      {"name: a CR without LF splits the line", JoinLines(Edited({{nameLine, "Sir\rLancelot"}})), 106, {}},
+      // A flag: one byte, T or anything else.
+      {"flag: a binary byte is false", JoinLines(Edited({{flagLine, "\xff"}})), 0, Edited({{flagLine, "F"}})},
+      {"flag: a NUL is false", JoinLines(Edited({{flagLine, nul}})), 0, Edited({{flagLine, "F"}})},
+      // 16-bit numbers.
+      {"counter: -32769", JoinLines(Edited({{counterLine, "-32769"}})), 201, {}},
+      {"counter: 99999999999 overflows", JoinLines(Edited({{counterLine, "99999999999"}})), 106, {}},
+      {"counter: $FFFF is 65535", JoinLines(Edited({{counterLine, "$FFFF"}})), 201, {}},
+      {"counter: $FFFFFFFF is -1", JoinLines(Edited({{counterLine, "$FFFFFFFF"}})), 0,
+       Edited({{counterLine, "-1"}})},
+      {"game byte: 256", JoinLines(Edited({{GameByteLine, "256"}})), 201, {}},
+      {"owner: a word", JoinLines(Edited({{firstOwner, "x"}})), 201, {}},
+      {"name slot: binary bytes", JoinLines(Edited({{slotLine, "\x80\x1b[2J"}})), 0,
+       Edited({{slotLine, "\x80\x1b[2J"}})},
+      {"tail: 32768", JoinLines(Edited({{TailLine, "32768"}})), 201, {}},
+      {"tail: a word", JoinLines(Edited({{TailLine, "x"}})), 106, {}},
+      // Whole files.
+      {"5 MB after the last line are ignored", game + Huge('x'), 0, Edited({})},
+      {"5 MB of NULs: nothing but separators", Huge('\0'), 201, {}},
+      // Reads stop at it as at the file's end, up to the first flag, which takes it as its letter.
+      {"an end mark before the first line: the lines shift", "\x1a" + game, 106, {}},
+      {"the last line without its line end", game.substr(0, game.size() - 2), 0, Edited({})},
+  };
+  for (const GameCase& c : cases) RunGameCase(c);
+}
+
 TEST(Program, ReadOnlyGameIsRefusedEvenForRoot) {
   ScratchDirectory dir;
   dir.Write("WAR05.DAT", JoinLines(SampleGameLines(5)));

@@ -1,10 +1,12 @@
 /* Preloaded into the built kelvor by the tests: counts the file operations
  * on game files (names starting "WAR" or ".WAR", the descriptors opened on
  * them, and directories opened to be synced) and, at the k-th one, makes it
- * fail or raises a signal. The product itself has no test switch.
+ * fail or raises a signal. The product itself has no test switch. Counted:
+ * open, openat, read, write, fsync, fdatasync, close, fstat, lstat,
+ * readlink, faccessat, fchmod, fchown, rename, renameat, unlink, unlinkat.
  *
  *   KELVOR_FAULT_AT=k        1-based index of the operation to act on
- *   KELVOR_FAULT=name        ENOSPC EIO EACCES EROFS EDQUOT EINTR SHORT (a write does half)
+ *   KELVOR_FAULT=name        ENOSPC EIO EACCES EROFS EDQUOT EINTR EPERM SHORT (a write does half)
  *   KELVOR_FAULT_PERSIST=1   fail every operation from the k-th on
  *   KELVOR_SIGNAL=n          raise signal n before the k-th operation instead
  *   KELVOR_SHIM_LOG=path     append one line per counted operation
@@ -233,4 +235,28 @@ int fchown(int descriptor, uid_t owner, gid_t group) {
   REAL(fchown);
   if (FailOr("fchown", "", IsTracked(descriptor))) return -1;
   return real_fchown(descriptor, owner, group);
+}
+
+int fstat(int descriptor, struct stat* status) {
+  REAL(fstat);
+  if (FailOr("fstat", "", IsTracked(descriptor))) return -1;
+  return real_fstat(descriptor, status);
+}
+
+int lstat(const char* path, struct stat* status) {
+  REAL(lstat);
+  if (FailOr("lstat", path, IsGameName(path))) return -1;
+  return real_lstat(path, status);
+}
+
+ssize_t readlink(const char* path, char* buffer, size_t size) {
+  REAL(readlink);
+  if (FailOr("readlink", path, IsGameName(path))) return -1;
+  return real_readlink(path, buffer, size);
+}
+
+int faccessat(int directory, const char* path, int mode, int flags) {
+  REAL(faccessat);
+  if (FailOr("access", path, IsGameName(path))) return -1;
+  return real_faccessat(directory, path, mode, flags);
 }

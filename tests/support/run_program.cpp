@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <csignal>
+#include <ctime>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -27,12 +29,33 @@ namespace {
   _exit(127);
 }
 
-void DrainPipes(int outPipe, int errPipe, ProgramRun& run) {
+timespec Until(const timespec& deadline) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  long long left = (deadline.tv_sec - now.tv_sec) * 1'000'000'000LL + (deadline.tv_nsec - now.tv_nsec);
+  if (left < 0) left = 0;
+  return {static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+}
+
+// Reads both streams to their end, sending the planned signal on the way.
+void DrainPipes(int outPipe, int errPipe, pid_t child, const ProgramOptions& options, const timespec& started,
+                ProgramRun& run) {
   pollfd pipes[2] = {{outPipe, POLLIN, 0}, {errPipe, POLLIN, 0}};
   std::string* sinks[2] = {&run.Out, &run.Err};
+  bool signalDue = options.Signal != 0;
+  long long after = options.SignalAfter.count();
+  timespec deadline = {started.tv_sec + static_cast<time_t>((started.tv_nsec + after) / 1'000'000'000),
+                       static_cast<long>((started.tv_nsec + after) % 1'000'000'000)};
   int open = 2;
   while (open > 0) {
-    if (poll(pipes, 2, -1) < 0 && errno != EINTR) break;
+    timespec wait = signalDue ? Until(deadline) : timespec{};
+    int ready = ppoll(pipes, 2, signalDue ? &wait : nullptr, nullptr);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready == 0 && signalDue) {
+      kill(child, options.Signal);
+      signalDue = false;
+      continue;
+    }
     for (int i = 0; i < 2; ++i) {
       if (pipes[i].fd < 0 || pipes[i].revents == 0) continue;
       char buffer[4096];
@@ -54,13 +77,15 @@ ProgramRun RunProgram(const std::vector<std::string>& command, const ProgramOpti
   int out[2];
   int err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  timespec started;
+  clock_gettime(CLOCK_MONOTONIC, &started);
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork");
   if (child == 0) ExecChild(command, options, out[1], err[1]);
   close(out[1]);
   close(err[1]);
   ProgramRun run;
-  DrainPipes(out[0], err[0], run);
+  DrainPipes(out[0], err[0], child, options, started, run);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }

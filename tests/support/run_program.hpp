@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct ProgramRun {
 struct ProgramOptions {
   std::string Directory = ".";
   std::vector<std::string> Environment;  // extra NAME=value entries
+  // Sent to the program this long after it was started, unless it has ended; 0: none.
+  int Signal = 0;
+  std::chrono::nanoseconds SignalAfter{0};
 };
 
 ProgramRun RunProgram(const std::vector<std::string>& command, const ProgramOptions& options = {});

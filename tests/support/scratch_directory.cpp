@@ -18,9 +18,11 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
 
 }  // namespace
 
-ScratchDirectory::ScratchDirectory() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/kelvor-test-XXXXXX";
+ScratchDirectory::ScratchDirectory()
+    : ScratchDirectory(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") {}
+
+ScratchDirectory::ScratchDirectory(const std::string& base) {
+  std::string pattern = base + "/kelvor-test-XXXXXX";
   path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
   chmod(path_.c_str(), 0755);
 }

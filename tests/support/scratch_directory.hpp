@@ -8,6 +8,8 @@
 class ScratchDirectory {
  public:
   ScratchDirectory();
+  // Under `base` instead of the temporary directory.
+  explicit ScratchDirectory(const std::string& base);
   ~ScratchDirectory();
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;

@@ -1,0 +1,248 @@
+// The built program over twenty games, with the k-th file operation failed
+// for every k of the run (once, and every operation from the k-th on), for
+// each class of error. Whatever fails, every game is either as it was or
+// whole and new, the games before the failing one are done, the later ones
+// untouched, and the report and status are the documented ones.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "game/game_file.hpp"
+#include "game/game_io.hpp"
+#include "support/fault_files.hpp"
+#include "support/game_set.hpp"
+#include "support/run_program.hpp"
+#include "support/scratch_directory.hpp"
+
+namespace {
+
+const std::vector<int> TwentyGames = {1,  2,   5,   9,   10,  17,  33,  42,  50,  64,
+                                      99, 100, 101, 128, 150, 199, 200, 201, 254, 255};
+
+// Where in a game's processing an operation falls.
+enum class Phase {
+  Probe,      // the open of the existence probe, also of a missing game
+  ProbeRest,  // the probe's check and close
+  Load,
+  Save,       // up to and with the rename
+  Published,  // the directory sync after the rename
+};
+
+struct Operation {
+  long Index;
+  std::string Kind;  // "open", "read", "fchown", ...
+  int Game;
+  Phase Stage;
+};
+
+int GameOfName(const std::string& name) {
+  size_t at = name.find("WAR");
+  return at == std::string::npos ? 0 : std::atoi(name.c_str() + at + 3);
+}
+
+// The counted operations of a clean run, from the shim's log.
+std::vector<Operation> ParseLog(const std::string& log) {
+  std::vector<Operation> operations;
+  int game = 0;
+  Phase stage = Phase::Probe;
+  for (size_t at = 0; at < log.size();) {
+    size_t end = log.find('\n', at);
+    std::string line = log.substr(at, end - at);
+    at = end + 1;
+    char kind[32] = {}, detail[512] = {};
+    long index = 0;
+    std::sscanf(line.c_str(), "%ld %31s %511s", &index, kind, detail);
+    std::string name = detail, what = kind;
+    if (what == "open" && name.rfind("WAR", 0) == 0) {
+      // The game's own name opens for the probe, then for the load.
+      stage = GameOfName(name) != game ? Phase::Probe : Phase::Load;
+      game = GameOfName(name);
+    } else if (what == "lstat") {
+      stage = Phase::Save;
+    } else if (stage == Phase::Probe) {
+      stage = Phase::ProbeRest;
+    }
+    operations.push_back({index, what, game, stage});
+    if (what == "rename") stage = Phase::Published;
+  }
+  return operations;
+}
+
+struct ErrorClass {
+  const char* Name;  // as the shim knows it
+  int Report;        // 0: the run must succeed
+};
+
+// What one run must show.
+struct Expected {
+  int Status;
+  int Game;  // the game the failure hits: all before it are new
+  GameShape Hit;
+  GameShape Later;  // the games after it: old, unless the run goes on
+  bool MayLeaveReplacement;
+};
+
+Expected Predict(const Operation& op, const ErrorClass& kind, bool persist) {
+  const Expected success = {0, op.Game, GameShape::New, GameShape::New, false};
+  if (kind.Report == 0) return success;
+  // An owner the process may not give is kept: only a later failure counts.
+  if (!persist && op.Kind == "fchown" && std::string(kind.Name) == "EPERM") return success;
+  switch (op.Stage) {
+    case Phase::Probe:
+    case Phase::ProbeRest:
+      // A probe that cannot open the file finds no game; the run goes on, and
+      // under a lasting failure finds no later game either.
+      if (op.Stage == Phase::Probe || op.Kind == "fstat")
+        return {0, op.Game, GameShape::Old, persist ? GameShape::Old : GameShape::New, false};
+      return {kind.Report, op.Game, GameShape::Old, GameShape::Old, false};
+    case Phase::Load: return {kind.Report, op.Game, GameShape::Old, GameShape::Old, false};
+    case Phase::Save: return {kind.Report, op.Game, GameShape::Old, GameShape::Old, persist};
+    case Phase::Published: return {kind.Report, op.Game, GameShape::New, GameShape::Old, false};
+  }
+  return success;
+}
+
+std::string ReportLine(int number) {
+  char text[32];
+  std::snprintf(text, sizeof text, "Runtime error %03d at ", number);
+  return text;
+}
+
+// Empty when the run and the games show what `expected` says; else what differs.
+std::string Judge(const ProgramRun& run, const GameSet& games, const Expected& expected) {
+  std::string problems;
+  if (run.Status != expected.Status) problems += " status " + std::to_string(run.Status);
+  bool reported = expected.Status == 0
+                      ? run.Out.empty()
+                      : run.Out.rfind(ReportLine(expected.Status), 0) == 0 &&
+                            run.Out.find(".cpp:") != std::string::npos && run.Out.size() > 2 &&
+                            run.Out.substr(run.Out.size() - 3) == ".\r\n";
+  if (!reported) problems += " report [" + run.Out + "]";
+  for (int game : games.Games()) {
+    GameShape shape = games.ShapeOf(game);
+    GameShape wanted = game < expected.Game   ? GameShape::New
+                       : game > expected.Game ? expected.Later
+                                              : expected.Hit;
+    if (shape != wanted) problems += " game " + std::to_string(game) + " " + ShapeName(shape);
+  }
+  for (const std::string& name : games.StrayNames()) {
+    if (!expected.MayLeaveReplacement || !GameSet::IsReplacementOf(name, expected.Game))
+      problems += " stray " + name;
+  }
+  return problems;
+}
+
+ProgramRun RunWithShim(const GameSet& games, std::vector<std::string> environment) {
+  environment.push_back("LD_PRELOAD=" KELVOR_FAULT_SHIM);
+  return RunKelvor({"0"}, {games.Path(), environment});
+}
+
+// Every k under the normal build; the sanitizer build, several times slower,
+// takes every 13th (13 is prime to the 29 operations of one game, so the
+// sample still falls on every kind of operation).
+long Stride() {
+  if (const char* text = std::getenv("KELVOR_FAULT_STRIDE")) return std::atol(text) > 0 ? std::atol(text) : 1;
+#ifdef KELVOR_SANITIZED_BUILD
+  return 13;
+#else
+  return 1;
+#endif
+}
+
+// A replacement left behind by a lasting failure is ignored by the next run,
+// which does all its work and leaves no more behind.
+std::string JudgeNextRun(const GameSet& games, int failedGame) {
+  std::vector<std::string> before = games.StrayNames();
+  ProgramRun run = RunKelvor({"0"}, {games.Path()});
+  std::string problems = Judge(run, games, {0, failedGame, GameShape::New, GameShape::New, true});
+  if (games.StrayNames() != before) problems += " leftovers changed";
+  return problems.empty() ? "" : " next run:" + problems;
+}
+
+void Sweep(const ErrorClass& kind, bool persistToo) {
+  GameSet games(TwentyGames);
+  ScratchDirectory logs;
+  std::string log = logs.PathOf("operations.log");
+  ASSERT_EQ(RunWithShim(games, {"KELVOR_SHIM_LOG=" + log}).Status, 0);
+  std::vector<Operation> operations = ParseLog(ReadWholeFile(log));
+  ASSERT_GT(operations.size(), 20u * 29u);
+
+  bool shortWrite = std::string(kind.Name) == "SHORT";
+  int runs = 0, points = 0, leftovers = 0;
+  std::vector<std::string> failures;
+  for (bool persist : {false, true}) {
+    if (persist && !persistToo) continue;
+    for (size_t i = 0; i < operations.size(); i += static_cast<size_t>(Stride())) {
+      const Operation& op = operations[i];
+      if (shortWrite && op.Kind != "write") continue;
+      games.Restore();
+      std::vector<std::string> environment = {"KELVOR_FAULT_AT=" + std::to_string(op.Index),
+                                              std::string("KELVOR_FAULT=") + kind.Name};
+      if (persist) environment.push_back("KELVOR_FAULT_PERSIST=1");
+      ProgramRun run = RunWithShim(games, environment);
+      ++runs;
+      points += !persist;
+      Expected expected = Predict(op, kind, persist);
+      std::string problems = Judge(run, games, expected);
+      if (problems.empty() && !games.StrayNames().empty()) {
+        ++leftovers;
+        ++runs;
+        problems = JudgeNextRun(games, op.Game);
+      }
+      if (!problems.empty()) {
+        failures.push_back(std::string(persist ? "from " : "at ") + std::to_string(op.Index) + " (" +
+                           op.Kind + " of game " + std::to_string(op.Game) + "):" + problems);
+      }
+    }
+  }
+  std::printf("[  figures ] %s: %d runs, %d failure points of %zu operations, %d runs left a replacement\n",
+              kind.Name, runs, points, operations.size(), leftovers);
+  std::string listed;
+  for (size_t i = 0; i < failures.size() && i < 12; ++i) listed += "\n  " + failures[i];
+  EXPECT_TRUE(failures.empty()) << failures.size() << " runs differ:" << listed;
+}
+
+// The shim, preloaded into the program, sees every call the file binding
+// makes through its table, in the same order: the binding's own fault
+// injection logs them under the same names. (Removing a file is the one
+// call that double does not log.)
+TEST(FaultSweep, TheShimSeesEveryCallOfTheFileBinding) {
+  GameSet games({7});
+  std::vector<std::string> inProcess;
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(games.Path().c_str()), 0);
+  {
+    FaultInjectingFiles log;
+    ASSERT_TRUE(GameFileExists(7));
+    LoadGame(7);
+    SaveGame(7);
+    inProcess = log.Calls();
+  }
+  ASSERT_EQ(chdir(previous), 0);
+  games.Restore();
+  ScratchDirectory logs;
+  std::string log = logs.PathOf("operations.log");
+  ASSERT_EQ(RunWithShim(games, {"KELVOR_SHIM_LOG=" + log}).Status, 0);
+  std::vector<std::string> preloaded;
+  for (const Operation& op : ParseLog(ReadWholeFile(log))) {
+    if (op.Game == 7 && op.Kind != "unlink") preloaded.push_back(op.Kind);
+  }
+  EXPECT_EQ(preloaded, inProcess);
+}
+
+TEST(FaultSweep, NoSpace) { Sweep({"ENOSPC", 101}, true); }
+TEST(FaultSweep, QuotaExceeded) { Sweep({"EDQUOT", 101}, true); }
+TEST(FaultSweep, ShortWrite) { Sweep({"SHORT", 101}, true); }
+TEST(FaultSweep, InputOutputError) { Sweep({"EIO", 162}, true); }
+TEST(FaultSweep, AccessDenied) { Sweep({"EACCES", 5}, true); }
+TEST(FaultSweep, NotPermitted) { Sweep({"EPERM", 5}, true); }
+TEST(FaultSweep, ReadOnlyDevice) { Sweep({"EROFS", 150}, true); }
+// An interrupted call is made again; made again for ever, it could never end.
+TEST(FaultSweep, InterruptedCallsAreRetried) { Sweep({"EINTR", 0}, false); }
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include "support/game_set.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include "calendar/extended.hpp"
+#include "calendar/real_text.hpp"
+#include "support/game_fixture.hpp"
+
+namespace {
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+bool IsLastPlayedIndex(size_t index) {
+  for (int player = 1; player <= 6; ++player)
+    if (index == LastPlayedIndex(player)) return true;
+  return false;
+}
+
+// A moment of a day ago in the written form: since 2000 the program's
+// moments are fractions of the current day, so one day ago lies in [-1, 0).
+bool IsDayAgo(const std::string& line) {
+  if (line.size() != 23 || line[0] != '-') return false;
+  std::optional<FileReal> value = TokenToReal(line);
+  if (!value || RealText(*value).View() != line) return false;
+  Extended wide = value->Widen();
+  return Extended::FromInteger(-1) <= wide && wide < Extended{};
+}
+
+// Where there is a memory file system the games live there: a sync costs
+// nothing, and what a failure, a kill or a break leaves of a file is the
+// same on any file system (only a power cut would tell them apart).
+std::string GameSetBase() {
+  if (access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  const char* temporary = std::getenv("TMPDIR");
+  return temporary != nullptr ? temporary : "/tmp";
+}
+
+}  // namespace
+
+GameSet::GameSet(std::vector<int> games) : dir_(GameSetBase()), games_(std::move(games)) {
+  for (int game : games_) originals_.push_back(JoinLines(SampleGameLines(game)));
+  Restore();
+}
+
+std::string GameSet::FileName(int game) {
+  return (game < 10 ? "WAR0" : "WAR") + std::to_string(game) + ".DAT";
+}
+
+GameShape GameSet::ShapeOf(int game) const {
+  size_t index = static_cast<size_t>(std::find(games_.begin(), games_.end(), game) - games_.begin());
+  std::string bytes = dir_.Read(FileName(game));
+  if (bytes == originals_[index]) return GameShape::Old;
+  std::vector<std::string> lines = SplitLines(bytes);
+  std::vector<std::string> old = SplitLines(originals_[index]);
+  if (bytes.size() < 2 || bytes.substr(bytes.size() - 2) != "\r\n" || lines.size() != old.size())
+    return GameShape::Damaged;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    bool fits = IsLastPlayedIndex(i) ? lines[i] != old[i] && IsDayAgo(lines[i]) : lines[i] == old[i];
+    if (!fits) return GameShape::Damaged;
+  }
+  return GameShape::New;
+}
+
+std::vector<std::string> GameSet::StrayNames() const {
+  std::vector<std::string> stray;
+  for (const std::string& name : dir_.Names()) {
+    bool isGame = std::any_of(games_.begin(), games_.end(), [&](int game) { return name == FileName(game); });
+    if (!isGame) stray.push_back(name);
+  }
+  return stray;
+}
+
+bool GameSet::IsReplacementOf(const std::string& name, int game) {
+  std::string prefix = "." + FileName(game) + ".kelvor-";
+  return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
+}
+
+void GameSet::Restore(bool removeStray) const {
+  if (removeStray) {
+    for (const std::string& name : StrayNames()) unlink(dir_.PathOf(name).c_str());
+  }
+  for (size_t i = 0; i < games_.size(); ++i) {
+    if (dir_.Read(FileName(games_[i])) != originals_[i]) dir_.Write(FileName(games_[i]), originals_[i]);
+  }
+}
+
+const char* ShapeName(GameShape shape) {
+  switch (shape) {
+    case GameShape::Old: return "old";
+    case GameShape::New: return "new";
+    case GameShape::Damaged: return "damaged";
+  }
+  return "?";
+}
