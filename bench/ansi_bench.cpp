@@ -18,9 +18,11 @@ std::string TypicalAnsiArt() {
   static constexpr std::string_view Renditions[] = {
       "\x1b[0m", "\x1b[1;33;44m", "\x1b[36m", "\x1b[0;31m", "\x1b[1m", "\x1b[5;35m", "\x1b[37;40m", "\x1b[7m",
   };
-  static constexpr std::string_view Moves[] = {"\x1b[3C", "\x1b[2A", "\x1b[B", "\x1b[10D", "\x1b[12;30H", "\x1b[s",
-                                               "\x1b[u", "\x1b[K"};
-  static constexpr std::string_view Glyphs = "\xdb\xdb\xb0\xb1\xb2\xdc\xdf\xc4\xcd\xba ABCDEFGHIJKLMNOPQRSTUVWXYZ  ";
+  static constexpr std::string_view Moves[] = {
+      "\x1b[3C", "\x1b[2A", "\x1b[B", "\x1b[10D", "\x1b[12;30H", "\x1b[s", "\x1b[u", "\x1b[K",
+  };
+  static constexpr std::string_view Glyphs =
+      "\xdb\xdb\xb0\xb1\xb2\xdc\xdf\xc4\xcd\xba ABCDEFGHIJKLMNOPQRSTUVWXYZ  ";
   std::mt19937 random(7);
   std::string art;
   int column = 1;
@@ -45,30 +47,28 @@ std::string TypicalAnsiArt() {
   return art;
 }
 
-void BM_AnsiArtIntoScreenModel(benchmark::State& state) {
-  const std::string art = TypicalAnsiArt();
+std::string PlainText() {
+  std::string text;
+  while (text.size() < StreamBytes) text += "The quick brown fox jumps over the lazy dog, once more.\r\n";
+  text.resize(StreamBytes);
+  return text;
+}
+
+// Into the screen model alone: no presenter is attached.
+void Interpret(benchmark::State& state, const std::string& stream) {
   ConsoleStartDetached(80, 25);
   AnsiReset();
   for (auto _ : state) {
-    for (char c : art) AnsiWriteChar(static_cast<std::uint8_t>(c));
+    for (char c : stream) AnsiWriteChar(static_cast<std::uint8_t>(c));
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(art.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
 }
+
+void BM_AnsiArtIntoScreenModel(benchmark::State& state) { Interpret(state, TypicalAnsiArt()); }
 BENCHMARK(BM_AnsiArtIntoScreenModel)->Unit(benchmark::kMillisecond);
 
-void BM_PlainTextIntoScreenModel(benchmark::State& state) {
-  std::string text;
-  while (text.size() < StreamBytes) text += "The quick brown fox jumps over the lazy dog, again and again.\r\n";
-  text.resize(StreamBytes);
-  ConsoleStartDetached(80, 25);
-  AnsiReset();
-  for (auto _ : state) {
-    for (char c : text) AnsiWriteChar(static_cast<std::uint8_t>(c));
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
-}
+void BM_PlainTextIntoScreenModel(benchmark::State& state) { Interpret(state, PlainText()); }
 BENCHMARK(BM_PlainTextIntoScreenModel)->Unit(benchmark::kMillisecond);
 
 }  // namespace

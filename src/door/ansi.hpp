@@ -37,8 +37,8 @@ void AnsiWriteChar(std::uint8_t c);
 void AnsiPutChar(std::uint8_t c);
 void AnsiPutText(const ShortString& text);
 // The next numeric parameter of the pending sequence ending in finalLetter,
-// or -1 when there is none. A parameter of three digits or more shows the
-// whole sequence literally and counts as none.
+// or -1 when there is none. A parameter of three digits or more shows what
+// is left of the sequence literally and counts as none.
 std::int16_t AnsiNextParam(char finalLetter);
 void AnsiTab();
 void AnsiBackspace();

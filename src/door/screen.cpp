@@ -10,11 +10,6 @@ void Screen::Resize(int columns, int rows) {
   changedTo_.assign(static_cast<size_t>(rows), 0);
 }
 
-void Screen::Put(int column, int row, ScreenCell cell) {
-  cells_[Index(column, row)] = cell;
-  MarkChanged(row, column, column);
-}
-
 void Screen::Fill(const Window& area, ScreenCell cell) {
   for (int row = area.Top; row <= area.Bottom; ++row) {
     std::fill_n(&cells_[Index(area.Left, row)], area.Right - area.Left + 1, cell);
@@ -41,11 +36,4 @@ void Screen::MarkChanged(const Window& area) {
 void Screen::ClearChanges() {
   std::fill(changedFrom_.begin(), changedFrom_.end(), columns_ + 1);
   std::fill(changedTo_.begin(), changedTo_.end(), 0);
-}
-
-void Screen::MarkChanged(int row, int from, int to) {
-  int& changedFrom = changedFrom_[static_cast<size_t>(row - 1)];
-  int& changedTo = changedTo_[static_cast<size_t>(row - 1)];
-  changedFrom = std::min(changedFrom, from);
-  changedTo = std::max(changedTo, to);
 }

@@ -30,7 +30,10 @@ class Screen {
   int Rows() const { return rows_; }
   const ScreenCell& Cell(int column, int row) const { return cells_[Index(column, row)]; }
 
-  void Put(int column, int row, ScreenCell cell);
+  void Put(int column, int row, ScreenCell cell) {
+    cells_[Index(column, row)] = cell;
+    MarkChanged(row, column, column);
+  }
   void Fill(const Window& area, ScreenCell cell);
   // Moves the window's rows up by one and fills its bottom row. The record
   // of changes moves with the cells, as it does on a device that scrolls too.
@@ -47,7 +50,12 @@ class Screen {
   std::size_t Index(int column, int row) const {
     return static_cast<std::size_t>((row - 1) * columns_ + (column - 1));
   }
-  void MarkChanged(int row, int from, int to);
+  void MarkChanged(int row, int from, int to) {
+    int& changedFrom = changedFrom_[static_cast<std::size_t>(row - 1)];
+    int& changedTo = changedTo_[static_cast<std::size_t>(row - 1)];
+    if (from < changedFrom) changedFrom = from;
+    if (to > changedTo) changedTo = to;
+  }
 
   int columns_ = 0;
   int rows_ = 0;

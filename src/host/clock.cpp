@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "host/binding.hpp"
+
 namespace {
 
 class LocalClock final : public HostClock {
@@ -19,14 +21,10 @@ class LocalClock final : public HostClock {
 };
 
 LocalClock localClock;
-HostClock* bound = &localClock;
+HostBinding<HostClock> binding(localClock);
 
 }  // namespace
 
-HostClock& Clock() { return *bound; }
+HostClock& Clock() { return binding.Bound(); }
 
-HostClock* BindClock(HostClock* clock) {
-  HostClock* previous = bound;
-  bound = clock != nullptr ? clock : &localClock;
-  return previous;
-}
+HostClock* BindClock(HostClock* clock) { return binding.Bind(clock); }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/binding.hpp"
 #include "host/file_calls.hpp"
 
 const FileSystemCalls SystemFileCalls = {
@@ -246,17 +247,13 @@ class PosixFiles final : public HostFiles {
 };
 
 PosixFiles posixFiles;
-HostFiles* bound = &posixFiles;
+HostBinding<HostFiles> binding(posixFiles);
 
 }  // namespace
 
-HostFiles& Files() { return *bound; }
+HostFiles& Files() { return binding.Bound(); }
 
-HostFiles* BindFiles(HostFiles* files) {
-  HostFiles* previous = bound;
-  bound = files != nullptr ? files : &posixFiles;
-  return previous;
-}
+HostFiles* BindFiles(HostFiles* files) { return binding.Bind(files); }
 
 FileError FileErrorOf(int osError) {
   switch (osError) {

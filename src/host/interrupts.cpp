@@ -1,5 +1,7 @@
 #include "host/interrupts.hpp"
 
+#include "host/binding.hpp"
+
 namespace {
 
 constexpr std::uint16_t MultitaskerCheck = 0x2B01;
@@ -13,14 +15,10 @@ class NoDrivers final : public Interrupts {
 };
 
 NoDrivers noDrivers;
-Interrupts* bound = &noDrivers;
+HostBinding<Interrupts> binding(noDrivers);
 
 }  // namespace
 
-Interrupts& HostInterrupts() { return *bound; }
+Interrupts& HostInterrupts() { return binding.Bound(); }
 
-Interrupts* BindInterrupts(Interrupts* interrupts) {
-  Interrupts* previous = bound;
-  bound = interrupts != nullptr ? interrupts : &noDrivers;
-  return previous;
-}
+Interrupts* BindInterrupts(Interrupts* interrupts) { return binding.Bind(interrupts); }

@@ -1,5 +1,7 @@
 #include "host/port_bus.hpp"
 
+#include "host/binding.hpp"
+
 namespace {
 
 class NoBus final : public PortBus {
@@ -12,14 +14,10 @@ class NoBus final : public PortBus {
 };
 
 NoBus noBus;
-PortBus* bound = &noBus;
+HostBinding<PortBus> binding(noBus);
 
 }  // namespace
 
-PortBus& HostPorts() { return *bound; }
+PortBus& HostPorts() { return binding.Bound(); }
 
-PortBus* BindPortBus(PortBus* ports) {
-  PortBus* previous = bound;
-  bound = ports != nullptr ? ports : &noBus;
-  return previous;
-}
+PortBus* BindPortBus(PortBus* ports) { return binding.Bind(ports); }

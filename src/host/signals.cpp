@@ -7,13 +7,14 @@ namespace {
 constexpr int BreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int SignalCount = sizeof BreakSignals / sizeof BreakSignals[0];
 
-volatile std::sig_atomic_t breakRaised = 0;
 struct sigaction recorded[SignalCount];
 bool dispositionsRecorded = false;
 
-extern "C" void OnBreakSignal(int) { breakRaised = 1; }
+extern "C" void OnBreakSignal(int) { BreakSignalRaised = 1; }
 
 }  // namespace
+
+volatile std::sig_atomic_t BreakSignalRaised = 0;
 
 void RecordSignalDispositions() {
   for (int i = 0; i < SignalCount; ++i) sigaction(BreakSignals[i], nullptr, &recorded[i]);
@@ -40,8 +41,3 @@ void RestoreSignalDispositions() {
   for (int i = 0; i < SignalCount; ++i) sigaction(BreakSignals[i], &recorded[i], nullptr);
 }
 
-bool TakeBreakSignal() {
-  if (!breakRaised) return false;
-  breakRaised = 0;
-  return true;
-}

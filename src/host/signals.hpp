@@ -7,5 +7,14 @@ void RecordSignalDispositions();
 void InstallBreakSignals();
 void RestoreSignalDispositions();
 
+#include <csignal>
+
+// Raised by the handler; read after every console write, so kept inline.
+extern volatile std::sig_atomic_t BreakSignalRaised;
+
 // Reads the break flag and clears it.
-bool TakeBreakSignal();
+inline bool TakeBreakSignal() {
+  if (!BreakSignalRaised) return false;
+  BreakSignalRaised = 0;
+  return true;
+}

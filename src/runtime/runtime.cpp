@@ -48,6 +48,4 @@ RuntimeReport FormatRuntimeReport(std::uint8_t number, std::source_location wher
   return report;
 }
 
-bool TakeBreakPending() { return TakeBreakSignal(); }
-
 void RaiseBreakRequest() { EndProgram(BreakEnd); }

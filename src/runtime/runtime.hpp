@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <source_location>
 
+#include "host/signals.hpp"
+
 // Every failure ends the whole run at once: there is no recovery and no
 // partial result. The run-time error number becomes the exit status.
 
@@ -40,5 +42,5 @@ struct RuntimeReport {
 RuntimeReport FormatRuntimeReport(std::uint8_t number, std::source_location where);
 
 // The break key: read and cleared by the console after each write operation.
-bool TakeBreakPending();
+inline bool TakeBreakPending() { return TakeBreakSignal(); }
 [[noreturn]] void RaiseBreakRequest();

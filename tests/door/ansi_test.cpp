@@ -312,7 +312,8 @@ TEST(AnsiReset, ForgetsPendingTextSavedCursorAndColours) {
 
 // Bytes weighted towards what makes sequences, with some of every kind.
 std::uint8_t RandomByte(std::mt19937& random) {
-  static constexpr std::string_view Weighted = "\x1b\x1b\x1b\x1b[[[[[0123456789;;;;;ABCDHJKfmsuxy \t\b\n\r\v\f\a";
+  static constexpr std::string_view Weighted =
+      "\x1b\x1b\x1b\x1b[[[[[0123456789;;;;;ABCDHJKfmsuxy \t\b\n\r\v\f\a";
   if (random() % 8 == 0) return static_cast<std::uint8_t>(random());
   return static_cast<std::uint8_t>(Weighted[random() % Weighted.size()]);
 }

@@ -17,7 +17,9 @@ inline const char* BrokenAnsiInvariant() {
     return "Pending holds parameter characters only";
   }
   if ((Ansi.SavedRow == -1) != (Ansi.SavedColumn == -1)) return "SavedRow and SavedColumn agree";
-  if (Ansi.SavedRow != -1 && (Ansi.SavedRow < 1 || Ansi.SavedColumn < 1)) return "the saved cursor is a position";
+  if (Ansi.SavedRow != -1 && (Ansi.SavedRow < 1 || Ansi.SavedColumn < 1)) {
+    return "the saved cursor is a position";
+  }
   if (Ansi.Foreground < 0 || Ansi.Foreground > 31) return "Foreground is 0 to 31";
   if (Ansi.Background < 0 || Ansi.Background > 31) return "Background is 0 to 31";
   const int column = ConsoleCursorColumn();
