@@ -217,6 +217,10 @@ TEST(Program, MalformedGames) {
       {"status: a NUL ends the token", JoinLines(Edited({{statusLine, "1" + nul + "5"}})), 0,
        Edited({{statusLine, "1"}})},
       {"status: 5 MB of digits", JoinLines(Edited({{statusLine, Huge('7')}})), 106, {}},
+      // An end mark stops every read as the file's end would, up to a flag,
+      // which takes it as its letter.
+      {"status: an end mark in the middle: the lines shift", JoinLines(Edited({{statusLine, "1\x1a" "5"}})), 106,
+       {}},
       {"a CR without LF ends a line", JoinLines(SampleGameLines(), "\r"), 0, Edited({})},
       // The timeclock: a real.
       {"timeclock: empty, the name below is read as a real",
@@ -225,6 +229,7 @@ TEST(Program, MalformedGames) {
        {}},
       {"timeclock: 1.2.3", JoinLines(Edited({{TimeclockLine, "1.2.3"}})), 106, {}},
       {"timeclock: 1E", JoinLines(Edited({{TimeclockLine, "1E"}})), 106, {}},
+      {"timeclock: binary bytes", JoinLines(Edited({{TimeclockLine, "\x80\xff"}})), 106, {}},
       {"timeclock: too large for the file", JoinLines(Edited({{TimeclockLine, " 1.0E+0039"}})), 205, {}},
       {"timeclock: 70 digits, the first 64 too large",
        JoinLines(Edited({{TimeclockLine, std::string(70, '9')}})),
@@ -260,7 +265,6 @@ TEST(Program, MalformedGames) {
       // Whole files.
       {"5 MB after the last line are ignored", game + Huge('x'), 0, Edited({})},
       {"5 MB of NULs: nothing but separators", Huge('\0'), 201, {}},
-      // Reads stop at it as at the file's end, up to the first flag, which takes it as its letter.
       {"an end mark before the first line: the lines shift", "\x1a" + game, 106, {}},
       {"the last line without its line end", game.substr(0, game.size() - 2), 0, Edited({})},
   };
