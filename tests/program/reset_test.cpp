@@ -219,12 +219,7 @@ TEST(Program, MalformedGames) {
       {"status: 5 MB of digits", JoinLines(Edited({{statusLine, Huge('7')}})), 106, {}},
       // An end mark stops every read as the file's end would, up to a flag,
       // which takes it as its letter.
-      {"status: an end mark in the middle: the lines shift",
-       JoinLines(Edited({{statusLine,
-                          "1\x1a"
-                          "5"}})),
-       106,
-       {}},
+      {"status: an end mark inside: the lines shift", JoinLines(Edited({{statusLine, "1\0325"}})), 106, {}},
       {"a CR without LF ends a line", JoinLines(SampleGameLines(), "\r"), 0, Edited({})},
       // The timeclock: a real.
       {"timeclock: empty, the name below is read as a real",
