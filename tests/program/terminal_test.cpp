@@ -1,6 +1,11 @@
 // The built program in a real terminal of 80 x 25.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "support/game_fixture.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/tmux_session.hpp"
@@ -34,6 +39,32 @@ TEST(ProgramInTerminal, ScrollsTheTerminalWhenItStartsOnTheLastRow) {
   EXPECT_EQ(rows[23], "");
   EXPECT_EQ(rows[24], "");
   EXPECT_EQ(session.CursorRow(), 25);
+}
+
+// The terminal echoes the ^C typed there; the program's own ^C then takes its
+// place, so the sysop sees it once.
+TEST(ProgramInTerminal, ABreakTypedInTheTerminalShowsItsCaretCOnce) {
+  ScratchDirectory directory;
+  directory.Write("WAR01.DAT", JoinLines(SampleGameLines(1)));
+  const std::string pause = directory.PathOf("paused");
+  // The shell running the command outlives the break; the program gets the
+  // default disposition back when it starts.
+  const std::string command = std::string("trap : INT; env 'LD_PRELOAD=") + KELVOR_FAULT_SHIM + "' KELVOR_FAULT_AT=1 'KELVOR_PAUSE_FILE=" +
+                              pause + "' " + KELVOR_BINARY + " 0";
+  TmuxSession session(command, directory.Path(), [&pause](TmuxSession& running) {
+    // The program now waits in the probe of game 1, before any progress text.
+    for (int waited = 0; waited < 500 && !std::filesystem::exists(pause); ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    running.SendKeys("C-c");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::filesystem::remove(pause);
+  });
+  EXPECT_EQ(session.ExitStatus(), 255);
+  std::vector<std::string> rows = session.Rows();
+  EXPECT_EQ(rows[0], "Kelvor v2.40 by Ashdown");
+  EXPECT_EQ(rows[1], "Processing game #1^C");
+  EXPECT_EQ(rows[2], "");
+  EXPECT_EQ(directory.Read("WAR01.DAT"), JoinLines(SampleGameLines(1)));
 }
 
 }  // namespace

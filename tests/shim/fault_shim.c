@@ -9,6 +9,8 @@
  *   KELVOR_FAULT=name        ENOSPC EIO EACCES EROFS EDQUOT EINTR EPERM SHORT (a write does half)
  *   KELVOR_FAULT_PERSIST=1   fail every operation from the k-th on
  *   KELVOR_SIGNAL=n          raise signal n before the k-th operation instead
+ *   KELVOR_PAUSE_FILE=path   before the k-th operation, create `path` and wait
+ *                            (10 s at most) until the test removes it
  *   KELVOR_SHIM_LOG=path     append one line per counted operation
  */
 #define _GNU_SOURCE
@@ -32,6 +34,7 @@ static int faultErrno;
 static int shortWrite;
 static int persist;
 static int signalNumber;
+static const char* pauseFile;
 static int configured;
 
 static void Configure(void) {
@@ -51,6 +54,7 @@ static void Configure(void) {
   persist = getenv("KELVOR_FAULT_PERSIST") != NULL;
   const char* signalText = getenv("KELVOR_SIGNAL");
   if (signalText != NULL) signalNumber = atoi(signalText);
+  pauseFile = getenv("KELVOR_PAUSE_FILE");
 }
 
 static void Log(const char* what, const char* detail) {
@@ -67,6 +71,15 @@ static void Log(const char* what, const char* detail) {
   close(descriptor);
 }
 
+/* Lets a test act from outside (type a key, say) while the program waits. */
+static void Pause(void) {
+  static int (*realOpen)(const char*, int, ...);
+  if (realOpen == NULL) realOpen = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
+  int descriptor = realOpen(pauseFile, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (descriptor >= 0) close(descriptor);
+  for (int waited = 0; waited < 1000 && access(pauseFile, F_OK) == 0; ++waited) usleep(10000);
+}
+
 /* Counts one operation; answers the errno to fail it with, 0 to let it run,
  * or -1 for a short write. */
 static int Count(const char* what, const char* detail) {
@@ -75,6 +88,10 @@ static int Count(const char* what, const char* detail) {
   Log(what, detail);
   int acting = actAt > 0 && (operations == actAt || (persist && operations > actAt));
   if (!acting) return 0;
+  if (pauseFile != NULL) {
+    if (operations == actAt) Pause();
+    return 0;
+  }
   if (signalNumber != 0) {
     if (operations == actAt) raise(signalNumber);
     return 0;

@@ -14,7 +14,8 @@ int serial = 0;
 
 }  // namespace
 
-TmuxSession::TmuxSession(const std::string& command, const std::string& directory, int columns, int rows) {
+TmuxSession::TmuxSession(const std::string& command, const std::string& directory,
+                         const std::function<void(TmuxSession&)>& whileRunning, int columns, int rows) {
   socket_ = "kelvor-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
   statusFile_ = directory + "/.tmux-status-" + socket_;
   // The command signals its end instead of printing, so the pane and its
@@ -24,6 +25,7 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& director
                                   " wait-for -S done\nsleep 60\n");
   Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -c '" +
        directory + "' 'sh " + scriptFile_ + "'");
+  if (whileRunning) whileRunning(*this);
   Tmux("wait-for done");
   status_ = std::stoi(ReadWholeFile(statusFile_));
 }
@@ -45,6 +47,8 @@ std::vector<std::string> TmuxSession::Rows() const {
   }
   return rows;
 }
+
+void TmuxSession::SendKeys(const std::string& keys) const { Tmux("send-keys " + keys); }
 
 int TmuxSession::CursorColumn() const { return std::stoi(Tmux("display-message -p '#{cursor_x}'")) + 1; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,12 +8,16 @@
 // given size on a server of its own. The pane keeps what the command left.
 class TmuxSession {
  public:
-  TmuxSession(const std::string& command, const std::string& directory, int columns = 80, int rows = 25);
+  // `whileRunning`, when given, is called once the command has started.
+  TmuxSession(const std::string& command, const std::string& directory,
+              const std::function<void(TmuxSession&)>& whileRunning = {}, int columns = 80, int rows = 25);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
   int ExitStatus() const { return status_; }
+  // Types keys into the pane, in tmux's key names ("C-c").
+  void SendKeys(const std::string& keys) const;
   // The pane's rows as text, trailing blanks removed.
   std::vector<std::string> Rows() const;
   // The cursor, 1-based.
