@@ -15,17 +15,6 @@
 
 namespace {
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
-
 std::vector<std::string> WithoutLastPlayed(std::vector<std::string> lines) {
   for (int player = 1; player <= 6; ++player) {
     if (LastPlayedIndex(player) < lines.size()) lines[LastPlayedIndex(player)] = "<last played>";

@@ -41,3 +41,14 @@ std::string JoinLines(const std::vector<std::string>& lines, const std::string& 
   for (const std::string& line : lines) text += line + end;
   return text;
 }
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}

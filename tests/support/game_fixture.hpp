@@ -12,6 +12,8 @@ std::vector<std::string> SampleGameLines(int variant = 0);
 
 // The lines with `end` after each.
 std::string JoinLines(const std::vector<std::string>& lines, const std::string& end = "\r\n");
+// The lines of a text, split at CR LF.
+std::vector<std::string> SplitLines(const std::string& text);
 
 // Line numbers of the layout.
 constexpr int TimeclockLine = 2;
