@@ -146,18 +146,21 @@ constexpr ErrorClass ErrorClasses[] = {
     {"read-only device", EROFS, false, 150}, {"short write", 0, true, 101},
 };
 
+// The calls a replacement makes when nothing fails, in order.
+std::vector<std::string> CallsOfAReplacement() {
+  ScratchDirectory dir;
+  dir.Write("WAR07.DAT", OldGame);
+  FaultInjectingFiles log;
+  if (Replace(dir.PathOf("WAR07.DAT"), NewGame) != 0) return {};
+  return log.Calls();
+}
+
 // A failure at any call of a replacement, of any class, up to the rename
 // leaves the old file whole and nothing beside it; after the rename the new
 // file is whole and the failure is still reported.
 TEST(HostFiles, FaultAtEveryCallOfAReplacement) {
-  std::vector<std::string> calls;
-  {
-    ScratchDirectory dir;
-    dir.Write("WAR07.DAT", OldGame);
-    FaultInjectingFiles log;
-    ASSERT_EQ(Replace(dir.PathOf("WAR07.DAT"), NewGame), 0);
-    calls = log.Calls();
-  }
+  const std::vector<std::string> calls = CallsOfAReplacement();
+  ASSERT_FALSE(calls.empty());
   size_t rename = static_cast<size_t>(std::find(calls.begin(), calls.end(), "rename") - calls.begin());
   ASSERT_LT(rename, calls.size());
   for (size_t at = 0; at < calls.size(); ++at) {
@@ -179,14 +182,8 @@ TEST(HostFiles, FaultAtEveryCallOfAReplacement) {
 }
 
 TEST(HostFiles, InterruptedCallsAreRetried) {
-  std::vector<std::string> calls;
-  {
-    ScratchDirectory dir;
-    dir.Write("WAR07.DAT", OldGame);
-    FaultInjectingFiles log;
-    ASSERT_EQ(Replace(dir.PathOf("WAR07.DAT"), NewGame), 0);
-    calls = log.Calls();
-  }
+  const std::vector<std::string> calls = CallsOfAReplacement();
+  ASSERT_FALSE(calls.empty());
   for (size_t at = 0; at < calls.size(); ++at) {
     SCOPED_TRACE(calls[at]);
     ScratchDirectory dir;
