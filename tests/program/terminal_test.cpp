@@ -56,7 +56,9 @@ TEST(ProgramInTerminal, ABreakTypedInTheTerminalShowsItsCaretCOnce) {
     for (int waited = 0; waited < 500 && !std::filesystem::exists(pause); ++waited)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     running.SendKeys("C-c");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The terminal echoes the key as it sends the signal.
+    for (int waited = 0; waited < 500 && running.Rows()[1].find("^C") == std::string::npos; ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::filesystem::remove(pause);
   });
   EXPECT_EQ(session.ExitStatus(), 255);
