@@ -38,6 +38,12 @@ void InstallBreakSignals() {
 
 void RestoreSignalDispositions() {
   if (!dispositionsRecorded) return;
+  // Put back only on the way out: held off from here, a late break cannot
+  // replace the program's own exit status with death by a signal.
+  sigset_t breaks;
+  sigemptyset(&breaks);
+  for (int signal : BreakSignals) sigaddset(&breaks, signal);
+  sigprocmask(SIG_BLOCK, &breaks, nullptr);
   for (int i = 0; i < SignalCount; ++i) sigaction(BreakSignals[i], &recorded[i], nullptr);
 }
 

@@ -16,6 +16,9 @@ namespace {
 [[noreturn]] void ExecChild(const std::vector<std::string>& command, const ProgramOptions& options,
                             int outPipe, int errPipe) {
   setsid();
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);  // as a shell would start it, whatever this test blocked
   dup2(outPipe, STDOUT_FILENO);
   dup2(errPipe, STDERR_FILENO);
   int devNull = open("/dev/null", O_RDONLY);
