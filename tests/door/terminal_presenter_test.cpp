@@ -70,4 +70,20 @@ TEST(TerminalPresenter, ATerminalShowsWhatTheModelHolds) {
   }
 }
 
+// Lines that scroll off a full-width window go into the terminal's
+// scrollback, as the sysop expects; a narrower window is redrawn instead.
+TEST(TerminalPresenter, ScrollingTheWholeWidthKeepsTheLinesInTheScrollback) {
+  VtermScreen terminal(80, 25);
+  TerminalPresenter presenter(terminal);
+  ConsoleStartPresenting(presenter, 80, 25, 1, 25);
+  ConsoleWriteLine("first");
+  ConsoleWriteLine("second");
+  EXPECT_EQ(terminal.ScrolledOffLines(), 2);
+  ConsoleSetWindow(1, 1, 40, 25);
+  ConsoleSetCursor(1, 25);
+  ConsoleWriteLine("narrow");
+  EXPECT_EQ(terminal.ScrolledOffLines(), 2);
+  ASSERT_NO_FATAL_FAILURE(ExpectTerminalShowsConsole(terminal));
+}
+
 }  // namespace
