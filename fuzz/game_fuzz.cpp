@@ -24,6 +24,7 @@ class MemoryFiles final : public HostFiles {
   std::string_view Input;
   std::string Saved;
 
+  FileError OpenGameDirectory() override { return 0; }
   FileError OpenForReading(const char*, HostFile& file) override {
     at_ = 0;
     file.Descriptor = 0;
@@ -50,6 +51,7 @@ class MemoryFiles final : public HostFiles {
     return 0;
   }
   void Abandon(HostFile& file) override { file.Descriptor = -1; }
+  FileError SyncDirectories() override { return 0; }
 
  private:
   size_t at_ = 0;

@@ -43,6 +43,7 @@ void FillSample(int variant) {
 }  // namespace
 
 int main() {
+  OpenGameDirectory();
   for (GameNumber game : {1, 3, 200}) {
     FillSample(game);
     SaveGame(game);

@@ -20,6 +20,8 @@ namespace {
 constexpr GameNumber FirstGame = 1;
 constexpr GameNumber LastGame = 255;
 constexpr std::int32_t DayOffset = 1;
+// A game that someone else keeps rewriting while it is in hand is in use.
+constexpr int MostLoads = 3;
 
 }  // namespace
 
@@ -30,8 +32,9 @@ void Main(int argumentCount, const char* const* arguments) {
     std::int32_t number = LeadingNumber(argument->View());
     RangeCheck(number, 0, 65535);
     std::uint16_t requestedGame = static_cast<std::uint16_t>(number);
+    if (requestedGame != 0) RangeCheck(requestedGame, FirstGame, LastGame);
+    OpenGameDirectory();
     if (requestedGame != 0) {
-      RangeCheck(requestedGame, FirstGame, LastGame);
       ResetGame(requestedGame);
     } else {
       for (std::uint16_t loopGame = FirstGame; loopGame <= LastGame; ++loopGame) ResetGame(loopGame);
@@ -47,10 +50,13 @@ void Main(int argumentCount, const char* const* arguments) {
 void ResetGame(GameNumber game) {
   if (!GameFileExists(game)) return;
   ConsoleWriteText((ShortString("\rProcessing game #") + IntText(game).View()).View());
-  LoadGame(game);
-  CheckTimeclock(game);
-  for (FileReal& lastPlayed : Game.LastPlayed) {
-    lastPlayed = NarrowToFileReal(Now().Widen() - Extended::FromInteger(DayOffset));
+  for (int load = 1;; ++load) {
+    LoadGame(game);
+    CheckTimeclock(game);
+    for (FileReal& lastPlayed : Game.LastPlayed) {
+      lastPlayed = NarrowToFileReal(Now().Widen() - Extended::FromInteger(DayOffset));
+    }
+    if (SaveGame(game)) return;
+    if (load == MostLoads) FailProgram(AccessDenied);
   }
-  SaveGame(game);
 }

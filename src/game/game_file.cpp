@@ -2,6 +2,8 @@
 
 #include "calendar/number_text.hpp"
 #include "game/text_file.hpp"
+#include "host/files.hpp"
+#include "runtime/runtime.hpp"
 
 ShortString GameFileName(GameNumber game) {
   ShortString number = IntText(game);
@@ -9,10 +11,18 @@ ShortString GameFileName(GameNumber game) {
   return ShortString("WAR") + number.View() + ".DAT";
 }
 
+void OpenGameDirectory() {
+  if (FileError error = Files().OpenGameDirectory(); error != 0) FailProgram(static_cast<std::uint8_t>(error));
+}
+
 bool GameFileExists(GameNumber game) {
   TextFile file;
   OpenForReading(file, GameFileName(game).View());
-  if (TakeFileError() != 0) return false;
+  if (PendingFileError == FileNotFound) {
+    TakeFileError();
+    return false;
+  }
+  CheckFileError();
   CloseFile(file);
   CheckFileError();
   return true;

@@ -2,11 +2,15 @@
 
 #include "runtime/short_string.hpp"
 
-// A game number, 1 to 255, selects the file WARnn.DAT in the current directory.
+// A game number, 1 to 255, selects the file WARnn.DAT in the game directory.
 using GameNumber = int;
 
 ShortString GameFileName(GameNumber game);
 
-// Whether the game's file can be opened for reading; a failed open leaves
-// no error behind.
+// Opens the current directory as the game directory, once for the run;
+// every game is looked up in it.
+void OpenGameDirectory();
+
+// Whether the game's file is there. A file that is not there leaves no error
+// behind; any other failure to open it ends the program with its number.
 bool GameFileExists(GameNumber game);

@@ -131,7 +131,7 @@ void LoadGame(GameNumber game) {
   CheckFileError();
 }
 
-void SaveGame(GameNumber game) {
+bool SaveGame(GameNumber game) {
   TextFile file;
   CreateForWriting(file, GameFileName(game).View());
   CheckFileError();
@@ -151,5 +151,10 @@ void SaveGame(GameNumber game) {
   for (const ShortString& slot : Game.NameSlots) WriteNameField(file, slot);
   WriteIntegerField(file, Game.TailValue);
   CloseFile(file);
+  if (PendingFileError == FileChanged) {
+    TakeFileError();
+    return false;
+  }
   CheckFileError();
+  return true;
 }

@@ -7,5 +7,6 @@
 void LoadGame(GameNumber game);
 
 // Writes the global Game back in the current layout. The file is replaced
-// whole when the save succeeds and left as it was when it fails.
-void SaveGame(GameNumber game);
+// whole when the save succeeds and left as it was when it fails. False, and
+// nothing written, when the file changed on the disk since it was loaded.
+bool SaveGame(GameNumber game);

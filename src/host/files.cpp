@@ -1,40 +1,73 @@
 #include "host/files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
+#include "host/attributes.hpp"
 #include "host/binding.hpp"
 #include "host/file_calls.hpp"
+#include "host/name_lookup.hpp"
+#include "host/replacements.hpp"
+#include "host/terminal.hpp"
 
 const FileSystemCalls SystemFileCalls = {
-    [](const char* path, int flags, mode_t mode) { return open(path, flags, mode); },
+    [](int directory, const char* name, int flags, mode_t mode) { return openat(directory, name, flags, mode); },
     [](int descriptor) { return close(descriptor); },
-    [](int descriptor, void* buffer, size_t count) { return read(descriptor, buffer, count); },
+    [](int descriptor, void* buffer, size_t count, off_t offset) { return pread(descriptor, buffer, count, offset); },
     [](int descriptor, const void* bytes, size_t count) { return write(descriptor, bytes, count); },
     [](int descriptor) { return fsync(descriptor); },
     [](int descriptor, struct stat* status) { return fstat(descriptor, status); },
-    [](const char* path, struct stat* status) { return lstat(path, status); },
-    [](const char* path, char* buffer, size_t size) { return readlink(path, buffer, size); },
-    [](const char* path) { return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS); },
+    [](int directory, const char* name, struct stat* status) {
+      return fstatat(directory, name, status, AT_SYMLINK_NOFOLLOW);
+    },
+    [](int descriptor, char* buffer, size_t size) { return readlinkat(descriptor, "", buffer, size); },
+    [](int directory, const char* name) { return faccessat(directory, name, W_OK, AT_EACCESS); },
     [](int descriptor, uid_t owner, gid_t group) { return fchown(descriptor, owner, group); },
     [](int descriptor, mode_t mode) { return fchmod(descriptor, mode); },
-    [](const char* from, const char* to) { return std::rename(from, to); },
-    [](const char* path) { return unlink(path); },
+    [](int directory, const char* from, const char* to) { return renameat(directory, from, directory, to); },
+    [](int directory, const char* name) { return unlinkat(directory, name, 0); },
+    [](int descriptor) { return flock(descriptor, LOCK_EX | LOCK_NB); },
+    [](int descriptor) {
+      // Held by the open file itself, not by the process: closing some other
+      // descriptor of the file cannot drop it.
+      struct flock records = {};
+      records.l_type = F_RDLCK;
+      records.l_whence = SEEK_SET;
+      return fcntl(descriptor, F_OFD_SETLK, &records);
+    },
+    [](int descriptor, char* names, size_t size) { return flistxattr(descriptor, names, size); },
+    [](int descriptor, const char* name, void* value, size_t size) {
+      return fgetxattr(descriptor, name, value, size);
+    },
+    [](int descriptor, const char* name, const void* value, size_t size) {
+      return fsetxattr(descriptor, name, value, size, 0);
+    },
+    [](int descriptor, const char* name) { return fremovexattr(descriptor, name); },
+    [](int descriptor, void* buffer, size_t size) { return getdents64(descriptor, buffer, size); },
 };
 
 FileSystemCalls FileCalls = SystemFileCalls;
 
 namespace {
 
-// Linux's own limit of links followed in one path.
-constexpr int MostLinksFollowed = 40;
-constexpr int NameAttempts = 100;
-constexpr char ReplacementMark[] = ".kelvor-";
+// A game file is a few kilobytes: one read takes it whole.
+constexpr int SnapshotCapacity = 65536;
+constexpr int WriteBufferCapacity = 65536;
+// Someone else's lock on a game: how long to wait for it, and how often to look.
+constexpr int LockWaitMilliseconds = 2000;
+constexpr int LockPollMilliseconds = 20;
+// A game that keeps changing while it is read is in use.
+constexpr int MostReadings = 5;
+constexpr int ReadingPauseMilliseconds = 10;
+constexpr mode_t NewGameMode = 0666;
+constexpr mode_t PrivateMode = 0600;
 
 // An interrupted call is simply made again; close is the one exception.
 template <typename Call>
@@ -45,61 +78,34 @@ auto Retried(Call call) {
   return result;
 }
 
-// Copies `text` after the first `at` bytes of `path`.
-bool CopyInto(char* path, size_t at, const char* text) {
-  size_t length = std::strlen(text);
-  if (at + length >= HostPathCapacity) return false;
-  std::memcpy(path + at, text, length + 1);
-  return true;
+bool SameMoment(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The very file, not written since: the same inode, size and times.
+bool Unchanged(const struct stat& now, const struct stat& then) {
+  return now.st_dev == then.st_dev && now.st_ino == then.st_ino && now.st_size == then.st_size &&
+         SameMoment(now.st_mtim, then.st_mtim) && SameMoment(now.st_ctim, then.st_ctim);
 }
 
-size_t DirectoryLength(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash != nullptr ? static_cast<size_t>(slash - path) + 1 : 0;
-}
+bool Busy(int error) { return error == EWOULDBLOCK || error == EAGAIN || error == EACCES; }
 
-// Follows symbolic links from `name` to the file a save replaces; `status`
-// is that file's, and `exists` false when there is none yet.
-FileError ResolveTarget(const char* name, char* target, struct stat& status, bool& exists) {
-  if (!CopyInto(target, 0, name)) return FileErrorOf(ENAMETOOLONG);
-  for (int followed = 0;; ++followed) {
-    if (Retried([&] { return FileCalls.Lstat(target, &status); }) != 0) {
-      exists = false;
-      return errno == ENOENT ? 0 : FileErrorOf(errno);
-    }
-    exists = true;
-    if (!S_ISLNK(status.st_mode)) return 0;
-    if (followed == MostLinksFollowed) return FileErrorOf(ELOOP);
-    char link[HostPathCapacity];
-    ssize_t length = Retried([&] { return FileCalls.Readlink(target, link, sizeof link - 1); });
-    if (length < 0) return FileErrorOf(errno);
-    link[length] = '\0';
-    if (!CopyInto(target, link[0] == '/' ? 0 : DirectoryLength(target), link))
-      return FileErrorOf(ENAMETOOLONG);
-  }
-}
+struct DirectoryIdentity {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  friend bool operator==(const DirectoryIdentity&, const DirectoryIdentity&) = default;
+};
 
-FileError CheckReplaceable(const char* target, const struct stat& status) {
-  if (!S_ISREG(status.st_mode)) return FileErrorOf(EISDIR);
-  if ((status.st_mode & 0222) == 0 || status.st_nlink > 1) return FileErrorOf(EACCES);
-  return Retried([&] { return FileCalls.AccessWrite(target); }) == 0 ? 0 : FileErrorOf(errno);
-}
+DirectoryIdentity IdentityOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
 
-// ".NAME.kelvor-" and six characters that differ between processes and calls.
-bool NameReplacement(const char* target, char* replacement) {
-  static unsigned sequence = 0;
-  constexpr char Alphabet[] = "abcdefghijklmnopqrstuvwxyz012345";
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  unsigned mix = static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(now.tv_nsec) ^
-                 ++sequence * 40503u;
-  char suffix[7] = {};
-  for (int i = 0; i < 6; ++i, mix >>= 5) suffix[i] = Alphabet[mix & 31];
-  size_t directory = DirectoryLength(target);
-  if (directory > 0) std::memcpy(replacement, target, directory);
-  return CopyInto(replacement, directory, ".") && CopyInto(replacement, directory + 1, target + directory) &&
-         CopyInto(replacement, std::strlen(replacement), ReplacementMark) &&
-         CopyInto(replacement, std::strlen(replacement), suffix);
+// A directory that holds renames not yet synced.
+struct UnsyncedDirectory {
+  int Descriptor = -1;
+  bool Owned = false;
+  DirectoryIdentity Identity;
+};
+
+FileError CheckReplaceable(int directory, const char* leaf, const struct stat& status) {
+  if ((status.st_mode & 0222) == 0 || status.st_nlink > 1) return AccessDenied;
+  return Retried([&] { return FileCalls.AccessWriteAt(directory, leaf); }) == 0 ? 0 : FileErrorOf(errno);
 }
 
 // The new file takes the old one's owner, group and permission bits; where
@@ -117,133 +123,272 @@ FileError CopyOwnership(int descriptor, const struct stat& status) {
              : FileErrorOf(errno);
 }
 
-void Forget(HostFile& file) {
-  file.Descriptor = -1;
-  file.Target[0] = '\0';
-  file.Replacement[0] = '\0';
-}
-
-FileError SyncDirectoryOf(const char* path) {
-  char directory[HostPathCapacity] = ".";
-  if (size_t length = DirectoryLength(path); length > 0) {
-    std::memcpy(directory, path, length);
-    directory[length] = '\0';
-  }
-  int descriptor = Retried([&] { return FileCalls.Open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
-  if (descriptor < 0) return FileErrorOf(errno);
-  FileError error = Retried([&] { return FileCalls.Fsync(descriptor); }) == 0 ? 0 : FileErrorOf(errno);
-  if (FileCalls.Close(descriptor) != 0 && errno != EINTR && error == 0) error = FileErrorOf(errno);
-  return error;
-}
+// The game in hand: from its first opening to its replacement.
+struct GameInHand {
+  char Name[HostNameCapacity + 1] = {};  // as asked for; empty when none is in hand
+  LookedUp Where;
+  struct stat Loaded = {};  // as it was read
+  int SnapshotLength = 0;
+  bool Whole = false;  // the snapshot holds the whole file
+};
 
 class PosixFiles final : public HostFiles {
  public:
-  FileError OpenForReading(const char* name, HostFile& file) override {
-    Forget(file);
-    // Not blocking: a FIFO in a game's place must not stall the run.
-    int descriptor = Retried([&] { return FileCalls.Open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0); });
-    if (descriptor < 0) return FileErrorOf(errno);
-    // A directory, a FIFO or a device opens on Unix but is no game: one
-    // could never be read, the others might never end.
+  FileError OpenGameDirectory() override {
+    Release();
+    FileError error = SyncDirectories();
+    if (gameDirectory_ >= 0) FileCalls.Close(gameDirectory_);
+    prepared_ = {};
+    user_ = geteuid();
+    // Read access too: the directory is synced after a rename, and that
+    // needs it; better to know before the first game than after it.
+    gameDirectory_ = Retried(
+        [] { return FileCalls.OpenAt(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC, 0); });
+    if (gameDirectory_ < 0) return FileErrorOf(errno);
     struct stat status;
-    FileError error = 0;
-    if (Retried([&] { return FileCalls.Fstat(descriptor, &status); }) != 0) {
-      error = FileErrorOf(errno);
-    } else if (!S_ISREG(status.st_mode)) {
-      error = FileErrorOf(EISDIR);
+    if (FileCalls.Fstat(gameDirectory_, &status) != 0) return FileErrorOf(errno);
+    gameDirectoryIdentity_ = IdentityOf(status);
+    return error;
+  }
+
+  FileError OpenForReading(const char* name, HostFile& file) override {
+    file = HostFile{};
+    if (!Holds(name)) {
+      if (FileError error = Take(name, true); error != 0) return error;
+      if (game_.Where.Descriptor < 0) return FileNotFound;
+      if (FileError error = Snapshot(); error != 0) return error;
     }
-    if (error != 0) {
-      FileCalls.Close(descriptor);
-      return error;
-    }
-    file.Descriptor = descriptor;
+    if (game_.Where.Descriptor < 0) return FileNotFound;
+    position_ = 0;
+    file.Kind = HostFileKind::Reading;
     return 0;
   }
 
   FileError CreateForWriting(const char* name, HostFile& file) override {
-    Forget(file);
-    struct stat status;
-    bool exists;
-    if (FileError error = ResolveTarget(name, file.Target, status, exists); error != 0) return error;
-    if (exists) {
-      if (FileError error = CheckReplaceable(file.Target, status); error != 0) return error;
+    file = HostFile{};
+    if (!Holds(name)) {
+      if (FileError error = Take(name, false); error != 0) return error;
+      game_.Loaded = game_.Where.Status;
     }
-    return CreateReplacement(file, exists ? &status : nullptr);
-  }
-
-  FileError Read(HostFile& file, std::uint8_t* buffer, int capacity, int& count) override {
-    ssize_t length =
-        Retried([&] { return FileCalls.Read(file.Descriptor, buffer, static_cast<size_t>(capacity)); });
-    count = length > 0 ? static_cast<int>(length) : 0;
-    return length < 0 ? FileErrorOf(errno) : 0;
-  }
-
-  FileError Write(HostFile& file, const std::uint8_t* bytes, int count) override {
-    ssize_t length =
-        Retried([&] { return FileCalls.Write(file.Descriptor, bytes, static_cast<size_t>(count)); });
-    if (length == count) return 0;
-    FileError error = length < 0 ? FileErrorOf(errno) : FileError{101};
-    Abandon(file);
+    bool exists = game_.Where.Descriptor >= 0;
+    if (exists) {
+      if (FileError error = CheckReplaceable(game_.Where.Directory, game_.Where.Leaf, game_.Loaded); error != 0)
+        return error;
+    }
+    if (FileError error = PrepareDirectory(); error != 0) return error;
+    int descriptor = CreateReplacement(game_.Where.Directory, game_.Where.Leaf, exists ? PrivateMode : NewGameMode,
+                                       file.Name);
+    if (descriptor < 0) return FileErrorOf(errno);
+    file.Kind = HostFileKind::Replacement;
+    file.Descriptor = descriptor;
+    written_ = 0;
+    if (!exists) return 0;
+    FileError error = CopyOwnership(descriptor, game_.Loaded);
+    if (error == 0) {
+      int copy = CopyAttributes(game_.Where.Descriptor, descriptor, directoryInheritsAccessList_);
+      if (copy != 0) error = FileErrorOf(copy);
+    }
+    if (error != 0) Abandon(file);
     return error;
   }
 
+  FileError Read(HostFile&, std::uint8_t* buffer, int capacity, int& count) override {
+    count = 0;
+    if (position_ < game_.SnapshotLength) {
+      count = capacity < game_.SnapshotLength - position_ ? capacity : game_.SnapshotLength - position_;
+      std::memcpy(buffer, snapshot_ + position_, static_cast<size_t>(count));
+    } else if (!game_.Whole) {
+      // A file too large for one reading is read on from the disk; a change
+      // to it is still caught before its save.
+      ssize_t length = Retried([&] {
+        return FileCalls.ReadAt(game_.Where.Descriptor, buffer, static_cast<size_t>(capacity), position_);
+      });
+      if (length < 0) return FileErrorOf(errno);
+      count = static_cast<int>(length);
+    }
+    position_ += count;
+    return 0;
+  }
+
+  // Collected and written at once when the file is closed.
+  FileError Write(HostFile& file, const std::uint8_t* bytes, int count) override {
+    if (written_ + count > WriteBufferCapacity) {
+      if (FileError error = WriteOut(file); error != 0) return error;
+    }
+    std::memcpy(writeBuffer_ + written_, bytes, static_cast<size_t>(count));
+    written_ += count;
+    return 0;
+  }
+
   FileError Close(HostFile& file) override {
-    if (file.Replacement[0] == '\0') {
-      int descriptor = file.Descriptor;
-      Forget(file);
-      // close is not retried after EINTR: on Linux the descriptor is gone either way.
-      return FileCalls.Close(descriptor) == 0 || errno == EINTR ? 0 : FileErrorOf(errno);
+    if (file.Kind != HostFileKind::Replacement) {
+      file = HostFile{};
+      return 0;
     }
     return Commit(file);
   }
 
   void Abandon(HostFile& file) override {
-    if (file.Descriptor >= 0) FileCalls.Close(file.Descriptor);
-    if (file.Replacement[0] != '\0') Retried([&] { return FileCalls.Unlink(file.Replacement); });
-    Forget(file);
+    if (file.Kind == HostFileKind::Replacement) {
+      FileCalls.Close(file.Descriptor);
+      Retried([&] { return FileCalls.UnlinkAt(game_.Where.Directory, file.Name); });
+    }
+    file = HostFile{};
+  }
+
+  FileError SyncDirectories() override {
+    if (unsynced_.Descriptor < 0) return 0;
+    FileError error = Retried([&] { return FileCalls.Fsync(unsynced_.Descriptor); }) == 0 ? 0 : FileErrorOf(errno);
+    if (unsynced_.Owned) FileCalls.Close(unsynced_.Descriptor);
+    unsynced_ = {};
+    return error;
   }
 
  private:
-  FileError CreateReplacement(HostFile& file, const struct stat* old) {
-    constexpr int Flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-    int descriptor = -1;
-    for (int attempt = 0; descriptor < 0 && attempt < NameAttempts; ++attempt) {
-      if (!NameReplacement(file.Target, file.Replacement)) return FileErrorOf(ENAMETOOLONG);
-      descriptor =
-          Retried([&] { return FileCalls.Open(file.Replacement, Flags, old != nullptr ? 0600 : 0666); });
-      if (descriptor < 0 && errno != EEXIST) break;
+  bool Holds(const char* name) const { return game_.Name[0] != '\0' && std::strcmp(game_.Name, name) == 0; }
+
+  void Release() {
+    Forget(game_.Where);
+    game_ = GameInHand{};
+  }
+
+  // Looks the name up afresh and takes what it leads to in hand, locked. To
+  // a reader, a name that leads nowhere names no file.
+  FileError Take(const char* name, bool reading) {
+    Release();
+    if (std::strlen(name) > HostNameCapacity) return FileErrorOf(ENAMETOOLONG);
+    if (int error = LookUp(gameDirectory_, name, user_, game_.Where); error != 0)
+      return reading && (error == ENOENT || error == ENOTDIR) ? FileError{FileNotFound} : FileErrorOf(error);
+    std::strcpy(game_.Name, name);
+    if (game_.Where.Descriptor < 0) return 0;
+    FileError error = Lock();
+    if (error != 0) Release();
+    return error;
+  }
+
+  // The game's own lock, and a shared record lock that shows a writer's.
+  FileError Lock() {
+    for (int waited = 0;; waited += LockPollMilliseconds) {
+      int descriptor = game_.Where.Descriptor;
+      bool busy = FileCalls.LockExclusive(descriptor) != 0 && Busy(errno);
+      busy = busy || (FileCalls.LockRecordsShared(descriptor) != 0 && Busy(errno));
+      if (!busy) return 0;
+      if (waited >= LockWaitMilliseconds) return AccessDenied;
+      SleepMilliseconds(LockPollMilliseconds);
+      if (FileCalls.Fstat(descriptor, &game_.Where.Status) != 0) return FileErrorOf(errno);
     }
-    if (descriptor < 0) {
-      FileError error = FileErrorOf(errno);
-      Forget(file);
-      return error;
+  }
+
+  // The file as it stood at one moment, taken in one reading.
+  FileError Snapshot() {
+    int descriptor = game_.Where.Descriptor;
+    struct stat before = game_.Where.Status;
+    for (int reading = 1;; ++reading) {
+      ssize_t length = Retried([&] { return FileCalls.ReadAt(descriptor, snapshot_, sizeof snapshot_, 0); });
+      if (length < 0) return FileErrorOf(errno);
+      struct stat after;
+      if (FileCalls.Fstat(descriptor, &after) != 0) return FileErrorOf(errno);
+      if (Unchanged(after, before)) {
+        game_.Loaded = after;
+        game_.SnapshotLength = static_cast<int>(length);
+        game_.Whole = length < SnapshotCapacity;
+        return 0;
+      }
+      if (reading == MostReadings) return AccessDenied;
+      SleepMilliseconds(ReadingPauseMilliseconds);
+      before = after;
     }
-    file.Descriptor = descriptor;
-    if (old == nullptr) return 0;
-    FileError error = CopyOwnership(descriptor, *old);
+  }
+
+  // The directory the replacement goes into, readable (its sync needs it),
+  // and cleared of what killed runs left in it, once.
+  FileError PrepareDirectory() {
+    LookedUp& where = game_.Where;
+    DirectoryIdentity identity = gameDirectoryIdentity_;
+    if (where.OwnsDirectory) {
+      int readable = Retried([&] {
+        return FileCalls.OpenAt(where.Directory, ".", O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC, 0);
+      });
+      if (readable < 0) return FileErrorOf(errno);
+      FileCalls.Close(where.Directory);
+      where.Directory = readable;
+      struct stat status;
+      if (FileCalls.Fstat(readable, &status) != 0) return FileErrorOf(errno);
+      identity = IdentityOf(status);
+    }
+    if (prepared_ == identity) return 0;
+    RemoveDeadReplacements(where.Directory);
+    directoryInheritsAccessList_ = HasDefaultAccessList(where.Directory);
+    prepared_ = identity;
+    return 0;
+  }
+
+  FileError WriteOut(HostFile& file) {
+    ssize_t length = Retried([&] { return FileCalls.Write(file.Descriptor, writeBuffer_, static_cast<size_t>(written_)); });
+    FileError error = length == written_ ? 0 : length < 0 ? FileErrorOf(errno) : FileError{DiskWriteError};
+    written_ = 0;
     if (error != 0) Abandon(file);
     return error;
   }
 
-  // Nothing is renamed unless the new contents are known to be on the disk.
+  // Nothing is renamed unless the new contents are known to be on the disk
+  // and the game is still the file that was loaded.
   FileError Commit(HostFile& file) {
+    if (FileError error = WriteOut(file); error != 0) return error;
     if (Retried([&] { return FileCalls.Fsync(file.Descriptor); }) != 0) return Failed(file, errno);
-    int descriptor = file.Descriptor;
-    file.Descriptor = -1;
-    if (FileCalls.Close(descriptor) != 0 && errno != EINTR) return Failed(file, errno);
-    if (Retried([&] { return FileCalls.Rename(file.Replacement, file.Target); }) != 0)
+    if (FileError error = CheckStillLoaded(); error != 0) {
+      Abandon(file);
+      Release();
+      return error;
+    }
+    LookedUp& where = game_.Where;
+    if (Retried([&] { return FileCalls.RenameAt(where.Directory, file.Name, where.Leaf); }) != 0)
       return Failed(file, errno);
-    // The game is whole from here on; a failed directory sync only means the
-    // new name may not yet be on the disk.
-    FileError error = SyncDirectoryOf(file.Target);
-    Forget(file);
+    // Kept open up to here: a run clearing dead replacements must not take this one.
+    FileError error = FileCalls.Close(file.Descriptor) == 0 || errno == EINTR ? 0 : FileErrorOf(errno);
+    file = HostFile{};
+    FileError sync = NoteUnsynced();
+    Release();
+    return error != 0 ? error : sync;
+  }
+
+  FileError CheckStillLoaded() {
+    struct stat now;
+    bool present = Retried([&] { return FileCalls.FstatAt(game_.Where.Directory, game_.Where.Leaf, &now); }) == 0;
+    if (!present && errno != ENOENT) return FileErrorOf(errno);
+    if (game_.Where.Descriptor < 0) return present ? FileChanged : 0;
+    return present && Unchanged(now, game_.Loaded) ? 0 : FileChanged;
+  }
+
+  // The directory sync waits for the end of the run, or for a rename in
+  // another directory: each game is whole on the disk before its rename, so
+  // a power cut before the sync leaves it old, never partial.
+  FileError NoteUnsynced() {
+    LookedUp& where = game_.Where;
+    if (unsynced_.Descriptor >= 0 && unsynced_.Identity == prepared_) return 0;
+    FileError error = SyncDirectories();
+    unsynced_ = {where.Directory, where.OwnsDirectory, prepared_};
+    where.OwnsDirectory = false;
     return error;
   }
 
   FileError Failed(HostFile& file, int osError) {
+    FileError error = FileErrorOf(osError);
     Abandon(file);
-    return FileErrorOf(osError);
+    return error;
   }
+
+  int gameDirectory_ = -1;
+  DirectoryIdentity gameDirectoryIdentity_;
+  uid_t user_ = 0;
+  GameInHand game_;
+  int position_ = 0;
+  DirectoryIdentity prepared_;
+  bool directoryInheritsAccessList_ = false;
+  UnsyncedDirectory unsynced_;
+  int written_ = 0;
+  std::uint8_t snapshot_[SnapshotCapacity];
+  std::uint8_t writeBuffer_[WriteBufferCapacity];
 };
 
 PosixFiles posixFiles;
@@ -258,30 +403,30 @@ HostFiles* BindFiles(HostFiles* files) { return binding.Bind(files); }
 FileError FileErrorOf(int osError) {
   switch (osError) {
     case ENOENT:
-      return 2;
+      return FileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return 3;
+      return PathNotFound;
     case EMFILE:
     case ENFILE:
-      return 4;
+      return TooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case ETXTBSY:
     case EBUSY:
-      return 5;
+      return AccessDenied;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return 101;
+      return DiskWriteError;
     case EROFS:
-      return 150;
+      return DiskWriteProtected;
     case ENXIO:
     case ENODEV:
-      return 152;
+      return DriveNotReady;
     default:
-      return 162;
+      return GeneralFailure;
   }
 }

@@ -2,51 +2,74 @@
 
 #include <cstdint>
 
+#include "host/error_numbers.hpp"
+
 // The file operations of the game files, behind one narrow interface so that
 // tests can bind a double that fails any operation on purpose. Every
 // operation answers 0 or the program's file-error number.
 using FileError = std::uint16_t;
 
-constexpr int HostPathCapacity = 4096;
+// Not an error: the game changed on the disk after it was loaded, so its
+// replacement was dropped; the caller loads it again.
+constexpr FileError FileChanged = 256;
+
+// The longest name of one directory entry.
+constexpr int HostNameCapacity = 255;
+
+enum class HostFileKind : std::uint8_t { None, Reading, Replacement };
 
 struct HostFile {
-  int Descriptor = -1;
-  // Empty for a file opened for reading. For a file being written: the file
-  // it replaces at Close (a symbolic link's final target), and its own name.
-  char Target[HostPathCapacity] = {};
-  char Replacement[HostPathCapacity] = {};
+  HostFileKind Kind = HostFileKind::None;
+  int Descriptor = -1;  // a replacement's own; a game's is held by the binding
+  char Name[HostNameCapacity + 1] = {};  // a replacement's name beside its game
 };
 
+// Every name is looked up in the game directory, opened once, one component
+// at a time, each step through the handle of the last: a name can never be
+// redirected between one look and the next. A symbolic link is followed only
+// when it belongs to the superuser, to the user running the program, or to
+// the owner of what it leads to; any other is refused with 5 (access denied).
+//
+// The game in hand: a game opened for reading stays open, and locked against
+// every cooperating writer, until its replacement is put in place or another
+// name is opened; opening the same name again reads the same file from its
+// start without looking it up again. A game that someone else holds locked
+// is waited for briefly, then refused with 5. What is read is the file as it
+// stood at one moment: a file that changes while it is read is read again.
+//
 // A save never writes into a game file. CreateForWriting makes a new file
-// ".NAME.kelvor-XXXXXX" beside the target, with the target's permission bits
-// and, where the process may set them, its owner and group; Close flushes it
-// to the disk, renames it over the target and syncs the directory. Any
-// failure before the rename removes the new file at once and leaves the
-// target as it was. A kill (or a removal that fails in turn) leaves at worst
-// such a hidden file behind, which no game name matches.
+// ".NAME.kelvor-XXXXXX" in the game's own directory, with the game's owner,
+// group, permission bits and extended attributes (its access control list
+// among them); Close flushes it to the disk and, if the game is still the
+// very file that was loaded, unchanged, renames it over the game; if the game
+// changed, Close drops the new file and answers FileChanged. Any failure
+// removes the new file and leaves the game as it was. New files left by a
+// run that was killed are removed by the next save in their directory.
 //
-// OpenForReading refuses anything but a regular file with 5 (access denied),
-// so the probe counts a directory, a FIFO or a device as no game.
-//
-// The target is refused with 5 (access denied) when it is a directory or not
-// a regular file, when it has no write permission bit at all (read-only as
-// under DOS, even for the superuser), when the process may not write it, and
-// when it has more than one hard link: a rename would silently part it from
-// its other names, which would keep the old game.
+// The game is refused with 5 when it is no regular file, when it has no write
+// permission bit at all (read-only as under DOS, even for the superuser),
+// when the process may not write it, and when it has more than one hard link:
+// a rename would silently part it from its other names.
 class HostFiles {
  public:
   virtual ~HostFiles() = default;
+  // Opens the current directory as the game directory; every later name is
+  // looked up in it. A directory that cannot be read is refused at once.
+  virtual FileError OpenGameDirectory() = 0;
+  // No such file, or a file where a directory is needed, is FileNotFound.
   virtual FileError OpenForReading(const char* name, HostFile& file) = 0;
   virtual FileError CreateForWriting(const char* name, HostFile& file) = 0;
   // `count` is the number of bytes read, 0 at the end of the file.
   virtual FileError Read(HostFile& file, std::uint8_t* buffer, int capacity, int& count) = 0;
-  // Writes every byte or fails; a short write is a disk write error (101).
-  // A failed write removes a new file at once.
+  // A failed write, or one done only in part (101), removes the new file.
   virtual FileError Write(HostFile& file, const std::uint8_t* bytes, int count) = 0;
-  // Puts a new file in place of its target.
+  // Puts a new file in place of its game; for a game read, nothing to do.
   virtual FileError Close(HostFile& file) = 0;
-  // Removes a new file and leaves its target as it was.
+  // Removes a new file and leaves its game as it was.
   virtual void Abandon(HostFile& file) = 0;
+  // Makes every rename done so far survive a power cut; the end of the
+  // program calls it, whatever the end.
+  virtual FileError SyncDirectories() = 0;
 };
 
 // The binding in use; the operating system's unless a test bound another.

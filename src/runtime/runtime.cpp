@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/files.hpp"
 #include "host/process.hpp"
 #include "host/signals.hpp"
 
@@ -16,6 +17,14 @@ const char* BaseName(const char* path) {
 }
 
 [[noreturn]] void End(std::uint8_t status, const RuntimeReport* report) {
+  // However the run ends, what it renamed must be on the disk; an end that
+  // cannot promise that is a run-time error of its own.
+  RuntimeReport unsynced;
+  if (FileError error = Files().SyncDirectories(); error != 0 && report == nullptr) {
+    unsynced = FormatRuntimeReport(static_cast<std::uint8_t>(error), std::source_location::current());
+    report = &unsynced;
+    status = static_cast<std::uint8_t>(error);
+  }
   RestoreSignalDispositions();
   if (report != nullptr) WriteStandardOutput({report->Text, static_cast<size_t>(report->Length)});
   ExitProcess(status);

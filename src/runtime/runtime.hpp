@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <source_location>
 
+#include "host/error_numbers.hpp"
 #include "host/signals.hpp"
 
 // Every failure ends the whole run at once: there is no recovery and no
@@ -11,16 +12,6 @@
 enum ExitStatus : std::uint8_t {
   NormalEnd = 0,
   BreakEnd = 255,
-};
-
-enum RuntimeError : std::uint8_t {
-  DiskWriteError = 101,
-  FileNotOpen = 103,
-  FileNotOpenForInput = 104,
-  FileNotOpenForOutput = 105,
-  InvalidNumericFormat = 106,
-  RangeCheckError = 201,
-  FloatingPointOverflow = 205,
 };
 
 // Records the signal dispositions and installs the break handlers.

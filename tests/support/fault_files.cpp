@@ -19,9 +19,10 @@ bool Fails(const char* name) {
 
 bool CutsShort() { return fault.ShortWrite && static_cast<int>(calls.size()) == fault.FailAt; }
 
+// Each entry logs its call under the name the preloaded shim uses too.
 const FileSystemCalls Injecting = {
-    [](const char* path, int flags, mode_t mode) {
-      return Fails("open") ? -1 : SystemFileCalls.Open(path, flags, mode);
+    [](int directory, const char* name, int flags, mode_t mode) {
+      return Fails("open") ? -1 : SystemFileCalls.OpenAt(directory, name, flags, mode);
     },
     [](int descriptor) {
       // The descriptor is gone even when close reports a failure.
@@ -30,8 +31,8 @@ const FileSystemCalls Injecting = {
       if (fails) errno = fault.Error;
       return fails ? -1 : result;
     },
-    [](int descriptor, void* buffer, size_t count) {
-      return Fails("read") ? ssize_t{-1} : SystemFileCalls.Read(descriptor, buffer, count);
+    [](int descriptor, void* buffer, size_t count, off_t offset) {
+      return Fails("read") ? ssize_t{-1} : SystemFileCalls.ReadAt(descriptor, buffer, count, offset);
     },
     [](int descriptor, const void* bytes, size_t count) {
       if (Fails("write")) return ssize_t{-1};
@@ -41,21 +42,42 @@ const FileSystemCalls Injecting = {
     [](int descriptor, struct stat* status) {
       return Fails("fstat") ? -1 : SystemFileCalls.Fstat(descriptor, status);
     },
-    [](const char* path, struct stat* status) {
-      return Fails("lstat") ? -1 : SystemFileCalls.Lstat(path, status);
+    [](int directory, const char* name, struct stat* status) {
+      return Fails("fstatat") ? -1 : SystemFileCalls.FstatAt(directory, name, status);
     },
-    [](const char* path, char* buffer, size_t size) {
-      return Fails("readlink") ? ssize_t{-1} : SystemFileCalls.Readlink(path, buffer, size);
+    [](int descriptor, char* buffer, size_t size) {
+      return Fails("readlink") ? ssize_t{-1} : SystemFileCalls.ReadLink(descriptor, buffer, size);
     },
-    [](const char* path) { return Fails("access") ? -1 : SystemFileCalls.AccessWrite(path); },
+    [](int directory, const char* name) {
+      return Fails("access") ? -1 : SystemFileCalls.AccessWriteAt(directory, name);
+    },
     [](int descriptor, uid_t owner, gid_t group) {
       return Fails("fchown") ? -1 : SystemFileCalls.Fchown(descriptor, owner, group);
     },
     [](int descriptor, mode_t mode) {
       return Fails("fchmod") ? -1 : SystemFileCalls.Fchmod(descriptor, mode);
     },
-    [](const char* from, const char* to) { return Fails("rename") ? -1 : SystemFileCalls.Rename(from, to); },
-    [](const char* path) { return SystemFileCalls.Unlink(path); },
+    [](int directory, const char* from, const char* to) {
+      return Fails("rename") ? -1 : SystemFileCalls.RenameAt(directory, from, to);
+    },
+    [](int directory, const char* name) { return SystemFileCalls.UnlinkAt(directory, name); },
+    [](int descriptor) { return Fails("flock") ? -1 : SystemFileCalls.LockExclusive(descriptor); },
+    [](int descriptor) { return Fails("lock") ? -1 : SystemFileCalls.LockRecordsShared(descriptor); },
+    [](int descriptor, char* names, size_t size) {
+      return Fails("listxattr") ? ssize_t{-1} : SystemFileCalls.ListAttributes(descriptor, names, size);
+    },
+    [](int descriptor, const char* name, void* value, size_t size) {
+      return Fails("getxattr") ? ssize_t{-1} : SystemFileCalls.GetAttribute(descriptor, name, value, size);
+    },
+    [](int descriptor, const char* name, const void* value, size_t size) {
+      return Fails("setxattr") ? -1 : SystemFileCalls.SetAttribute(descriptor, name, value, size);
+    },
+    [](int descriptor, const char* name) {
+      return Fails("removexattr") ? -1 : SystemFileCalls.RemoveAttribute(descriptor, name);
+    },
+    [](int descriptor, void* buffer, size_t size) {
+      return Fails("getdents") ? ssize_t{-1} : SystemFileCalls.ReadDirectory(descriptor, buffer, size);
+    },
 };
 
 }  // namespace

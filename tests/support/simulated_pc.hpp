@@ -104,12 +104,14 @@ void OpenSimulatedUart(SimulatedPc& pc);
 // Records closes ("close 7") and answers them with a failure.
 class ClosingFiles final : public HostFiles {
  public:
+  FileError OpenGameDirectory() override { return 0; }
   FileError OpenForReading(const char*, HostFile&) override { return 2; }
   FileError CreateForWriting(const char*, HostFile&) override { return 5; }
   FileError Read(HostFile&, std::uint8_t*, int, int&) override { return 5; }
   FileError Write(HostFile&, const std::uint8_t*, int) override { return 5; }
   FileError Close(HostFile& file) override;
   void Abandon(HostFile&) override {}
+  FileError SyncDirectories() override { return 0; }
 };
 
 // The door layer's globals at their start values, the doubles bound, an

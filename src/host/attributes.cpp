@@ -1,0 +1,46 @@
+#include "host/attributes.hpp"
+
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/file_calls.hpp"
+
+namespace {
+
+constexpr char AccessList[] = "system.posix_acl_access";
+constexpr char DefaultAccessList[] = "system.posix_acl_default";
+
+// The kernel's own limits of a name list and of one value.
+char names[65536];
+char value[65536];
+
+bool Unsupported(int error) { return error == ENOTSUP || error == ENODATA; }
+
+int CopyOne(int from, int to, const char* name) {
+  ssize_t length = FileCalls.GetAttribute(from, name, value, sizeof value);
+  if (length < 0) return errno == ENODATA ? 0 : errno;  // gone since it was listed
+  if (FileCalls.SetAttribute(to, name, value, static_cast<size_t>(length)) == 0) return 0;
+  // Other attributes are kept where the process may set them; access may not change.
+  return std::strcmp(name, AccessList) == 0 ? EACCES : 0;
+}
+
+}  // namespace
+
+int CopyAttributes(int from, int to, bool mayHaveInheritedList) {
+  ssize_t length = FileCalls.ListAttributes(from, names, sizeof names);
+  if (length < 0) return Unsupported(errno) ? 0 : errno;
+  bool copiedList = false;
+  for (const char* name = names; name < names + length; name += std::strlen(name) + 1) {
+    if (int error = CopyOne(from, to, name); error != 0) return error;
+    copiedList = copiedList || std::strcmp(name, AccessList) == 0;
+  }
+  if (copiedList || !mayHaveInheritedList) return 0;
+  if (FileCalls.RemoveAttribute(to, AccessList) == 0 || Unsupported(errno)) return 0;
+  return EACCES;
+}
+
+bool HasDefaultAccessList(int directory) {
+  return FileCalls.GetAttribute(directory, DefaultAccessList, nullptr, 0) >= 0;
+}

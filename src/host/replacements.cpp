@@ -1,0 +1,103 @@
+#include "host/replacements.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "host/file_calls.hpp"
+
+namespace {
+
+constexpr char Mark[] = ".kelvor-";
+constexpr int MarkLength = sizeof Mark - 1;
+constexpr int SuffixLength = 6;
+constexpr char Alphabet[] = "abcdefghijklmnopqrstuvwxyz012345";
+constexpr int NameAttempts = 100;
+constexpr int CreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+constexpr int InspectFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// Six characters that differ between processes and between calls.
+void Suffix(char* suffix) {
+  static unsigned seed = [] {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(now.tv_nsec);
+  }();
+  static unsigned sequence = 0;
+  unsigned mix = (seed ^ ++sequence * 40503u) * 2246822519u;
+  mix ^= mix >> 15;
+  for (int i = 0; i < SuffixLength; ++i, mix >>= 5) suffix[i] = Alphabet[mix & 31];
+}
+
+bool Name(const char* leaf, char (&name)[HostNameCapacity + 1]) {
+  size_t length = std::strlen(leaf);
+  if (1 + length + MarkLength + SuffixLength > HostNameCapacity) return false;
+  name[0] = '.';
+  std::memcpy(name + 1, leaf, length);
+  std::memcpy(name + 1 + length, Mark, MarkLength);
+  Suffix(name + 1 + length + MarkLength);
+  name[1 + length + MarkLength + SuffixLength] = '\0';
+  return true;
+}
+
+bool IsReplacementName(const char* name) {
+  size_t length = std::strlen(name);
+  if (name[0] != '.' || length < 2 + MarkLength + SuffixLength) return false;
+  const char* suffix = name + length - SuffixLength;
+  if (std::memcmp(suffix - MarkLength, Mark, MarkLength) != 0) return false;
+  for (int i = 0; i < SuffixLength; ++i)
+    if (std::strchr(Alphabet, suffix[i]) == nullptr || suffix[i] == '\0') return false;
+  return true;
+}
+
+// A replacement whose lock can be had belongs to no live run.
+void RemoveIfDead(int directory, const char* name) {
+  int file = FileCalls.OpenAt(directory, name, InspectFlags, 0);
+  if (file < 0) return;
+  struct stat status;
+  if (FileCalls.Fstat(file, &status) == 0 && S_ISREG(status.st_mode) && FileCalls.LockExclusive(file) == 0)
+    FileCalls.UnlinkAt(directory, name);
+  FileCalls.Close(file);
+}
+
+alignas(dirent64) char entries[32768];
+
+}  // namespace
+
+int CreateReplacement(int directory, const char* leaf, unsigned mode, char (&name)[HostNameCapacity + 1]) {
+  for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+    if (!Name(leaf, name)) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    int file = FileCalls.OpenAt(directory, name, CreateFlags, static_cast<mode_t>(mode));
+    if (file < 0 && errno == EEXIST) continue;
+    if (file < 0) return -1;
+    // Where locks are not to be had the file goes unlocked: no run can then
+    // take it for dead.
+    if (FileCalls.LockExclusive(file) == 0 || errno != EWOULDBLOCK) return file;
+    // A run clearing dead files took the new name's lock first; it removes it.
+    FileCalls.Close(file);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+void RemoveDeadReplacements(int directory) {
+  // A handle of its own, so that the listing starts at the first entry.
+  int listing = FileCalls.OpenAt(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (listing < 0) return;
+  for (ssize_t length; (length = FileCalls.ReadDirectory(listing, entries, sizeof entries)) > 0;) {
+    for (ssize_t at = 0; at < length;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      if ((entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) && IsReplacementName(entry->d_name))
+        RemoveIfDead(directory, entry->d_name);
+    }
+  }
+  FileCalls.Close(listing);
+}
