@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/file_calls.hpp"
+#include "host/retried.hpp"
 
 namespace {
 
@@ -19,9 +20,9 @@ char value[65536];
 bool Unsupported(int error) { return error == ENOTSUP || error == ENODATA; }
 
 int CopyOne(int from, int to, const char* name) {
-  ssize_t length = FileCalls.GetAttribute(from, name, value, sizeof value);
+  ssize_t length = Retried([&] { return FileCalls.GetAttribute(from, name, value, sizeof value); });
   if (length < 0) return errno == ENODATA ? 0 : errno;  // gone since it was listed
-  if (FileCalls.SetAttribute(to, name, value, static_cast<size_t>(length)) == 0) return 0;
+  if (Retried([&] { return FileCalls.SetAttribute(to, name, value, static_cast<size_t>(length)); }) == 0) return 0;
   // Other attributes are kept where the process may set them; access may not change.
   return std::strcmp(name, AccessList) == 0 ? EACCES : 0;
 }
@@ -29,7 +30,7 @@ int CopyOne(int from, int to, const char* name) {
 }  // namespace
 
 int CopyAttributes(int from, int to, bool mayHaveInheritedList) {
-  ssize_t length = FileCalls.ListAttributes(from, names, sizeof names);
+  ssize_t length = Retried([&] { return FileCalls.ListAttributes(from, names, sizeof names); });
   if (length < 0) return Unsupported(errno) ? 0 : errno;
   bool copiedList = false;
   for (const char* name = names; name < names + length; name += std::strlen(name) + 1) {
@@ -37,10 +38,12 @@ int CopyAttributes(int from, int to, bool mayHaveInheritedList) {
     copiedList = copiedList || std::strcmp(name, AccessList) == 0;
   }
   if (copiedList || !mayHaveInheritedList) return 0;
-  if (FileCalls.RemoveAttribute(to, AccessList) == 0 || Unsupported(errno)) return 0;
+  if (Retried([&] { return FileCalls.RemoveAttribute(to, AccessList); }) == 0 || Unsupported(errno)) return 0;
   return EACCES;
 }
 
 bool HasDefaultAccessList(int directory) {
-  return FileCalls.GetAttribute(directory, DefaultAccessList, nullptr, 0) >= 0;
+  // Only a plain "none" rules it out; a failure to tell counts as a yes.
+  return Retried([&] { return FileCalls.GetAttribute(directory, DefaultAccessList, nullptr, 0); }) >= 0 ||
+         !Unsupported(errno);
 }

@@ -15,6 +15,7 @@
 #include "host/file_calls.hpp"
 #include "host/name_lookup.hpp"
 #include "host/replacements.hpp"
+#include "host/retried.hpp"
 #include "host/terminal.hpp"
 
 const FileSystemCalls SystemFileCalls = {
@@ -69,15 +70,6 @@ constexpr int ReadingPauseMilliseconds = 10;
 constexpr mode_t NewGameMode = 0666;
 constexpr mode_t PrivateMode = 0600;
 
-// An interrupted call is simply made again; close is the one exception.
-template <typename Call>
-auto Retried(Call call) {
-  decltype(call()) result;
-  do result = call();
-  while (result < 0 && errno == EINTR);
-  return result;
-}
-
 bool SameMoment(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 // The very file, not written since: the same inode, size and times.
@@ -86,7 +78,7 @@ bool Unchanged(const struct stat& now, const struct stat& then) {
          SameMoment(now.st_mtim, then.st_mtim) && SameMoment(now.st_ctim, then.st_ctim);
 }
 
-bool Busy(int error) { return error == EWOULDBLOCK || error == EAGAIN || error == EACCES; }
+bool RecordsBusy(int error) { return error == EAGAIN || error == EACCES; }
 
 struct DirectoryIdentity {
   dev_t Device = 0;
@@ -146,7 +138,7 @@ class PosixFiles final : public HostFiles {
         [] { return FileCalls.OpenAt(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC, 0); });
     if (gameDirectory_ < 0) return FileErrorOf(errno);
     struct stat status;
-    if (FileCalls.Fstat(gameDirectory_, &status) != 0) return FileErrorOf(errno);
+    if (Retried([&] { return FileCalls.Fstat(gameDirectory_, &status); }) != 0) return FileErrorOf(errno);
     gameDirectoryIdentity_ = IdentityOf(status);
     return error;
   }
@@ -270,12 +262,12 @@ class PosixFiles final : public HostFiles {
   FileError Lock() {
     for (int waited = 0;; waited += LockPollMilliseconds) {
       int descriptor = game_.Where.Descriptor;
-      bool busy = FileCalls.LockExclusive(descriptor) != 0 && Busy(errno);
-      busy = busy || (FileCalls.LockRecordsShared(descriptor) != 0 && Busy(errno));
+      bool busy = Retried([&] { return FileCalls.LockExclusive(descriptor); }) != 0 && errno == EWOULDBLOCK;
+      busy = busy || (Retried([&] { return FileCalls.LockRecordsShared(descriptor); }) != 0 && RecordsBusy(errno));
       if (!busy) return 0;
       if (waited >= LockWaitMilliseconds) return AccessDenied;
       SleepMilliseconds(LockPollMilliseconds);
-      if (FileCalls.Fstat(descriptor, &game_.Where.Status) != 0) return FileErrorOf(errno);
+      if (Retried([&] { return FileCalls.Fstat(descriptor, &game_.Where.Status); }) != 0) return FileErrorOf(errno);
     }
   }
 
@@ -287,7 +279,7 @@ class PosixFiles final : public HostFiles {
       ssize_t length = Retried([&] { return FileCalls.ReadAt(descriptor, snapshot_, sizeof snapshot_, 0); });
       if (length < 0) return FileErrorOf(errno);
       struct stat after;
-      if (FileCalls.Fstat(descriptor, &after) != 0) return FileErrorOf(errno);
+      if (Retried([&] { return FileCalls.Fstat(descriptor, &after); }) != 0) return FileErrorOf(errno);
       if (Unchanged(after, before)) {
         game_.Loaded = after;
         game_.SnapshotLength = static_cast<int>(length);
@@ -313,7 +305,7 @@ class PosixFiles final : public HostFiles {
       FileCalls.Close(where.Directory);
       where.Directory = readable;
       struct stat status;
-      if (FileCalls.Fstat(readable, &status) != 0) return FileErrorOf(errno);
+      if (Retried([&] { return FileCalls.Fstat(readable, &status); }) != 0) return FileErrorOf(errno);
       identity = IdentityOf(status);
     }
     if (prepared_ == identity) return 0;
@@ -344,12 +336,13 @@ class PosixFiles final : public HostFiles {
     LookedUp& where = game_.Where;
     if (Retried([&] { return FileCalls.RenameAt(where.Directory, file.Name, where.Leaf); }) != 0)
       return Failed(file, errno);
-    // Kept open up to here: a run clearing dead replacements must not take this one.
-    FileError error = FileCalls.Close(file.Descriptor) == 0 || errno == EINTR ? 0 : FileErrorOf(errno);
+    // Kept open up to here, so that a run clearing dead replacements never
+    // takes this one; its contents are on the disk, so its close cannot fail them.
+    FileCalls.Close(file.Descriptor);
     file = HostFile{};
-    FileError sync = NoteUnsynced();
+    FileError error = NoteUnsynced();
     Release();
-    return error != 0 ? error : sync;
+    return error;
   }
 
   FileError CheckStillLoaded() {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/file_calls.hpp"
+#include "host/retried.hpp"
 
 namespace {
 
@@ -97,7 +98,7 @@ class Walk {
 
  private:
   int EnterRoot() {
-    int root = FileCalls.OpenAt(AT_FDCWD, "/", StepFlags | O_DIRECTORY, 0);
+    int root = Retried([] { return FileCalls.OpenAt(AT_FDCWD, "/", StepFlags | O_DIRECTORY, 0); });
     if (root < 0) return errno;
     EnterDirectory(root);
     return 0;
@@ -111,10 +112,10 @@ class Walk {
 
   // A component with more after it: a directory, or a link to follow.
   int StepToDirectory(const char* component) {
-    int step = FileCalls.OpenAt(found_.Directory, component, StepFlags, 0);
+    int step = Retried([&] { return FileCalls.OpenAt(found_.Directory, component, StepFlags, 0); });
     if (step < 0) return errno;
     struct stat status;
-    int error = FileCalls.Fstat(step, &status) == 0 ? 0 : errno;
+    int error = Retried([&] { return FileCalls.Fstat(step, &status); }) == 0 ? 0 : errno;
     bool entered = error == 0 && S_ISDIR(status.st_mode);
     if (error == 0 && S_ISLNK(status.st_mode)) error = Follow(step, status);
     else if (error == 0 && !entered) error = ENOTDIR;
@@ -128,23 +129,23 @@ class Walk {
 
   // The last component: the file itself, absent, or a link to follow.
   int StepToFile(const char* component) {
-    int file = FileCalls.OpenAt(found_.Directory, component, ReadFlags, 0);
+    int file = Retried([&] { return FileCalls.OpenAt(found_.Directory, component, ReadFlags, 0); });
     int error = file < 0 ? errno : 0;
     if (error == ELOOP) return StepThroughLink(component);
     std::strcpy(found_.Leaf, component);
     if (error == ENOENT) return CheckLinksReached(nullptr);
     if (error != 0) return error;
     found_.Descriptor = file;
-    if (FileCalls.Fstat(file, &found_.Status) != 0) return errno;
+    if (Retried([&] { return FileCalls.Fstat(file, &found_.Status); }) != 0) return errno;
     if (!S_ISREG(found_.Status.st_mode)) return EISDIR;
     return CheckLinksReached(&found_.Status);
   }
 
   int StepThroughLink(const char* component) {
-    int link = FileCalls.OpenAt(found_.Directory, component, StepFlags, 0);
+    int link = Retried([&] { return FileCalls.OpenAt(found_.Directory, component, StepFlags, 0); });
     if (link < 0) return errno;
     struct stat status;
-    int error = FileCalls.Fstat(link, &status) == 0 ? 0 : errno;
+    int error = Retried([&] { return FileCalls.Fstat(link, &status); }) == 0 ? 0 : errno;
     // Replaced by a file since the first look: that file is taken next time round.
     if (error == 0 && !S_ISLNK(status.st_mode)) error = EAGAIN;
     if (error == 0) error = Follow(link, status);
@@ -164,7 +165,7 @@ class Walk {
   int Follow(int link, const struct stat& status) {
     if (++links_ > MostLinksFollowed || pendingCount_ == MostPendingLinks) return ELOOP;
     char target[PATH_MAX];
-    ssize_t length = FileCalls.ReadLink(link, target, sizeof target);
+    ssize_t length = Retried([&] { return FileCalls.ReadLink(link, target, sizeof target); });
     if (length < 0) return errno;
     if (length == 0) return ENOENT;
     if (static_cast<size_t>(length) == sizeof target) return ENAMETOOLONG;

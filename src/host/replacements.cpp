@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "host/file_calls.hpp"
+#include "host/retried.hpp"
 
 namespace {
 
@@ -74,12 +75,12 @@ int CreateReplacement(int directory, const char* leaf, unsigned mode, char (&nam
       errno = ENAMETOOLONG;
       return -1;
     }
-    int file = FileCalls.OpenAt(directory, name, CreateFlags, static_cast<mode_t>(mode));
+    int file = Retried([&] { return FileCalls.OpenAt(directory, name, CreateFlags, static_cast<mode_t>(mode)); });
     if (file < 0 && errno == EEXIST) continue;
     if (file < 0) return -1;
     // Where locks are not to be had the file goes unlocked: no run can then
     // take it for dead.
-    if (FileCalls.LockExclusive(file) == 0 || errno != EWOULDBLOCK) return file;
+    if (Retried([&] { return FileCalls.LockExclusive(file); }) == 0 || errno != EWOULDBLOCK) return file;
     // A run clearing dead files took the new name's lock first; it removes it.
     FileCalls.Close(file);
   }

@@ -1,36 +1,24 @@
 #include "game/game_io.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "game/game_state.hpp"
+#include "host/files.hpp"
 #include "runtime/runtime.hpp"
 #include "support/fault_files.hpp"
+#include "support/game_directory.hpp"
 #include "support/game_fixture.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {
 
-// Game files are named without a directory: the tests run in a scratch one.
-class InScratchDirectory {
- public:
-  InScratchDirectory() {
-    if (getcwd(previous_, sizeof previous_) == nullptr) previous_[0] = '\0';
-    EXPECT_EQ(chdir(dir_.Path().c_str()), 0);
-  }
-  ~InScratchDirectory() { EXPECT_EQ(chdir(previous_), 0); }
-  const ScratchDirectory& Dir() const { return dir_; }
-
- private:
-  ScratchDirectory dir_;
-  char previous_[4096];
-};
-
 std::string LoadAndSave(const std::string& bytes) {
-  InScratchDirectory here;
+  InGameDirectory here;
   here.Dir().Write("WAR07.DAT", bytes);
   LoadGame(7);
   SaveGame(7);
@@ -43,7 +31,7 @@ std::vector<std::string> Cut(std::vector<std::string> lines, size_t count) {
 }
 
 TEST(GameIo, LoadFillsEveryField) {
-  InScratchDirectory here;
+  InGameDirectory here;
   here.Dir().Write("WAR07.DAT", JoinLines(SampleGameLines()));
   LoadGame(7);
   EXPECT_TRUE(Game.TenThousandMarker);
@@ -71,7 +59,7 @@ TEST(GameIo, CurrentFileComesBackByteForByte) {
 }
 
 TEST(GameIo, SecondLoadLeavesNoTraceOfTheFirst) {
-  InScratchDirectory here;
+  InGameDirectory here;
   here.Dir().Write("WAR01.DAT", JoinLines(SampleGameLines(1)));
   here.Dir().Write("WAR02.DAT", JoinLines(Cut(SampleGameLines(2), 123)));
   LoadGame(1);
@@ -94,87 +82,92 @@ constexpr ErrorClass ErrorClasses[] = {
     {"read-only device", EROFS, false, 150}, {"short write", 0, true, 101},
 };
 
+ino_t InodeOf(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
 void ResetLikeTheDriver() {
-  if (GameFileExists(7)) {
-    LoadGame(7);
-    SaveGame(7);
-  }
-  EndProgram(NormalEnd);
+  if (!GameFileExists(7)) return;
+  LoadGame(7);
+  SaveGame(7);
 }
 
 // A failure at each file operation of the probe, the load and the save in
 // turn, of each class: the documented report and status, no stray file,
-// and the game as it was (or, once the rename is done, whole and new).
+// and the game as it was (or, once the rename is done, whole and new); a
+// failure that costs nothing changes nothing.
 TEST(GameIo, FaultAtEveryFileOperation) {
   const std::string old = JoinLines(SampleGameLines(4));
-  InScratchDirectory here;
+  InGameDirectory here;
   ScratchDirectory reports;
   here.Dir().Write("WAR07.DAT", old);
-  std::vector<std::string> calls;
+  std::vector<std::string> calls, names;
   {
     FaultInjectingFiles log;
-    if (GameFileExists(7)) {
-      LoadGame(7);
-      SaveGame(7);
-    }
+    ResetLikeTheDriver();
     calls = log.Calls();
+    names = log.Names();
   }
-  const std::string saved = here.Dir().Read("WAR07.DAT");
-  const size_t probeCalls = 3,
-               rename = static_cast<size_t>(std::find(calls.begin(), calls.end(), "rename") - calls.begin());
-  ASSERT_GT(std::count(calls.begin(), calls.end(), "read"), 4);
-  ASSERT_GT(std::count(calls.begin(), calls.end(), "write"), 4);
+  const size_t rename = static_cast<size_t>(std::find(calls.begin(), calls.end(), "rename") - calls.begin());
+  ASSERT_LT(rename, calls.size());
   for (size_t at = 0; at < calls.size(); ++at) {
     for (const ErrorClass& kind : ErrorClasses) {
       if (kind.shortWrite && calls[at] != "write") continue;
-      SCOPED_TRACE(std::to_string(at + 1) + ". call, " + calls[at] + ": " + kind.name);
+      SCOPED_TRACE(std::to_string(at + 1) + ". call, " + calls[at] + " " + names[at] + ": " + kind.name);
+      bool harmless = FailureIsHarmless(calls[at], names[at]) || (calls[at] == "fchown" && kind.osError == EPERM);
       here.Dir().Write("WAR07.DAT", old);
+      const ino_t written = InodeOf(here.Dir().PathOf("WAR07.DAT"));
       std::string report = reports.PathOf("stdout");
-      // A probe whose open fails finds no game; its close's failure is reported.
-      bool skipped = at + 1 < probeCalls;
       EXPECT_EXIT(
           {
             SendStandardOutputTo(report);
+            Files().OpenGameDirectory();  // as the clean run began: nothing known of the directory
             FaultInjectingFiles faults({static_cast<int>(at + 1), kind.osError, kind.shortWrite});
             ResetLikeTheDriver();
+            EndProgram(NormalEnd);
           },
-          testing::ExitedWithCode(skipped ? 0 : kind.expected), "");
+          testing::ExitedWithCode(harmless ? 0 : kind.expected), "");
       char expected[32];
       std::snprintf(expected, sizeof expected, "Runtime error %03d at ", kind.expected);
       std::string text = ReadWholeFile(report);
-      EXPECT_EQ(text.substr(0, skipped ? 0 : 21), skipped ? "" : expected) << text;
-      EXPECT_EQ(here.Dir().Read("WAR07.DAT"), at <= rename ? old : saved);
+      EXPECT_EQ(text.substr(0, harmless ? 0 : 21), harmless ? "" : expected) << text;
+      // The save writes the same bytes back: only a new file tells it happened.
+      EXPECT_EQ(InodeOf(here.Dir().PathOf("WAR07.DAT")) == written, at <= rename && !harmless);
+      EXPECT_EQ(here.Dir().Read("WAR07.DAT"), old);
       EXPECT_EQ(here.Dir().Names(), std::vector<std::string>{"WAR07.DAT"});
     }
   }
 }
 
 // A failed read is reported as itself, also where the empty result it gives
-// would fail a range test: the first owner line here starts the second
-// buffer of the channel, so the read that fails is the one for that line.
+// would fail a range test. A game is read whole at once, so the read that
+// can fail mid-way is one past the first 64 KiB of a huge file: here the
+// first owner line starts there.
 TEST(GameIo, AFailedReadOnAnOwnerLineIsReportedAsItself) {
-  std::vector<std::string> lines(127, "0");
-  for (int player = 0; player < 6; ++player)
-    lines[static_cast<size_t>(FirstPlayerLine - 1 + player * 6)] = "";
-  lines[0] = std::string(15, '0');  // lines 1 to 40 make 128 bytes
-  for (int territory = 0; territory < 42; ++territory)
-    lines[static_cast<size_t>(FirstTerritoryLine + 2 * territory)] = "1";
-  InScratchDirectory here;
+  std::vector<std::string> lines = SampleGameLines();
+  const size_t firstOwner = FirstTerritoryLine;  // the index of line 41
+  std::vector<std::string> before(lines.begin(), lines.begin() + static_cast<long>(firstOwner));
+  size_t padding = 65536 - JoinLines(before).size();
+  lines[FirstPlayerLine - 1] += std::string(padding, 'x');  // a name line: only 17 bytes are kept
+  InGameDirectory here;
   ScratchDirectory reports;
   here.Dir().Write("WAR07.DAT", JoinLines(lines));
-  ASSERT_EQ(JoinLines(lines).find("\r\n1\r\n"), 128u - 2);
+  ASSERT_EQ(JoinLines(lines).find("\r\n" + lines[firstOwner] + "\r\n", 65530), 65534u);
   std::vector<std::string> calls;
   {
     FaultInjectingFiles log;
     LoadGame(7);
     calls = log.Calls();
   }
+  ASSERT_EQ(Files().OpenGameDirectory(), 0);  // lets go of the game, and of its lock
   auto firstRead = std::find(calls.begin(), calls.end(), "read");
   int secondRead = static_cast<int>(std::find(firstRead + 1, calls.end(), "read") - calls.begin()) + 1;
   std::string report = reports.PathOf("stdout");
   EXPECT_EXIT(
       {
         SendStandardOutputTo(report);
+        Files().OpenGameDirectory();
         FaultInjectingFiles faults({secondRead, EIO, false});
         LoadGame(7);
       },

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "calendar/real_text.hpp"
+#include "support/game_directory.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {
@@ -199,18 +200,14 @@ TEST(TextFile, ChannelInTheWrongMode) {
 }
 
 TEST(TextFile, NameIsCutTo79Characters) {
-  ScratchDirectory dir;
+  InGameDirectory here;
   std::string name(79, 'N');
-  dir.Write(name, "9\r\n");
-  char previous[4096];
-  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+  here.Dir().Write(name, "9\r\n");
   TextFile file;
   OpenForReading(file, name + "IGNORED");
   EXPECT_EQ(TakeFileError(), 0);
   EXPECT_EQ(ReadInteger(file), 9);
   CloseFile(file);
-  ASSERT_EQ(chdir(previous), 0);
 }
 
 TEST(TextFile, WritingForms) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "support/fault_files.hpp"
+#include "support/game_directory.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {
@@ -15,10 +16,10 @@ namespace {
 constexpr char OldGame[] = "old game\r\n";
 constexpr char NewGame[] = "new game, a little longer\r\n";
 
-// Replaces `path` through the binding; 0 or the first failure's number.
-FileError Replace(const std::string& path, const std::string& bytes) {
+// Replaces `name` through the binding; 0 or the first failure's number.
+FileError Replace(const std::string& name, const std::string& bytes) {
   HostFile file;
-  if (FileError error = Files().CreateForWriting(path.c_str(), file); error != 0) return error;
+  if (FileError error = Files().CreateForWriting(name.c_str(), file); error != 0) return error;
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   if (FileError error = Files().Write(file, data, static_cast<int>(bytes.size())); error != 0) return error;
   return Files().Close(file);
@@ -41,29 +42,32 @@ std::string Snapshot(const ScratchDirectory& dir) {
 }
 
 TEST(HostFiles, ReplacementKeepsPermissionsAndLeavesNothingBeside) {
-  ScratchDirectory dir;
+  InGameDirectory here;
+  const ScratchDirectory& dir = here.Dir();
   dir.Write("WAR07.DAT", OldGame);
   chmod(dir.PathOf("WAR07.DAT").c_str(), 0640);
-  ASSERT_EQ(Replace(dir.PathOf("WAR07.DAT"), NewGame), 0);
+  ASSERT_EQ(Replace("WAR07.DAT", NewGame), 0);
   EXPECT_EQ(dir.Read("WAR07.DAT"), NewGame);
   EXPECT_EQ(ModeOf(dir.PathOf("WAR07.DAT")) & 07777, 0640u);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR07.DAT"});
 }
 
 TEST(HostFiles, MissingFileIsCreated) {
-  ScratchDirectory dir;
-  ASSERT_EQ(Replace(dir.PathOf("WAR09.DAT"), NewGame), 0);
+  InGameDirectory here;
+  const ScratchDirectory& dir = here.Dir();
+  ASSERT_EQ(Replace("WAR09.DAT", NewGame), 0);
   EXPECT_EQ(dir.Read("WAR09.DAT"), NewGame);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR09.DAT"});
 }
 
 TEST(HostFiles, SymbolicLinkStaysAndItsTargetIsReplaced) {
-  ScratchDirectory dir;
+  InGameDirectory here;
+  const ScratchDirectory& dir = here.Dir();
   ASSERT_EQ(mkdir(dir.PathOf("games").c_str(), 0755), 0);
   dir.Write("games/real.dat", OldGame);
   ASSERT_EQ(symlink("games/real.dat", dir.PathOf("WAR07.DAT").c_str()), 0);
   ASSERT_EQ(symlink("WAR07.DAT", dir.PathOf("WAR08.DAT").c_str()), 0);  // a link to a link
-  ASSERT_EQ(Replace(dir.PathOf("WAR08.DAT"), NewGame), 0);
+  ASSERT_EQ(Replace("WAR08.DAT", NewGame), 0);
   EXPECT_TRUE(S_ISLNK(ModeOf(dir.PathOf("WAR07.DAT"))));
   EXPECT_TRUE(S_ISLNK(ModeOf(dir.PathOf("WAR08.DAT"))));
   EXPECT_EQ(dir.Read("games/real.dat"), NewGame);
@@ -103,26 +107,34 @@ TEST(HostFiles, RefusedTargets) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchDirectory dir;
+    InGameDirectory here;
+    const ScratchDirectory& dir = here.Dir();
     dir.Write("WAR05.DAT", OldGame);
     c.prepare(dir);
     std::string before = Snapshot(dir);
-    EXPECT_EQ(Replace(dir.PathOf("WAR05.DAT"), NewGame), c.expected);
+    EXPECT_EQ(Replace("WAR05.DAT", NewGame), c.expected);
     EXPECT_EQ(Snapshot(dir), before);
   }
 }
 
+// Only a name that leads to no file is a missing game; anything else that
+// cannot be read as one is an error of its own.
 TEST(HostFiles, OpenForReadingErrors) {
-  ScratchDirectory dir;
+  InGameDirectory here;
+  const ScratchDirectory& dir = here.Dir();
   dir.Write("plain", OldGame);
   mkdir(dir.PathOf("directory").c_str(), 0755);
   mkfifo(dir.PathOf("fifo").c_str(), 0644);
   symlink("/dev/zero", dir.PathOf("device").c_str());
+  symlink("plain/below", dir.PathOf("through-a-file").c_str());
+  symlink("loop", dir.PathOf("loop").c_str());
+  symlink("missing", dir.PathOf("dangling").c_str());
   const std::pair<const char*, FileError> cases[] = {
-      {"missing", 2}, {"plain/below", 3}, {"directory", 5}, {"fifo", 5}, {"device", 5}};
+      {"missing", 2}, {"dangling", 2}, {"through-a-file", 2}, {"loop", 3},
+      {"directory", 5}, {"fifo", 5}, {"device", 5}};
   for (auto [name, expected] : cases) {
     HostFile file;
-    EXPECT_EQ(Files().OpenForReading(dir.PathOf(name).c_str(), file), expected) << name;
+    EXPECT_EQ(Files().OpenForReading(name, file), expected) << name;
   }
 }
 
@@ -146,50 +158,61 @@ constexpr ErrorClass ErrorClasses[] = {
     {"read-only device", EROFS, false, 150}, {"short write", 0, true, 101},
 };
 
+struct Calls {
+  std::vector<std::string> Kinds;
+  std::vector<std::string> Names;
+};
+
 // The calls a replacement makes when nothing fails, in order.
-std::vector<std::string> CallsOfAReplacement() {
-  ScratchDirectory dir;
-  dir.Write("WAR07.DAT", OldGame);
+Calls CallsOfAReplacement() {
+  InGameDirectory here;
+  here.Dir().Write("WAR07.DAT", OldGame);
   FaultInjectingFiles log;
-  if (Replace(dir.PathOf("WAR07.DAT"), NewGame) != 0) return {};
-  return log.Calls();
+  if (Replace("WAR07.DAT", NewGame) != 0) return {};
+  return {log.Calls(), log.Names()};
 }
 
 // A failure at any call of a replacement, of any class, up to the rename
-// leaves the old file whole and nothing beside it; after the rename the new
-// file is whole and the failure is still reported.
+// leaves the old file whole and nothing beside it, and is reported, unless
+// the call is one whose failure costs nothing; after the rename the new
+// file is whole.
 TEST(HostFiles, FaultAtEveryCallOfAReplacement) {
-  const std::vector<std::string> calls = CallsOfAReplacement();
-  ASSERT_FALSE(calls.empty());
-  size_t rename = static_cast<size_t>(std::find(calls.begin(), calls.end(), "rename") - calls.begin());
-  ASSERT_LT(rename, calls.size());
-  for (size_t at = 0; at < calls.size(); ++at) {
+  const Calls calls = CallsOfAReplacement();
+  ASSERT_FALSE(calls.Kinds.empty());
+  const std::vector<std::string>& kinds = calls.Kinds;
+  size_t rename = static_cast<size_t>(std::find(kinds.begin(), kinds.end(), "rename") - kinds.begin());
+  ASSERT_LT(rename, kinds.size());
+  for (size_t at = 0; at < kinds.size(); ++at) {
     for (const ErrorClass& kind : ErrorClasses) {
-      if (kind.shortWrite && calls[at] != "write") continue;
-      SCOPED_TRACE(std::to_string(at + 1) + ". call, " + calls[at] + ": " + kind.name);
-      ScratchDirectory dir;
+      if (kind.shortWrite && kinds[at] != "write") continue;
+      SCOPED_TRACE(std::to_string(at + 1) + ". call, " + kinds[at] + " " + calls.Names[at] + ": " + kind.name);
+      bool harmless = FailureIsHarmless(kinds[at], calls.Names[at]) ||
+                      (kinds[at] == "fchown" && kind.osError == EPERM);
+      InGameDirectory here;
+      const ScratchDirectory& dir = here.Dir();
       dir.Write("WAR07.DAT", OldGame);
       FileError error;
       {
         FaultInjectingFiles faults({static_cast<int>(at + 1), kind.osError, kind.shortWrite});
-        error = Replace(dir.PathOf("WAR07.DAT"), NewGame);
+        error = Replace("WAR07.DAT", NewGame);
       }
-      EXPECT_EQ(error, kind.expected);
-      EXPECT_EQ(dir.Read("WAR07.DAT"), at <= rename ? OldGame : NewGame);
+      EXPECT_EQ(error, harmless ? 0 : kind.expected);
+      EXPECT_EQ(dir.Read("WAR07.DAT"), at <= rename && !harmless ? OldGame : NewGame);
       EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR07.DAT"});
     }
   }
 }
 
 TEST(HostFiles, InterruptedCallsAreRetried) {
-  const std::vector<std::string> calls = CallsOfAReplacement();
-  ASSERT_FALSE(calls.empty());
-  for (size_t at = 0; at < calls.size(); ++at) {
-    SCOPED_TRACE(calls[at]);
-    ScratchDirectory dir;
+  const Calls calls = CallsOfAReplacement();
+  ASSERT_FALSE(calls.Kinds.empty());
+  for (size_t at = 0; at < calls.Kinds.size(); ++at) {
+    SCOPED_TRACE(calls.Kinds[at]);
+    InGameDirectory here;
+    const ScratchDirectory& dir = here.Dir();
     dir.Write("WAR07.DAT", OldGame);
     FaultInjectingFiles faults({static_cast<int>(at + 1), EINTR, false});
-    EXPECT_EQ(Replace(dir.PathOf("WAR07.DAT"), NewGame), 0);
+    EXPECT_EQ(Replace("WAR07.DAT", NewGame), 0);
     EXPECT_EQ(dir.Read("WAR07.DAT"), NewGame);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR07.DAT"});
   }

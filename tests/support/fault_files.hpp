@@ -23,4 +23,12 @@ class FaultInjectingFiles {
 
   // The calls made so far, such as "open", "read", "fsync", "rename".
   const std::vector<std::string>& Calls() const;
+  // The name each call was given, "" for a call on a descriptor.
+  const std::vector<std::string>& Names() const;
 };
+
+// Whether a run goes on as if nothing had failed when the call `kind`, on
+// `name`, fails once: the calls whose failure costs nothing (closing what
+// was only read, locks a file system may not offer, clearing what killed
+// runs left). Every other failure must be reported.
+bool FailureIsHarmless(const std::string& kind, const std::string& name);

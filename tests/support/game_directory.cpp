@@ -1,0 +1,17 @@
+#include "support/game_directory.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "host/files.hpp"
+
+InGameDirectory::InGameDirectory() {
+  if (getcwd(previous_, sizeof previous_) == nullptr) previous_[0] = '\0';
+  EXPECT_EQ(chdir(dir_.Path().c_str()), 0);
+  EXPECT_EQ(Files().OpenGameDirectory(), 0);
+}
+
+InGameDirectory::~InGameDirectory() {
+  EXPECT_EQ(chdir(previous_), 0);
+  EXPECT_EQ(Files().OpenGameDirectory(), 0);
+}
