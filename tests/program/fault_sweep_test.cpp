@@ -5,6 +5,7 @@
 // untouched, and the report and status are the documented ones.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "game/game_file.hpp"
 #include "game/game_io.hpp"
+#include "host/files.hpp"
 #include "support/fault_files.hpp"
 #include "support/game_set.hpp"
 #include "support/run_program.hpp"
@@ -23,18 +25,20 @@ namespace {
 const std::vector<int> TwentyGames = {1,  2,   5,   9,   10,  17,  33,  42,  50,  64,
                                       99, 100, 101, 128, 150, 199, 200, 201, 254, 255};
 
-// Where in a game's processing an operation falls.
+// Where in the run an operation falls.
 enum class Phase {
-  Probe,      // the open of the existence probe, also of a missing game
-  ProbeRest,  // the probe's check and close
+  Start,      // opening the game directory
+  Probe,      // the look-up of a game's name, also of a missing game
   Load,
   Save,       // up to and with the rename
-  Published,  // the directory sync after the rename
+  Published,  // after the rename
+  End,        // the directory sync at the end of the run
 };
 
 struct Operation {
   long Index;
   std::string Kind;  // "open", "read", "fchown", ...
+  std::string Name;  // the name it was given, "" for a descriptor
   int Game;
   Phase Stage;
 };
@@ -48,7 +52,7 @@ int GameOfName(const std::string& name) {
 std::vector<Operation> ParseLog(const std::string& log) {
   std::vector<Operation> operations;
   int game = 0;
-  Phase stage = Phase::Probe;
+  Phase stage = Phase::Start;
   for (size_t at = 0; at < log.size();) {
     size_t end = log.find('\n', at);
     std::string line = log.substr(at, end - at);
@@ -58,15 +62,16 @@ std::vector<Operation> ParseLog(const std::string& log) {
     std::sscanf(line.c_str(), "%ld %31s %511s", &index, kind, detail);
     std::string name = detail, what = kind;
     if (what == "open" && name.rfind("WAR", 0) == 0) {
-      // The game's own name opens for the probe, then for the load.
-      stage = GameOfName(name) != game ? Phase::Probe : Phase::Load;
+      stage = Phase::Probe;
       game = GameOfName(name);
-    } else if (what == "lstat") {
+    } else if (what == "access") {
       stage = Phase::Save;
     } else if (stage == Phase::Probe) {
-      stage = Phase::ProbeRest;
+      stage = Phase::Load;
+    } else if (stage == Phase::Published && what == "fsync") {
+      stage = Phase::End;
     }
-    operations.push_back({index, what, game, stage});
+    operations.push_back({index, what, name, game, stage});
     if (what == "rename") stage = Phase::Published;
   }
   return operations;
@@ -74,7 +79,8 @@ std::vector<Operation> ParseLog(const std::string& log) {
 
 struct ErrorClass {
   const char* Name;  // as the shim knows it
-  int Report;        // 0: the run must succeed
+  int OsError;
+  int Report;  // 0: the run must succeed
 };
 
 // What one run must show.
@@ -82,28 +88,30 @@ struct Expected {
   int Status;
   int Game;  // the game the failure hits: all before it are new
   GameShape Hit;
-  GameShape Later;  // the games after it: old, unless the run goes on
+  GameShape Later;  // the games after it
   bool MayLeaveReplacement;
 };
 
-Expected Predict(const Operation& op, const ErrorClass& kind, bool persist) {
-  const Expected success = {0, op.Game, GameShape::New, GameShape::New, false};
-  if (kind.Report == 0) return success;
-  // An owner the process may not give is kept: only a later failure counts.
-  if (!persist && op.Kind == "fchown" && std::string(kind.Name) == "EPERM") return success;
+bool Harmless(const Operation& op, const ErrorClass& kind) {
+  // The game directory itself is opened once, at the start: that one counts.
+  if (op.Stage == Phase::Start) return false;
+  return FailureIsHarmless(op.Kind, op.Name) || (op.Kind == "fchown" && kind.OsError == EPERM);
+}
+
+Expected Predict(const std::vector<Operation>& operations, size_t failing, const ErrorClass& kind, bool persist) {
+  // A lasting failure shows at the first operation from there on that counts.
+  size_t at = failing;
+  while (persist && at < operations.size() && Harmless(operations[at], kind)) ++at;
+  if (kind.Report == 0 || at == operations.size() || (!persist && Harmless(operations[at], kind)))
+    return {0, 256, GameShape::New, GameShape::New, false};
+  const Operation& op = operations[at];
   switch (op.Stage) {
-    case Phase::Probe:
-    case Phase::ProbeRest:
-      // A probe that cannot open the file finds no game; the run goes on, and
-      // under a lasting failure finds no later game either.
-      if (op.Stage == Phase::Probe || op.Kind == "fstat")
-        return {0, op.Game, GameShape::Old, persist ? GameShape::Old : GameShape::New, false};
-      return {kind.Report, op.Game, GameShape::Old, GameShape::Old, false};
-    case Phase::Load: return {kind.Report, op.Game, GameShape::Old, GameShape::Old, false};
-    case Phase::Save: return {kind.Report, op.Game, GameShape::Old, GameShape::Old, persist};
+    case Phase::Start: return {kind.Report, 0, GameShape::Old, GameShape::Old, false};
+    case Phase::End: return {kind.Report, 256, GameShape::New, GameShape::New, false};
     case Phase::Published: return {kind.Report, op.Game, GameShape::New, GameShape::Old, false};
+    case Phase::Save: return {kind.Report, op.Game, GameShape::Old, GameShape::Old, persist};
+    default: return {kind.Report, op.Game, GameShape::Old, GameShape::Old, false};
   }
-  return success;
 }
 
 std::string ReportLine(int number) {
@@ -145,7 +153,16 @@ ProgramRun RunWithShim(const GameSet& games, std::vector<std::string> environmen
 // takes every 5th (5 is prime to the 29 operations of one game, so the
 // sample still falls on every kind of operation).
 long Stride() {
-  if (const char* text = std::getenv("KELVOR_FAULT_STRIDE")) return std::atol(text) > 0 ? std::atol(text) : 1;
+  if (const char* text = std::getenv("KELVOR_FAULT_STRIDE")) {
+    char* end = nullptr;
+    long stride = std::strtol(text, &end, 10);
+    // A knob that would quietly skip the sweep must stop it loudly instead.
+    if (end == text || *end != '\0' || stride < 1) {
+      ADD_FAILURE() << "KELVOR_FAULT_STRIDE must be a whole number of at least 1, not \"" << text << "\"";
+      return 0;
+    }
+    return stride;
+  }
 #ifdef KELVOR_SANITIZED_BUILD
   return 5;
 #else
@@ -153,13 +170,11 @@ long Stride() {
 #endif
 }
 
-// A replacement left behind by a lasting failure is ignored by the next run,
-// which does all its work and leaves no more behind.
-std::string JudgeNextRun(const GameSet& games, int failedGame) {
-  std::vector<std::string> before = games.StrayNames();
+// A replacement left behind by a lasting failure (its removal failed too)
+// belongs to no live run: the next run removes it and does all its work.
+std::string JudgeNextRun(const GameSet& games) {
   ProgramRun run = RunKelvor({"0"}, {games.Path()});
-  std::string problems = Judge(run, games, {0, failedGame, GameShape::New, GameShape::New, true});
-  if (games.StrayNames() != before) problems += " leftovers changed";
+  std::string problems = Judge(run, games, {0, 256, GameShape::New, GameShape::New, false});
   return problems.empty() ? "" : " next run:" + problems;
 }
 
@@ -169,14 +184,16 @@ void Sweep(const ErrorClass& kind, bool persistToo) {
   std::string log = logs.PathOf("operations.log");
   ASSERT_EQ(RunWithShim(games, {"KELVOR_SHIM_LOG=" + log}).Status, 0);
   std::vector<Operation> operations = ParseLog(ReadWholeFile(log));
-  ASSERT_GT(operations.size(), 20u * 29u);
+  ASSERT_GT(operations.size(), 20u * 20u);
 
+  const long stride = Stride();
+  if (stride < 1) return;
   bool shortWrite = std::string(kind.Name) == "SHORT";
   int runs = 0, points = 0, leftovers = 0;
   std::vector<std::string> failures;
   for (bool persist : {false, true}) {
     if (persist && !persistToo) continue;
-    for (size_t i = 0; i < operations.size(); i += static_cast<size_t>(Stride())) {
+    for (size_t i = 0; i < operations.size(); i += static_cast<size_t>(stride)) {
       const Operation& op = operations[i];
       if (shortWrite && op.Kind != "write") continue;
       games.Restore();
@@ -186,12 +203,12 @@ void Sweep(const ErrorClass& kind, bool persistToo) {
       ProgramRun run = RunWithShim(games, environment);
       ++runs;
       points += !persist;
-      Expected expected = Predict(op, kind, persist);
+      Expected expected = Predict(operations, i, kind, persist);
       std::string problems = Judge(run, games, expected);
       if (problems.empty() && !games.StrayNames().empty()) {
         ++leftovers;
         ++runs;
-        problems = JudgeNextRun(games, op.Game);
+        problems = JudgeNextRun(games);
       }
       if (!problems.empty()) {
         failures.push_back(std::string(persist ? "from " : "at ") + std::to_string(op.Index) + " (" +
@@ -216,6 +233,7 @@ TEST(FaultSweep, TheShimSeesEveryCallOfTheFileBinding) {
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
   ASSERT_EQ(chdir(games.Path().c_str()), 0);
+  ASSERT_EQ(Files().OpenGameDirectory(), 0);
   {
     FaultInjectingFiles log;
     ASSERT_TRUE(GameFileExists(7));
@@ -224,25 +242,26 @@ TEST(FaultSweep, TheShimSeesEveryCallOfTheFileBinding) {
     inProcess = log.Calls();
   }
   ASSERT_EQ(chdir(previous), 0);
+  ASSERT_EQ(Files().OpenGameDirectory(), 0);
   games.Restore();
   ScratchDirectory logs;
   std::string log = logs.PathOf("operations.log");
   ASSERT_EQ(RunWithShim(games, {"KELVOR_SHIM_LOG=" + log}).Status, 0);
   std::vector<std::string> preloaded;
   for (const Operation& op : ParseLog(ReadWholeFile(log))) {
-    if (op.Game == 7 && op.Kind != "unlink") preloaded.push_back(op.Kind);
+    if (op.Game == 7 && op.Stage != Phase::End) preloaded.push_back(op.Kind);
   }
   EXPECT_EQ(preloaded, inProcess);
 }
 
-TEST(FaultSweep, NoSpace) { Sweep({"ENOSPC", 101}, true); }
-TEST(FaultSweep, QuotaExceeded) { Sweep({"EDQUOT", 101}, true); }
-TEST(FaultSweep, ShortWrite) { Sweep({"SHORT", 101}, true); }
-TEST(FaultSweep, InputOutputError) { Sweep({"EIO", 162}, true); }
-TEST(FaultSweep, AccessDenied) { Sweep({"EACCES", 5}, true); }
-TEST(FaultSweep, NotPermitted) { Sweep({"EPERM", 5}, true); }
-TEST(FaultSweep, ReadOnlyDevice) { Sweep({"EROFS", 150}, true); }
+TEST(FaultSweep, NoSpace) { Sweep({"ENOSPC", ENOSPC, 101}, true); }
+TEST(FaultSweep, QuotaExceeded) { Sweep({"EDQUOT", EDQUOT, 101}, true); }
+TEST(FaultSweep, ShortWrite) { Sweep({"SHORT", 0, 101}, true); }
+TEST(FaultSweep, InputOutputError) { Sweep({"EIO", EIO, 162}, true); }
+TEST(FaultSweep, AccessDenied) { Sweep({"EACCES", EACCES, 5}, true); }
+TEST(FaultSweep, NotPermitted) { Sweep({"EPERM", EPERM, 5}, true); }
+TEST(FaultSweep, ReadOnlyDevice) { Sweep({"EROFS", EROFS, 150}, true); }
 // An interrupted call is made again; made again for ever, it could never end.
-TEST(FaultSweep, InterruptedCallsAreRetried) { Sweep({"EINTR", 0}, false); }
+TEST(FaultSweep, InterruptedCallsAreRetried) { Sweep({"EINTR", EINTR, 0}, false); }
 
 }  // namespace

@@ -2,8 +2,9 @@
  * on game files (names starting "WAR" or ".WAR", the descriptors opened on
  * them, and directories opened to be synced) and, at the k-th one, makes it
  * fail or raises a signal. The product itself has no test switch. Counted:
- * open, openat, read, write, fsync, fdatasync, close, fstat, lstat,
- * readlink, faccessat, fchmod, fchown, rename, renameat, unlink, unlinkat.
+ * open, openat, read, pread, write, fsync, fdatasync, close, fstat, fstatat,
+ * lstat, readlink, readlinkat, faccessat, fchmod, fchown, rename, renameat,
+ * unlink, unlinkat, flock, fcntl locks, the f*xattr calls and getdents64.
  *
  *   KELVOR_FAULT_AT=k        1-based index of the operation to act on
  *   KELVOR_FAULT=name        ENOSPC EIO EACCES EROFS EDQUOT EINTR EPERM SHORT (a write does half)
@@ -22,7 +23,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #define TRACKED_LIMIT 1024
@@ -276,4 +280,93 @@ int faccessat(int directory, const char* path, int mode, int flags) {
   REAL(faccessat);
   if (FailOr("access", path, IsGameName(path))) return -1;
   return real_faccessat(directory, path, mode, flags);
+}
+
+static ssize_t PreadCommon(int descriptor, void* buffer, size_t size, off_t offset) {
+  REAL(pread64);
+  if (FailOr("read", "", IsTracked(descriptor))) return -1;
+  return real_pread64(descriptor, buffer, size, offset);
+}
+
+ssize_t pread(int descriptor, void* buffer, size_t size, off_t offset) {
+  return PreadCommon(descriptor, buffer, size, offset);
+}
+
+ssize_t pread64(int descriptor, void* buffer, size_t size, off_t offset) {
+  return PreadCommon(descriptor, buffer, size, offset);
+}
+
+int fstatat(int directory, const char* path, struct stat* status, int flags) {
+  REAL(fstatat);
+  int counted = path[0] == '\0' ? IsTracked(directory) : IsGameName(path);
+  if (FailOr(path[0] == '\0' ? "fstat" : "fstatat", path, counted)) return -1;
+  return real_fstatat(directory, path, status, flags);
+}
+
+ssize_t readlinkat(int directory, const char* path, char* buffer, size_t size) {
+  REAL(readlinkat);
+  int counted = path[0] == '\0' ? IsTracked(directory) : IsGameName(path);
+  if (FailOr("readlink", path, counted)) return -1;
+  return real_readlinkat(directory, path, buffer, size);
+}
+
+int flock(int descriptor, int operation) {
+  REAL(flock);
+  if (FailOr("flock", "", IsTracked(descriptor))) return -1;
+  return real_flock(descriptor, operation);
+}
+
+static int FcntlCommon(int (*real)(int, int, ...), int descriptor, int command, va_list arguments) {
+  void* argument = va_arg(arguments, void*);
+  int isLock = command == F_OFD_SETLK || command == F_SETLK || command == F_OFD_SETLKW || command == F_SETLKW;
+  if (FailOr("lock", "", isLock && IsTracked(descriptor))) return -1;
+  return real(descriptor, command, argument);
+}
+
+int fcntl(int descriptor, int command, ...) {
+  REAL(fcntl);
+  va_list arguments;
+  va_start(arguments, command);
+  int result = FcntlCommon(real_fcntl, descriptor, command, arguments);
+  va_end(arguments);
+  return result;
+}
+
+int fcntl64(int descriptor, int command, ...) {
+  REAL(fcntl64);
+  va_list arguments;
+  va_start(arguments, command);
+  int result = FcntlCommon(real_fcntl64, descriptor, command, arguments);
+  va_end(arguments);
+  return result;
+}
+
+ssize_t flistxattr(int descriptor, char* names, size_t size) {
+  REAL(flistxattr);
+  if (FailOr("listxattr", "", IsTracked(descriptor))) return -1;
+  return real_flistxattr(descriptor, names, size);
+}
+
+ssize_t fgetxattr(int descriptor, const char* name, void* value, size_t size) {
+  REAL(fgetxattr);
+  if (FailOr("getxattr", name, IsTracked(descriptor))) return -1;
+  return real_fgetxattr(descriptor, name, value, size);
+}
+
+int fsetxattr(int descriptor, const char* name, const void* value, size_t size, int flags) {
+  REAL(fsetxattr);
+  if (FailOr("setxattr", name, IsTracked(descriptor))) return -1;
+  return real_fsetxattr(descriptor, name, value, size, flags);
+}
+
+int fremovexattr(int descriptor, const char* name) {
+  REAL(fremovexattr);
+  if (FailOr("removexattr", name, IsTracked(descriptor))) return -1;
+  return real_fremovexattr(descriptor, name);
+}
+
+ssize_t getdents64(int descriptor, void* buffer, size_t size) {
+  REAL(getdents64);
+  if (FailOr("getdents", "", IsTracked(descriptor))) return -1;
+  return real_getdents64(descriptor, buffer, size);
 }
