@@ -1,7 +1,7 @@
 // The built program killed or broken at random moments of a run over every
 // game, and broken at every file operation of a small run. A killed run
 // leaves every game old or new, never partial, and at worst a hidden
-// replacement that the next run ignores; a break is acted on right after the
+// replacement that the next run removes; a break is acted on right after the
 // next console text, after the game in hand is done.
 #include <gtest/gtest.h>
 
@@ -34,7 +34,16 @@ std::vector<int> EveryGame() {
 
 // Kills and breaks per test; the sanitizer build, several times slower, takes fewer.
 int Moments() {
-  if (const char* text = std::getenv("KELVOR_RANDOM_MOMENTS")) return std::atoi(text);
+  if (const char* text = std::getenv("KELVOR_RANDOM_MOMENTS")) {
+    char* end = nullptr;
+    long moments = std::strtol(text, &end, 10);
+    // A knob that would quietly run no case must stop the test loudly instead.
+    if (end == text || *end != '\0' || moments < 1 || moments > 1'000'000) {
+      ADD_FAILURE() << "KELVOR_RANDOM_MOMENTS must be a whole number of at least 1, not \"" << text << "\"";
+      return 0;
+    }
+    return static_cast<int>(moments);
+  }
 #ifdef KELVOR_SANITIZED_BUILD
   return 100;
 #else
@@ -88,10 +97,10 @@ TEST(Kill, AtRandomMomentsLeavesEveryGameWhole) {
   std::mt19937 random(20261222);
   std::uniform_int_distribution<long long> moment(200'000, length.count());
   std::vector<std::string> failures;
-  int killed = 0, midSave = 0;
+  int killed = 0, leftBehind = 0;
   for (int i = 0; i < Moments(); ++i) {
-    // The games go back, what earlier kills left beside them stays: it piles up.
-    std::vector<std::string> before = games.StrayNames();
+    // The games go back, what earlier kills left beside them stays: each run
+    // must clear it.
     games.Restore(false);
     nanoseconds at{moment(random)};
     ProgramRun run = RunKelvor({"0"}, {games.Path(), {}, SIGKILL, at});
@@ -99,20 +108,21 @@ TEST(Kill, AtRandomMomentsLeavesEveryGameWhole) {
     // A run the kill came too late for has done every game.
     std::string problems = JudgeGames(games, run.Status == 0 ? 256 : 0);
     if (run.Status != 0 && run.Status != 128 + SIGKILL) problems += " status " + std::to_string(run.Status);
-    midSave += games.StrayNames().size() > before.size();
+    // At most the killed run's own replacement: the ones before it went at its first save.
+    size_t strays = games.StrayNames().size();
+    if (strays > 1 || (strays == 1 && run.Status == 0)) problems += " " + std::to_string(strays) + " strays";
+    leftBehind += strays > 0;
     if (!problems.empty())
       failures.push_back("kill at " + std::to_string(at.count() / 1000) + " us:" + problems);
   }
-  // The next run ignores every replacement left behind and does all its work.
-  std::vector<std::string> leftovers = games.StrayNames();
+  // The next run removes what the last kill left and does all its work.
   ProgramRun next = RunKelvor({"0"}, {games.Path()});
   EXPECT_EQ(next.Status, 0);
   EXPECT_EQ(next.Out, "");
   for (int game : games.Games()) EXPECT_EQ(games.ShapeOf(game), GameShape::New) << game;
-  EXPECT_EQ(games.StrayNames(), leftovers);
-  std::printf("[  figures ] %d kills of a %lld us run (%d before it ended), %zu replacements left behind\n",
-              Moments(), static_cast<long long>(length.count() / 1000), killed, leftovers.size());
-  EXPECT_EQ(static_cast<int>(leftovers.size()), midSave);
+  EXPECT_EQ(games.StrayNames(), std::vector<std::string>{});
+  std::printf("[  figures ] %d kills of a %lld us run (%d before it ended), %d left a replacement\n", Moments(),
+              static_cast<long long>(length.count() / 1000), killed, leftBehind);
   ExpectNoProblems(failures);
 }
 
@@ -194,10 +204,11 @@ TEST(Break, AtEveryFileOperationFinishesTheGameInHand) {
       int opened = std::atoi(line.c_str() + name + 9);
       probing = opened != game;
       game = opened;
-    } else if (line.find(" lstat ") != std::string::npos || line.find(" read") != std::string::npos) {
+    } else if (line.find(" access ") != std::string::npos) {
       probing = false;
     }
-    // In a probe the break comes after this game's progress; later, after the next one's.
+    // A game is taken in hand, read whole, by its probe: a break up to then
+    // comes after this game's progress; from its save on, after the next one's.
     auto next =
         std::find_if(present.begin(), present.end(), [&](int g) { return probing ? g >= game : g > game; });
     int expected = next == present.end() ? 256 : *next;
@@ -207,10 +218,13 @@ TEST(Break, AtEveryFileOperationFinishesTheGameInHand) {
                           {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_SIGNAL=" + std::to_string(SIGINT),
                            "KELVOR_FAULT_AT=" + std::to_string(index)}});
     ++points;
+    // The directory's sync comes after the last console text, in the end,
+    // which holds a break off: the run ends as it would have.
+    bool inTheEnd = text.find('\n', at) + 1 == text.size() && line.find(" fsync") != std::string::npos;
     std::string problems;
-    if (run.Status != 255) problems += " status " + std::to_string(run.Status);
-    if (GameBrokenAt(run.Err) != expected) problems += " console [" + run.Err + "]";
-    problems += JudgeGames(games, expected);
+    if (run.Status != (inTheEnd ? 0 : 255)) problems += " status " + std::to_string(run.Status);
+    if (GameBrokenAt(run.Err) != (inTheEnd ? 0 : expected)) problems += " console [" + run.Err + "]";
+    problems += JudgeGames(games, inTheEnd ? 256 : expected);
     if (!games.StrayNames().empty()) problems += " a replacement is left";
     if (!problems.empty()) failures.push_back("break at " + line + ":" + problems);
   }

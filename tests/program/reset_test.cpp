@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -269,15 +271,19 @@ TEST(Program, ReadOnlyGameIsRefusedEvenForRoot) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR05.DAT"});
 }
 
-TEST(Program, DirectoryNamedLikeAGameIsSkipped) {
+// Only a game that is not there is skipped: anything else in its place that
+// cannot be a game stops the run, the games before it done.
+TEST(Program, DirectoryNamedLikeAGameIsRefused) {
   ScratchDirectory dir;
+  dir.Write("WAR04.DAT", JoinLines(SampleGameLines(4)));
   ASSERT_EQ(mkdir(dir.PathOf("WAR05.DAT").c_str(), 0755), 0);
   dir.Write("WAR06.DAT", JoinLines(SampleGameLines(6)));
   RunWindow window;
   ProgramRun run = RunTimed({"0"}, {dir.Path(), {}}, window);
-  EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Err, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #6\r\n");
-  ExpectReset(dir.Read("WAR06.DAT"), SampleGameLines(6), window);
+  ExpectReport(run, 5);
+  EXPECT_EQ(run.Err, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #4");
+  ExpectReset(dir.Read("WAR04.DAT"), SampleGameLines(4), window);
+  EXPECT_EQ(dir.Read("WAR06.DAT"), JoinLines(SampleGameLines(6)));
 }
 
 TEST(Program, SymbolicLinkStaysAndItsTargetIsRewritten) {
@@ -296,7 +302,7 @@ TEST(Program, SymbolicLinkStaysAndItsTargetIsRewritten) {
 }
 
 // A save killed at any file operation leaves the game whole, old or new, and
-// at most its hidden replacement beside it, which the next run passes by.
+// at most its hidden replacement beside it, which the next run removes.
 TEST(Program, AKillAtAnyMomentLeavesTheGameWhole) {
   const std::string old = JoinLines(SampleGameLines(7));
   long operations = 0;
@@ -342,10 +348,31 @@ TEST(Program, AKillAtAnyMomentLeavesTheGameWhole) {
     EXPECT_EQ(next.Status, 0);
     EXPECT_EQ(next.Err, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #7\r\n");
     ExpectReset(dir.Read("WAR07.DAT"), SampleGameLines(7), window);
-    EXPECT_EQ(dir.Names(), names);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR07.DAT"});
   }
   EXPECT_GT(killedWithLeftover, 0);
   EXPECT_GT(killedAfterTheRename, 0);
+}
+
+// What a dead run left is removed; a live run's file, held locked while it
+// is written, stays, and so does every name of another form.
+TEST(Program, OnlyTheReplacementsOfDeadRunsAreRemoved) {
+  ScratchDirectory dir;
+  dir.Write("WAR07.DAT", JoinLines(SampleGameLines(7)));
+  const std::vector<std::string> kept = {".WAR07.DAT.kelvor-abc", ".WAR07.DAT.kelvor-ABCDEF", ".WAR07.DAT.kelvor-live01",
+                                         "WAR07.DAT.kelvor-abcdef", ".notes.kelvor-abcde9"};
+  for (const std::string& name : kept) dir.Write(name, "x");
+  dir.Write(".WAR07.DAT.kelvor-dead01", "partial");
+  dir.Write(".WAR03.DAT.kelvor-dead02", "partial");
+  int live = open(dir.PathOf(".WAR07.DAT.kelvor-live01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(live, LOCK_EX), 0);
+  ProgramRun run = RunKelvor({"7"}, {dir.Path(), {}});
+  close(live);
+  EXPECT_EQ(run.Status, 0) << run.Out;
+  std::vector<std::string> expected = kept;
+  expected.push_back("WAR07.DAT");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(dir.Names(), expected);
 }
 
 // The tests run as root, who may write anywhere: the refusal of a directory
