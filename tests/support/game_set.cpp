@@ -48,12 +48,16 @@ std::string GameSet::FileName(int game) {
   return (game < 10 ? "WAR0" : "WAR") + std::to_string(game) + ".DAT";
 }
 
-GameShape GameSet::ShapeOf(int game) const {
-  size_t index = static_cast<size_t>(std::find(games_.begin(), games_.end(), game) - games_.begin());
-  std::string bytes = dir_.Read(FileName(game));
-  if (bytes == originals_[index]) return GameShape::Old;
+GameShape GameSet::ShapeOf(int game) const { return ::ShapeOf(dir_.Read(FileName(game)), Original(game)); }
+
+const std::string& GameSet::Original(int game) const {
+  return originals_[static_cast<size_t>(std::find(games_.begin(), games_.end(), game) - games_.begin())];
+}
+
+GameShape ShapeOf(const std::string& bytes, const std::string& original) {
+  if (bytes == original) return GameShape::Old;
   std::vector<std::string> lines = SplitLines(bytes);
-  std::vector<std::string> old = SplitLines(originals_[index]);
+  std::vector<std::string> old = SplitLines(original);
   if (bytes.size() < 2 || bytes.substr(bytes.size() - 2) != "\r\n" || lines.size() != old.size())
     return GameShape::Damaged;
   for (size_t i = 0; i < lines.size(); ++i) {

@@ -23,6 +23,8 @@ class GameSet {
   static std::string FileName(int game);
 
   GameShape ShapeOf(int game) const;
+  // The game's bytes as they were made.
+  const std::string& Original(int game) const;
   // The names in the directory that are no game file.
   std::vector<std::string> StrayNames() const;
   // Whether `name` is a replacement of `game`'s file as a save makes it.
@@ -37,3 +39,6 @@ class GameSet {
 };
 
 const char* ShapeName(GameShape shape);
+
+// The shape of `bytes` as a run may leave the game that was `original`.
+GameShape ShapeOf(const std::string& bytes, const std::string& original);
