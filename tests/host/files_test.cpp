@@ -1,7 +1,10 @@
 #include "host/files.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +12,7 @@
 
 #include "support/fault_files.hpp"
 #include "support/game_directory.hpp"
+#include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {
@@ -216,6 +220,163 @@ TEST(HostFiles, InterruptedCallsAreRetried) {
     EXPECT_EQ(dir.Read("WAR07.DAT"), NewGame);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR07.DAT"});
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Reads `name` whole through the binding; 0 or the first failure's number.
+FileError ReadThrough(const std::string& name, std::string& bytes) {
+  HostFile file;
+  if (FileError error = Files().OpenForReading(name.c_str(), file); error != 0) return error;
+  std::uint8_t buffer[128];
+  for (int count = 1; count > 0;) {
+    if (FileError error = Files().Read(file, buffer, sizeof buffer, count); error != 0) return error;
+    bytes.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(count));
+  }
+  return Files().Close(file);
+}
+
+constexpr uid_t Someone = 1234;
+constexpr uid_t SomeoneElse = 4321;
+
+// A link is followed only when its owner is the superuser, the user running
+// the program, or the owner of what it leads to; the refusal touches nothing.
+TEST(HostFiles, OnlyTrustedLinksAreFollowed) {
+  struct Case {
+    const char* what;
+    uid_t linkOwner;
+    uid_t fileOwner;
+    FileError expected;
+  };
+  const Case cases[] = {
+      {"the superuser's link", 0, Someone, 0},
+      {"the file owner's link", Someone, Someone, 0},
+      {"another user's link to someone's file", SomeoneElse, Someone, 5},
+      {"another user's link to the superuser's file", Someone, 0, 5},
+  };
+  ASSERT_EQ(geteuid(), 0u) << "the tests give files away";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InGameDirectory here;
+    const ScratchDirectory& dir = here.Dir();
+    ASSERT_EQ(mkdir(dir.PathOf("store").c_str(), 0755), 0);
+    dir.Write("store/game", OldGame);
+    ASSERT_EQ(chown(dir.PathOf("store/game").c_str(), c.fileOwner, c.fileOwner), 0);
+    ASSERT_EQ(symlink("store/game", dir.PathOf("WAR05.DAT").c_str()), 0);
+    ASSERT_EQ(lchown(dir.PathOf("WAR05.DAT").c_str(), c.linkOwner, c.linkOwner), 0);
+    std::string bytes;
+    EXPECT_EQ(ReadThrough("WAR05.DAT", bytes), c.expected);
+    EXPECT_EQ(Replace("WAR05.DAT", NewGame), c.expected);
+    EXPECT_EQ(dir.Read("store/game"), c.expected == 0 ? NewGame : OldGame);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAR05.DAT", "store"}));
+  }
+}
+
+// Each link is followed from the directory that holds it, so a long chain
+// of relative links through long directory names never adds up to a path.
+TEST(HostFiles, ALongChainOfRelativeLinksIsFollowedStepByStep) {
+  InGameDirectory here;
+  const ScratchDirectory& dir = here.Dir();
+  const std::string longName(200, 'd');
+  ASSERT_EQ(mkdir(dir.PathOf(longName).c_str(), 0755), 0);
+  dir.Write("game", OldGame);
+  const int links = 30;
+  for (int i = 0; i < links; ++i) {
+    std::string next = i + 1 == links ? "game" : "link" + std::to_string(i + 1);
+    ASSERT_EQ(symlink((longName + "/../" + next).c_str(), dir.PathOf("link" + std::to_string(i)).c_str()), 0);
+  }
+  std::string bytes;
+  EXPECT_EQ(ReadThrough("link0", bytes), 0);
+  EXPECT_EQ(bytes, OldGame);
+  EXPECT_EQ(Replace("link0", NewGame), 0);
+  EXPECT_EQ(dir.Read("game"), NewGame);
+}
+
+int LockRecordsForWriting(int descriptor) {
+  struct flock records = {};
+  records.l_type = F_WRLCK;
+  records.l_whence = SEEK_SET;
+  return fcntl(descriptor, F_OFD_SETLK, &records);
+}
+
+// A game someone holds locked is in use: it is waited for a little, then
+// refused with 5, untouched.
+TEST(HostFiles, AGameLockedBySomeoneElseIsInUse) {
+  const std::pair<const char*, int (*)(int)> lockers[] = {
+      {"an exclusive lock", [](int descriptor) { return flock(descriptor, LOCK_EX); }},
+      {"a record lock for writing", LockRecordsForWriting},
+  };
+  for (auto [what, lock] : lockers) {
+    SCOPED_TRACE(what);
+    InGameDirectory here;
+    here.Dir().Write("WAR05.DAT", OldGame);
+    int holder = open(here.Dir().PathOf("WAR05.DAT").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(lock(holder), 0);
+    std::string bytes;
+    EXPECT_EQ(ReadThrough("WAR05.DAT", bytes), 5);
+    close(holder);
+    EXPECT_EQ(here.Dir().Read("WAR05.DAT"), OldGame);
+    EXPECT_EQ(here.Dir().Names(), std::vector<std::string>{"WAR05.DAT"});
+  }
+}
+
+// A game rewritten by someone else after it was read is never replaced with
+// what was read: the save answers that it changed, and drops its new file.
+TEST(HostFiles, AGameChangedSinceItWasReadIsNotReplaced) {
+  const std::pair<const char*, void (*)(const ScratchDirectory&)> writers[] = {
+      {"in place", [](const ScratchDirectory& d) { d.Write("WAR05.DAT", "theirs\r\n"); }},
+      {"by a rename",
+       [](const ScratchDirectory& d) {
+         d.Write("theirs.tmp", "theirs\r\n");
+         rename(d.PathOf("theirs.tmp").c_str(), d.PathOf("WAR05.DAT").c_str());
+       }},
+  };
+  for (auto [what, write] : writers) {
+    SCOPED_TRACE(what);
+    InGameDirectory here;
+    here.Dir().Write("WAR05.DAT", OldGame);
+    std::string bytes;
+    ASSERT_EQ(ReadThrough("WAR05.DAT", bytes), 0);
+    write(here.Dir());
+    EXPECT_EQ(Replace("WAR05.DAT", NewGame), FileChanged);
+    EXPECT_EQ(here.Dir().Read("WAR05.DAT"), "theirs\r\n");
+    EXPECT_EQ(here.Dir().Names(), std::vector<std::string>{"WAR05.DAT"});
+  }
+}
+
+std::string AccessListOf(const std::string& path) {
+  ProgramRun run = RunProgram({"getfacl", "--omit-header", "--absolute-names", path});
+  return run.Status == 0 ? run.Out : "getfacl failed: " + run.Err;
+}
+
+// The new file has the game's access list, not the one a directory's default
+// would give it, and the game's other attributes.
+TEST(HostFiles, AccessListsAndAttributesStayAsTheyWere) {
+  InGameDirectory here;
+  const ScratchDirectory& dir = here.Dir();
+  dir.Write("WAR05.DAT", OldGame);
+  dir.Write("WAR06.DAT", OldGame);
+  chmod(dir.PathOf("WAR05.DAT").c_str(), 0640);
+  chmod(dir.PathOf("WAR06.DAT").c_str(), 0640);
+  ASSERT_EQ(RunProgram({"setfacl", "-m", "u:1234:rw", dir.PathOf("WAR05.DAT")}).Status, 0);
+  ASSERT_EQ(setxattr(dir.PathOf("WAR05.DAT").c_str(), "user.origin", "node 2", 6, 0), 0);
+  // New files in the directory would get an entry for user 4321.
+  ASSERT_EQ(RunProgram({"setfacl", "-d", "-m", "u:4321:rwx", dir.Path()}).Status, 0);
+  const std::string listed = AccessListOf(dir.PathOf("WAR05.DAT"));
+  const std::string plain = AccessListOf(dir.PathOf("WAR06.DAT"));
+  ASSERT_NE(listed.find("user:1234:rw-"), std::string::npos) << listed;
+  ASSERT_EQ(plain.find("user:"), plain.find("user::")) << plain;
+  EXPECT_EQ(Replace("WAR05.DAT", NewGame), 0);
+  EXPECT_EQ(Replace("WAR06.DAT", NewGame), 0);
+  EXPECT_EQ(AccessListOf(dir.PathOf("WAR05.DAT")), listed);
+  EXPECT_EQ(AccessListOf(dir.PathOf("WAR06.DAT")), plain);
+  EXPECT_EQ(ModeOf(dir.PathOf("WAR05.DAT")) & 07777, 0660u);  // the list's mask shows as the group's bits
+  EXPECT_EQ(ModeOf(dir.PathOf("WAR06.DAT")) & 07777, 0640u);
+  char origin[16] = {};
+  EXPECT_EQ(getxattr(dir.PathOf("WAR05.DAT").c_str(), "user.origin", origin, sizeof origin), 6);
+  EXPECT_STREQ(origin, "node 2");
 }
 
 }  // namespace
