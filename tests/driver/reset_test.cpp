@@ -2,6 +2,7 @@
 #include "driver/reset.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "door/ansi.hpp"
 #include "door/console.hpp"
@@ -9,7 +10,11 @@
 #include "door/probes.hpp"
 #include "door/uart.hpp"
 #include "driver/startup.hpp"
+#include "host/file_calls.hpp"
 #include "host/signals.hpp"
+#include "support/game_directory.hpp"
+#include "support/game_fixture.hpp"
+#include "support/game_set.hpp"
 #include "support/simulated_pc.hpp"
 
 namespace {
@@ -55,6 +60,54 @@ TEST(StartUp, SetsTheDoorLayerToItsStartState) {
     EXPECT_EQ(EventLog::Shared().Events(),
               (std::vector<std::string>{"int 21 AX=2B01 BX=0000 CX=4445 DX=5351"}));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Rewrites the game on the disk as its save looks whether it changed, as a
+// writer on another node might, for the first `rewritesLeft` saves.
+int rewritesLeft = 0;
+int rewritesDone = 0;
+
+FileSystemCalls RewritingBeforeEachSave() {
+  FileSystemCalls calls = SystemFileCalls;
+  calls.FstatAt = [](int directory, const char* name, struct stat* status) {
+    if (rewritesLeft > 0) {
+      --rewritesLeft;
+      WriteWholeFile(name, JoinLines(SampleGameLines(10 + ++rewritesDone)));
+    }
+    return SystemFileCalls.FstatAt(directory, name, status);
+  };
+  return calls;
+}
+
+void ResetWhileSomeoneRewrites(int rewrites) {
+  ConsoleStartDetached(80, 25);
+  rewritesLeft = rewrites;
+  rewritesDone = 0;
+  FileCalls = RewritingBeforeEachSave();
+  ResetGame(7);
+  FileCalls = SystemFileCalls;
+}
+
+// A game that changed on the disk while in hand is loaded again, so the other
+// writer's update is kept; one that keeps changing is in use.
+TEST(ResetGame, TakesAGameThatChangedAgainFromItsLoad) {
+  InGameDirectory here;
+  here.Dir().Write("WAR07.DAT", JoinLines(SampleGameLines(7)));
+  ResetWhileSomeoneRewrites(1);
+  EXPECT_EQ(ShapeOf(here.Dir().Read("WAR07.DAT"), JoinLines(SampleGameLines(11))), GameShape::New);
+  EXPECT_EQ(here.Dir().Names(), std::vector<std::string>{"WAR07.DAT"});
+}
+
+TEST(ResetGame, AGameThatKeepsChangingIsInUse) {
+  InGameDirectory here;
+  here.Dir().Write("WAR07.DAT", JoinLines(SampleGameLines(7)));
+  EXPECT_EXIT(ResetWhileSomeoneRewrites(3), testing::ExitedWithCode(5), "");
+  EXPECT_EQ(here.Dir().Read("WAR07.DAT"), JoinLines(SampleGameLines(13)));
+  EXPECT_EQ(here.Dir().Names(), std::vector<std::string>{"WAR07.DAT"});
 }
 
 }  // namespace

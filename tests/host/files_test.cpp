@@ -380,3 +380,38 @@ TEST(HostFiles, AccessListsAndAttributesStayAsTheyWere) {
 }
 
 }  // namespace
+
+namespace {
+
+// The controlling terminal of this process, 0 for none.
+long ControllingTerminal() {
+  std::string stat = ReadWholeFile("/proc/self/stat");
+  // After the command's name in parentheses: state, parent, group, session, terminal.
+  long parent = 0, group = 0, session = 0, terminal = -1;
+  char state = 0;
+  std::sscanf(stat.c_str() + stat.rfind(')') + 1, " %c %ld %ld %ld %ld", &state, &parent, &group, &session,
+              &terminal);
+  return terminal;
+}
+
+// A terminal planted in a game's place is refused, and opening it never makes
+// it the terminal of a run that has none, where a ^C typed on it would stop the run.
+TEST(HostFiles, ATerminalInAGamesPlaceNeverBecomesTheRunsTerminal) {
+  InGameDirectory here;
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  ASSERT_EQ(symlink(ptsname(master), here.Dir().PathOf("WAR01.DAT").c_str()), 0);
+  EXPECT_EXIT(
+      {
+        setsid();  // a session of its own, as a run from cron has: no terminal yet
+        HostFile file;
+        FileError error = Files().OpenForReading("WAR01.DAT", file);
+        std::_Exit(error == 5 && ControllingTerminal() == 0 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  close(master);
+}
+
+}  // namespace

@@ -376,25 +376,32 @@ TEST(Program, OnlyTheReplacementsOfDeadRunsAreRemoved) {
 }
 
 // The tests run as root, who may write anywhere: the refusal of a directory
-// the user may not write shows only for an ordinary user.
-TEST(Program, UnwritableDirectoryIsRefused) {
-  ScratchDirectory dir;
-  ASSERT_EQ(mkdir(dir.PathOf("games").c_str(), 0755), 0);
-  std::string games = dir.PathOf("games");
-  dir.Write("games/WAR05.DAT", JoinLines(SampleGameLines(5)));
-  chmod(dir.PathOf("games/WAR05.DAT").c_str(), 0666);
-  // A copy beside the game, run by a relative name, so that the user need
-  // not reach the build directory.
-  dir.Write("games/kelvor", ReadWholeFile(KELVOR_BINARY));
-  chmod(dir.PathOf("games/kelvor").c_str(), 0755);
-  chmod(games.c_str(), 0555);
-  std::vector<std::string> command = {"./kelvor", "5"};
-  if (getuid() == 0)
-    command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-  ProgramRun run = RunProgram(command, {games, {}});
-  ExpectReport(run, 5);
-  EXPECT_EQ(dir.Read("games/WAR05.DAT"), JoinLines(SampleGameLines(5)));
-  EXPECT_EQ(ReadWholeFile(games + "/WAR05.DAT").size(), JoinLines(SampleGameLines(5)).size());
+// the user may not write, or may write but not read (and so never sync),
+// shows only for an ordinary user. Either is found before anything is done.
+TEST(Program, ADirectoryThatCannotBeWrittenOrReadIsRefused) {
+  for (mode_t mode : {mode_t{0555}, mode_t{0300}}) {
+    SCOPED_TRACE(mode);
+    ScratchDirectory dir;
+    ASSERT_EQ(mkdir(dir.PathOf("games").c_str(), 0755), 0);
+    std::string games = dir.PathOf("games");
+    dir.Write("games/WAR05.DAT", JoinLines(SampleGameLines(5)));
+    chmod(dir.PathOf("games/WAR05.DAT").c_str(), 0666);
+    // A copy beside the game, run by a relative name, so that the user need
+    // not reach the build directory.
+    dir.Write("games/kelvor", ReadWholeFile(KELVOR_BINARY));
+    chmod(dir.PathOf("games/kelvor").c_str(), 0755);
+    std::vector<std::string> command = {"./kelvor", "5"};
+    if (getuid() == 0) {
+      command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+      ASSERT_EQ(chown(games.c_str(), 65534, 65534), 0);
+    }
+    chmod(games.c_str(), mode);
+    ProgramRun run = RunProgram(command, {games, {}});
+    chmod(games.c_str(), 0755);
+    ExpectReport(run, 5);
+    EXPECT_EQ(dir.Read("games/WAR05.DAT"), JoinLines(SampleGameLines(5)));
+    EXPECT_EQ(ScratchDirectory::NamesIn(games), (std::vector<std::string>{"WAR05.DAT", "kelvor"}));
+  }
 }
 
 }  // namespace

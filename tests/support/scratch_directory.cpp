@@ -37,9 +37,9 @@ void ScratchDirectory::Write(const std::string& name, const std::string& bytes) 
 
 std::string ScratchDirectory::Read(const std::string& name) const { return ReadWholeFile(PathOf(name)); }
 
-std::vector<std::string> ScratchDirectory::Names() const {
+std::vector<std::string> ScratchDirectory::NamesIn(const std::string& path) {
   std::vector<std::string> names;
-  if (DIR* directory = opendir(path_.c_str())) {
+  if (DIR* directory = opendir(path.c_str())) {
     while (dirent* entry = readdir(directory)) {
       std::string name = entry->d_name;
       if (name != "." && name != "..") names.push_back(name);

@@ -19,7 +19,8 @@ class ScratchDirectory {
   void Write(const std::string& name, const std::string& bytes) const;
   std::string Read(const std::string& name) const;
   // The names it holds, sorted, without "." and "..".
-  std::vector<std::string> Names() const;
+  std::vector<std::string> Names() const { return NamesIn(path_); }
+  static std::vector<std::string> NamesIn(const std::string& directory);
 
  private:
   std::string path_;
