@@ -1,10 +1,13 @@
 #pragma once
 
 // SIGINT, SIGTERM and SIGHUP are the break key: their handler only raises a
-// flag, which the console acts on after its next write operation. A signal
-// that was ignored when the program started is left ignored.
+// flag, which the console acts on after its next write operation. A break
+// signal that was ignored when the program started is left ignored. SIGPIPE
+// and SIGXFSZ are ignored for the whole run: a vanished reader or the
+// file-size limit fails the write instead of ending the process.
 void RecordSignalDispositions();
-void InstallBreakSignals();
+void InstallSignalDispositions();
+// Holds the break signals off, then puts every disposition back as recorded.
 void RestoreSignalDispositions();
 
 #include <csignal>

@@ -15,9 +15,11 @@ const char* BaseName(const char* path) {
   return slash != nullptr ? slash + 1 : path;
 }
 
+// The report goes out while the run's own dispositions hold: a break only
+// raises the flag, a vanished reader only fails the write.
 [[noreturn]] void End(std::uint8_t status, const RuntimeReport* report) {
-  RestoreSignalDispositions();
   if (report != nullptr) WriteStandardOutput({report->Text, static_cast<size_t>(report->Length)});
+  RestoreSignalDispositions();
   ExitProcess(status);
 }
 
@@ -25,7 +27,7 @@ const char* BaseName(const char* path) {
 
 void StartRuntime() {
   RecordSignalDispositions();
-  InstallBreakSignals();
+  InstallSignalDispositions();
 }
 
 void EndProgram(std::uint8_t status) { End(status, nullptr); }

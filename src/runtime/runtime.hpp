@@ -23,7 +23,7 @@ enum RuntimeError : std::uint8_t {
   FloatingPointOverflow = 205,
 };
 
-// Records the signal dispositions and installs the break handlers.
+// Records the signal dispositions and installs the run's own.
 void StartRuntime();
 
 [[noreturn]] void EndProgram(std::uint8_t status);
