@@ -18,9 +18,9 @@ void SetDisposition(int signal, void (*handler)(int)) {
   struct sigaction action = {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  // Restarting keeps a break from cutting a file operation short; the break
-  // is acted on only between console writes.
-  action.sa_flags = SA_RESTART;
+  // Without SA_RESTART a break ends a wait for output; every call that may
+  // be interrupted is made again after EINTR.
+  action.sa_flags = 0;
   sigaction(signal, &action, nullptr);
 }
 
@@ -47,9 +47,14 @@ void RestoreSignalDispositions() {
   if (!dispositionsRecorded) return;
   // Put back only on the way out: held off from here, a late break cannot
   // replace the program's own exit status with death by a signal.
+  sigset_t breaks = BreakSignalSet();
+  sigprocmask(SIG_BLOCK, &breaks, nullptr);
+  for (int i = 0; i < TakenCount; ++i) sigaction(TakenSignals[i], &recorded[i], nullptr);
+}
+
+sigset_t BreakSignalSet() {
   sigset_t breaks;
   sigemptyset(&breaks);
   for (int i = 0; i < BreakCount; ++i) sigaddset(&breaks, TakenSignals[i]);
-  sigprocmask(SIG_BLOCK, &breaks, nullptr);
-  for (int i = 0; i < TakenCount; ++i) sigaction(TakenSignals[i], &recorded[i], nullptr);
+  return breaks;
 }

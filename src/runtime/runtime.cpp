@@ -15,12 +15,14 @@ const char* BaseName(const char* path) {
   return slash != nullptr ? slash + 1 : path;
 }
 
-// The report goes out while the run's own dispositions hold: a break only
-// raises the flag, a vanished reader only fails the write.
+// The report goes out while a break is still only a flag: one that cuts it
+// short ends the run as a break, one that cuts nothing is held off.
 [[noreturn]] void End(std::uint8_t status, const RuntimeReport* report) {
-  if (report != nullptr) WriteStandardOutput({report->Text, static_cast<size_t>(report->Length)});
+  bool reportCut = report != nullptr &&
+                   WriteStandardOutput({report->Text, static_cast<size_t>(report->Length)}) ==
+                       OutputEnd::CutByBreak;
   RestoreSignalDispositions();
-  ExitProcess(status);
+  ExitProcess(reportCut ? std::uint8_t{BreakEnd} : status);
 }
 
 }  // namespace

@@ -41,6 +41,6 @@ struct RuntimeReport {
 };
 RuntimeReport FormatRuntimeReport(std::uint8_t number, std::source_location where);
 
-// The break key: read and cleared by the console after each write operation.
-inline bool TakeBreakPending() { return TakeBreakSignal(); }
+// The break key: read by the console after each write operation.
+inline bool BreakPending() { return BreakSignalPending(); }
 [[noreturn]] void RaiseBreakRequest();

@@ -1,17 +1,20 @@
 // The built program when its output cannot go: a console or report whose
-// reader is gone, the file-size limit. The work never stops for a vanished
-// reader, and a file too large is a disk write error.
+// reader is gone, a pipe that is full and never read, the file-size limit.
+// The work never stops for a vanished reader, and a break ends the program
+// with 255 whatever write it waits in.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -27,14 +30,15 @@ using namespace std::chrono_literals;
 const std::string Banner = "Kelvor v2.40 by Ashdown\r\n";
 
 // One of the program's streams: read after the run, or a dead end whose
-// reader is gone.
+// reader is gone or which is full and never read.
 class OutputPipe {
  public:
-  enum Kind { Captured, ReaderGone };
+  enum Kind { Captured, ReaderGone, Full };
 
   explicit OutputPipe(Kind kind) {
     if (pipe2(ends_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     if (kind == ReaderGone) CloseEnd(0);
+    if (kind == Full) Fill();
   }
   ~OutputPipe() {
     CloseEnd(0);
@@ -63,6 +67,16 @@ class OutputPipe {
     ends_[end] = -1;
   }
 
+  // The program gets a blocking end, as a shell would give it.
+  void Fill() {
+    int flags = fcntl(ends_[1], F_GETFL);
+    fcntl(ends_[1], F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, 'x');
+    while (write(ends_[1], block.data(), block.size()) > 0) {
+    }
+    fcntl(ends_[1], F_SETFL, flags);
+  }
+
   int ends_[2] = {-1, -1};
 };
 
@@ -71,6 +85,9 @@ struct StreamRun {
   std::string Directory;
   int Out;
   int Err;
+  // Sent once the program is held in a write or a wait for room with its
+  // break handler in place; 0: none.
+  int BreakSignal = 0;
   rlim_t FileSizeLimit = RLIM_INFINITY;
 };
 
@@ -97,12 +114,33 @@ constexpr int Hung = -1;
   _exit(127);
 }
 
+std::string ProcFile(pid_t child, const char* name) {
+  return ReadWholeFile("/proc/" + std::to_string(child) + "/" + name);
+}
+
+bool CatchesBreaks(pid_t child) {
+  std::string status = ProcFile(child, "status");
+  size_t at = status.find("SigCgt:");
+  if (at == std::string::npos) return false;
+  unsigned long long caught = std::strtoull(status.c_str() + at + 7, nullptr, 16);
+  return (caught >> (SIGINT - 1)) & 1;
+}
+
+// Held in a system call (not "running") that writes or waits for room.
+bool HeldInOutput(pid_t child) {
+  std::string call = ProcFile(child, "syscall");
+  if (call.empty() || call.rfind("running", 0) == 0) return false;
+  long number = std::atol(call.c_str());
+  return (number == SYS_write || number == SYS_ppoll) && CatchesBreaks(child);
+}
+
 // The exit status, 128 + the signal that ended it, or Hung when it had to
 // be killed.
 int RunGuarded(const StreamRun& run) {
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork");
   if (child == 0) ExecKelvor(run);
+  bool signalDue = run.BreakSignal != 0;
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   int status = 0;
   while (waitpid(child, &status, WNOHANG) != child) {
@@ -110,6 +148,10 @@ int RunGuarded(const StreamRun& run) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
       return Hung;
+    }
+    if (signalDue && HeldInOutput(child)) {
+      kill(child, run.BreakSignal);
+      signalDue = false;
     }
     std::this_thread::sleep_for(2ms);
   }
@@ -152,6 +194,33 @@ TEST(Output, AWritePastTheFileSizeLimitIsADiskWriteError) {
   EXPECT_EQ(RunGuarded(run), 101);
   EXPECT_THAT(report.Text(), testing::MatchesRegex("Runtime error 101 at [a-z_]+\\.cpp:[0-9]+\\.\r\n"));
   EXPECT_EQ(console.Text(), Banner + "\rProcessing game #1");
+  ExpectGames(games, GameShape::Old);
+}
+
+// The console's first text, the banner, finds the pipe full: the break ends
+// the wait, the "^C" has no room and is dropped, no game is touched.
+TEST(Output, ABreakEndsAConsoleWaitingOnAFullPipe) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    GameSet games({1, 2, 3});
+    OutputPipe console(OutputPipe::Full);
+    OutputPipe report(OutputPipe::Captured);
+    StreamRun run = {{"0"}, games.Path(), report.WriteEnd(), console.WriteEnd()};
+    run.BreakSignal = signal;
+    EXPECT_EQ(RunGuarded(run), 255) << "-1: it hung and was killed";
+    EXPECT_EQ(report.Text(), "");
+    ExpectGames(games, GameShape::Old);
+  }
+}
+
+TEST(Output, ABreakEndsAReportWaitingOnAFullPipe) {
+  GameSet games({1});
+  OutputPipe console(OutputPipe::Captured);
+  OutputPipe report(OutputPipe::Full);
+  StreamRun run = {{"256"}, games.Path(), report.WriteEnd(), console.WriteEnd()};
+  run.BreakSignal = SIGINT;
+  EXPECT_EQ(RunGuarded(run), 255) << "-1: it hung and was killed";
+  EXPECT_EQ(console.Text(), Banner);
   ExpectGames(games, GameShape::Old);
 }
 
