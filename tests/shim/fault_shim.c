@@ -12,6 +12,8 @@
  *   KELVOR_PAUSE_FILE=path   before the k-th operation, create `path` and wait
  *                            (10 s at most) until the test removes it
  *   KELVOR_SHIM_LOG=path     append one line per counted operation
+ *   KELVOR_RAISE_AFTER_DEFAULT=n  raise signal n right after a sigaction call
+ *                            puts its disposition back to the default
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -276,4 +278,14 @@ int faccessat(int directory, const char* path, int mode, int flags) {
   REAL(faccessat);
   if (FailOr("access", path, IsGameName(path))) return -1;
   return real_faccessat(directory, path, mode, flags);
+}
+
+/* A signal that comes just as the program puts a disposition back. */
+int sigaction(int signal, const struct sigaction* action, struct sigaction* old) {
+  REAL(sigaction);
+  int result = real_sigaction(signal, action, old);
+  const char* raised = getenv("KELVOR_RAISE_AFTER_DEFAULT");
+  if (raised != NULL && atoi(raised) == signal && action != NULL && action->sa_handler == SIG_DFL)
+    raise(signal);
+  return result;
 }
