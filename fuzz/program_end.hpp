@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "host/output.hpp"
+
 // Some inputs end the program with a run-time error, which ends the process.
 // A fuzzer must go on to its next input, so a target that includes this
 // header links these two in place of host/process.cpp (whose object is then
@@ -11,6 +13,6 @@ struct ProgramEnded {
   int Status;
 };
 
-void WriteStandardOutput(std::string_view) {}
+OutputEnd WriteStandardOutput(std::string_view) { return OutputEnd::Done; }
 
 [[noreturn]] void ExitProcess(int status) { throw ProgramEnded{status}; }

@@ -22,14 +22,24 @@ struct Console {
 Console console;
 TerminalDevice terminal;
 
+// Remembers a break that cut the console's output short: the console then
+// acts on it at once, whatever operation it was in.
 class TerminalSink final : public ByteSink {
  public:
-  void Write(std::string_view bytes) override { WriteTerminal(terminal, bytes); }
+  void Write(std::string_view bytes) override {
+    if (WriteTerminal(terminal, bytes) == OutputEnd::CutByBreak) cutByBreak_ = true;
+  }
+  bool CutByBreak() const { return cutByBreak_; }
+
+ private:
+  bool cutByBreak_ = false;
 };
+
+TerminalSink terminalSink;
 
 ScreenCell Blank() { return {' ', console.Attribute}; }
 
-void Show() {
+void Present() {
   if (console.Device != nullptr) console.Device->Show(console.Cells, console.CursorColumn, console.CursorRow);
 }
 
@@ -75,23 +85,33 @@ void PutCharacter(std::uint8_t c) {
   }
 }
 
-// The break is acted on here and nowhere else, so a game being loaded or
-// saved is always finished before the program stops.
-void EndWriteOperation() {
-  Show();
-  if (!TakeBreakPending()) return;
+// The "^C" and its line end are shown as far as they go without waiting:
+// the break is still pending.
+[[noreturn]] void StopOnBreak() {
   DiscardTerminalInput(terminal);
   for (char c : std::string_view("^C\r\n")) PutCharacter(static_cast<std::uint8_t>(c));
-  Show();
+  Present();
   RaiseBreakRequest();
+}
+
+void Show() {
+  Present();
+  if (terminalSink.CutByBreak()) StopOnBreak();
+}
+
+// A break is acted on here, or where it cut the output short, and nowhere
+// else: a game being loaded or saved is always finished before the program
+// stops.
+void EndWriteOperation() {
+  Show();
+  if (BreakPending()) StopOnBreak();
 }
 
 }  // namespace
 
 void ConsoleStart() {
-  static TerminalSink sink;
-  static PlainPresenter plain(sink);
-  static TerminalPresenter smart(sink);
+  static PlainPresenter plain(terminalSink);
+  static TerminalPresenter smart(terminalSink);
   terminal = OpenTerminalDevice();
   int column = 1;
   int row = terminal.Rows;

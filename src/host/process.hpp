@@ -2,8 +2,10 @@
 
 #include <string_view>
 
+#include "host/output.hpp"
+
 // Standard output is the run-time error report's stream: written straight to
 // file descriptor 1, never through the console.
-void WriteStandardOutput(std::string_view bytes);
+OutputEnd WriteStandardOutput(std::string_view bytes);
 
 [[noreturn]] void ExitProcess(int status);

@@ -4,35 +4,42 @@
 
 namespace {
 
-constexpr int BreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int SignalCount = sizeof BreakSignals / sizeof BreakSignals[0];
+// The break signals first, then those ignored for the whole run.
+constexpr int TakenSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
+constexpr int BreakCount = 3;
+constexpr int TakenCount = sizeof TakenSignals / sizeof TakenSignals[0];
 
-struct sigaction recorded[SignalCount];
+struct sigaction recorded[TakenCount];
 bool dispositionsRecorded = false;
 
 extern "C" void OnBreakSignal(int) { BreakSignalRaised = 1; }
+
+void SetDisposition(int signal, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  // Without SA_RESTART a break ends a wait for output; every call that may
+  // be interrupted is made again after EINTR.
+  action.sa_flags = 0;
+  sigaction(signal, &action, nullptr);
+}
 
 }  // namespace
 
 volatile std::sig_atomic_t BreakSignalRaised = 0;
 
 void RecordSignalDispositions() {
-  for (int i = 0; i < SignalCount; ++i) sigaction(BreakSignals[i], nullptr, &recorded[i]);
+  for (int i = 0; i < TakenCount; ++i) sigaction(TakenSignals[i], nullptr, &recorded[i]);
   dispositionsRecorded = true;
 }
 
-void InstallBreakSignals() {
-  struct sigaction action = {};
-  action.sa_handler = OnBreakSignal;
-  sigemptyset(&action.sa_mask);
-  // Restarting keeps a break from cutting a file operation short; the break
-  // is acted on only between console writes.
-  action.sa_flags = SA_RESTART;
-  for (int i = 0; i < SignalCount; ++i) {
-    // A signal ignored by whoever started us (nohup, a background job) stays
-    // ignored: the sysop asked for that.
-    if (dispositionsRecorded && recorded[i].sa_handler == SIG_IGN) continue;
-    sigaction(BreakSignals[i], &action, nullptr);
+void InstallSignalDispositions() {
+  for (int i = 0; i < TakenCount; ++i) {
+    bool isBreak = i < BreakCount;
+    // A break signal ignored by whoever started us (nohup, a background job)
+    // stays ignored: the sysop asked for that.
+    if (isBreak && dispositionsRecorded && recorded[i].sa_handler == SIG_IGN) continue;
+    SetDisposition(TakenSignals[i], isBreak ? OnBreakSignal : SIG_IGN);
   }
 }
 
@@ -40,10 +47,14 @@ void RestoreSignalDispositions() {
   if (!dispositionsRecorded) return;
   // Put back only on the way out: held off from here, a late break cannot
   // replace the program's own exit status with death by a signal.
-  sigset_t breaks;
-  sigemptyset(&breaks);
-  for (int signal : BreakSignals) sigaddset(&breaks, signal);
+  sigset_t breaks = BreakSignalSet();
   sigprocmask(SIG_BLOCK, &breaks, nullptr);
-  for (int i = 0; i < SignalCount; ++i) sigaction(BreakSignals[i], &recorded[i], nullptr);
+  for (int i = 0; i < TakenCount; ++i) sigaction(TakenSignals[i], &recorded[i], nullptr);
 }
 
+sigset_t BreakSignalSet() {
+  sigset_t breaks;
+  sigemptyset(&breaks);
+  for (int i = 0; i < BreakCount; ++i) sigaddset(&breaks, TakenSignals[i]);
+  return breaks;
+}

@@ -11,6 +11,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "host/retried.hpp"
+
 namespace {
 
 constexpr int CursorReportTimeLimitMs = 200;
@@ -53,7 +55,10 @@ bool ReadCursorReport(int descriptor, int& column, int& row) {
 
 TerminalDevice OpenTerminalDevice() {
   TerminalDevice device;
-  device.Descriptor = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // The description is ours alone, so it may be non-blocking: a write to a
+  // terminal that takes no more waits in ppoll, where a break reaches it.
+  device.Descriptor =
+      Retried([] { return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK); });
   if (device.Descriptor < 0) device.Descriptor = STDERR_FILENO;
   device.IsTerminal = isatty(device.Descriptor) == 1 && !IsDumbTerminal();
   const char* noColour = std::getenv("NO_COLOR");
@@ -70,24 +75,20 @@ bool QueryCursorPosition(const TerminalDevice& device, int& column, int& row) {
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(device.Descriptor, TCSANOW, &raw) != 0) return false;
+  if (Retried([&] { return tcsetattr(device.Descriptor, TCSANOW, &raw); }) != 0) return false;
   WriteTerminal(device, "\x1b[6n");
   bool answered = ReadCursorReport(device.Descriptor, column, row);
-  tcsetattr(device.Descriptor, TCSANOW, &saved);
+  Retried([&] { return tcsetattr(device.Descriptor, TCSANOW, &saved); });
   return answered && column >= 1 && row >= 1;
 }
 
-void WriteTerminal(const TerminalDevice& device, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = write(device.Descriptor, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // a vanished screen must not stop the work on the games
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
+OutputEnd WriteTerminal(const TerminalDevice& device, std::string_view bytes) {
+  return WriteOutput(device.Descriptor, bytes);
 }
 
 void DiscardTerminalInput(const TerminalDevice& device) {
-  if (isatty(device.Descriptor) == 1) tcflush(device.Descriptor, TCIFLUSH);
+  if (isatty(device.Descriptor) != 1) return;
+  Retried([&] { return tcflush(device.Descriptor, TCIFLUSH); });
 }
 
 void SleepMilliseconds(int milliseconds) {

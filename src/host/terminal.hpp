@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "host/output.hpp"
+
 // The device the console draws on: the controlling terminal when one can be
 // opened, so that redirecting standard output never captures console text;
 // standard error otherwise. Decided once at start-up.
@@ -19,7 +21,7 @@ TerminalDevice OpenTerminalDevice();
 // within the time limit.
 bool QueryCursorPosition(const TerminalDevice& device, int& column, int& row);
 
-void WriteTerminal(const TerminalDevice& device, std::string_view bytes);
+OutputEnd WriteTerminal(const TerminalDevice& device, std::string_view bytes);
 
 // Drops keystrokes typed ahead, as the break does.
 void DiscardTerminalInput(const TerminalDevice& device);

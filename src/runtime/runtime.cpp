@@ -16,6 +16,8 @@ const char* BaseName(const char* path) {
   return slash != nullptr ? slash + 1 : path;
 }
 
+// The report goes out while a break is still only a flag: one that cuts it
+// short ends the run as a break, one that cuts nothing is held off.
 [[noreturn]] void End(std::uint8_t status, const RuntimeReport* report) {
   // However the run ends, what it renamed must be on the disk; an end that
   // cannot promise that is a run-time error of its own.
@@ -25,16 +27,18 @@ const char* BaseName(const char* path) {
     report = &unsynced;
     status = static_cast<std::uint8_t>(error);
   }
+  bool reportCut = report != nullptr &&
+                   WriteStandardOutput({report->Text, static_cast<size_t>(report->Length)}) ==
+                       OutputEnd::CutByBreak;
   RestoreSignalDispositions();
-  if (report != nullptr) WriteStandardOutput({report->Text, static_cast<size_t>(report->Length)});
-  ExitProcess(status);
+  ExitProcess(reportCut ? std::uint8_t{BreakEnd} : status);
 }
 
 }  // namespace
 
 void StartRuntime() {
   RecordSignalDispositions();
-  InstallBreakSignals();
+  InstallSignalDispositions();
 }
 
 void EndProgram(std::uint8_t status) { End(status, nullptr); }

@@ -14,7 +14,7 @@ enum ExitStatus : std::uint8_t {
   BreakEnd = 255,
 };
 
-// Records the signal dispositions and installs the break handlers.
+// Records the signal dispositions and installs the run's own.
 void StartRuntime();
 
 [[noreturn]] void EndProgram(std::uint8_t status);
@@ -32,6 +32,6 @@ struct RuntimeReport {
 };
 RuntimeReport FormatRuntimeReport(std::uint8_t number, std::source_location where);
 
-// The break key: read and cleared by the console after each write operation.
-inline bool TakeBreakPending() { return TakeBreakSignal(); }
+// The break key: read by the console after each write operation.
+inline bool BreakPending() { return BreakSignalPending(); }
 [[noreturn]] void RaiseBreakRequest();

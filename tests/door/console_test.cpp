@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
+
+#include "host/signals.hpp"
 
 namespace {
 
@@ -108,6 +115,40 @@ TEST(Console, ColoursKeepTheOtherBitsOfTheAttribute) {
   EXPECT_EQ(ConsoleAttribute(), 0xA9);
   ConsoleSetForeground(3);
   EXPECT_EQ(ConsoleAttribute(), 0x23);
+}
+
+// In a death test's child: a new session whose controlling terminal is a
+// pseudo-terminal that nobody reads.
+int TakeUnreadTerminal() {
+  setsid();
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::_Exit(2);
+  int terminal = open(ptsname(master), O_RDWR | O_NONBLOCK);
+  if (terminal < 0) std::_Exit(3);
+  setenv("TERM", "xterm", 1);
+  return terminal;
+}
+
+void FillTerminal(int terminal) {
+  const std::string block(4096, 'x');
+  while (write(terminal, block.data(), block.size()) > 0) {
+  }
+}
+
+// A break that finds the terminal full cuts the console's output short: the
+// console stops at once, even in an operation that writes no text.
+TEST(ConsoleOnAFullTerminal, ABreakThatCutsTheOutputShortStopsAtOnce) {
+  EXPECT_EXIT(
+      {
+        alarm(20);  // a hang guard: waiting for room would never end
+        int terminal = TakeUnreadTerminal();
+        ConsoleStart();
+        FillTerminal(terminal);
+        BreakSignalRaised = 1;
+        ConsoleSetCursor(10, 10);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(255), "");
 }
 
 }  // namespace

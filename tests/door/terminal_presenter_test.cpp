@@ -86,4 +86,32 @@ TEST(TerminalPresenter, ScrollingTheWholeWidthKeepsTheLinesInTheScrollback) {
   ASSERT_NO_FATAL_FAILURE(ExpectTerminalShowsConsole(terminal));
 }
 
+// A window as wide as the screen but not as tall scrolls on the terminal
+// within its own rows: the text above and below it stays where it is. Then
+// the whole screen scrolls again, as the terminal's region is the whole
+// screen once more.
+TEST(TerminalPresenter, AFullWidthWindowScrollsOnlyItsOwnRows) {
+  struct Rows {
+    int Top;
+    int Bottom;
+  };
+  for (Rows window : {Rows{3, 9}, Rows{1, 8}, Rows{4, 12}, Rows{6, 6}}) {
+    SCOPED_TRACE("rows " + std::to_string(window.Top) + " to " + std::to_string(window.Bottom));
+    VtermScreen terminal(40, 12);
+    TerminalPresenter presenter(terminal);
+    ConsoleStartPresenting(presenter, 40, 12, 1, 1);
+    for (int row = 1; row <= 12; ++row) {
+      ConsoleSetCursor(1, row);
+      ConsoleWriteText("outside, row " + std::to_string(row));
+    }
+    ConsoleSetWindow(1, window.Top, 40, window.Bottom);
+    for (int line = 1; line <= 15; ++line) ConsoleWriteLine("scrolled line " + std::to_string(line));
+    ASSERT_NO_FATAL_FAILURE(ExpectTerminalShowsConsole(terminal));
+    ConsoleSetWindow(1, 1, 40, 12);
+    ConsoleSetCursor(1, 12);
+    for (int line = 1; line <= 3; ++line) ConsoleWriteLine("whole screen " + std::to_string(line));
+    ASSERT_NO_FATAL_FAILURE(ExpectTerminalShowsConsole(terminal));
+  }
+}
+
 }  // namespace

@@ -117,4 +117,20 @@ TEST(Program, ABreakSignalIgnoredAtStartStaysIgnored) {
   EXPECT_EQ(run.Err, Banner + "\rProcessing game #1\r\n");
 }
 
+// A break that comes once the end has begun, just as the program puts the
+// break signal's disposition back, is held off: the status stays the run's own.
+TEST(Program, ABreakAsTheEndPutsTheDispositionsBackLeavesTheStatusItsOwn) {
+  struct EndCase {
+    const char* Argument;
+    int Status;
+  };
+  for (EndCase c : {EndCase{"0", 0}, EndCase{"256", 201}}) {
+    ScratchDirectory directory;
+    WriteWholeFile(directory.PathOf("WAR01.DAT"), JoinLines(SampleGameLines(1)));
+    ProgramRun run = RunKelvor({c.Argument}, {directory.Path(), {"LD_PRELOAD=" KELVOR_FAULT_SHIM,
+                                                                 "KELVOR_RAISE_AFTER_DEFAULT=2"}});
+    EXPECT_EQ(run.Status, c.Status) << c.Argument;
+  }
+}
+
 }  // namespace

@@ -3,10 +3,13 @@
 // leaves every game old or new, never partial, and at worst a hidden
 // replacement that the next run removes; a break is acted on right after the
 // next console text, after the game in hand is done.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,22 +36,34 @@ std::vector<int> EveryGame() {
 }
 
 // Kills and breaks per test; the sanitizer build, several times slower, takes fewer.
+// A setting that is no positive number fails the test rather than run none.
 int Moments() {
-  if (const char* text = std::getenv("KELVOR_RANDOM_MOMENTS")) {
-    char* end = nullptr;
-    long moments = std::strtol(text, &end, 10);
-    // A knob that would quietly run no case must stop the test loudly instead.
-    if (end == text || *end != '\0' || moments < 1 || moments > 1'000'000) {
-      ADD_FAILURE() << "KELVOR_RANDOM_MOMENTS must be a whole number of at least 1, not \"" << text << "\"";
-      return 0;
-    }
-    return static_cast<int>(moments);
-  }
+  const char* text = std::getenv("KELVOR_RANDOM_MOMENTS");
+  if (text == nullptr) {
 #ifdef KELVOR_SANITIZED_BUILD
-  return 100;
+    return 100;
 #else
-  return 500;
+    return 500;
 #endif
+  }
+  char* end = nullptr;
+  errno = 0;
+  long moments = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || moments <= 0 || moments > INT_MAX) {
+    ADD_FAILURE() << "KELVOR_RANDOM_MOMENTS=\"" << text << "\" is no positive number of moments";
+    return 0;
+  }
+  return static_cast<int>(moments);
+}
+
+TEST(Moments, ASettingThatIsNoPositiveNumberFails) {
+  for (const char* text : {"x", "", "0", "-3", "12x", " 7x", "99999999999"}) {
+    setenv("KELVOR_RANDOM_MOMENTS", text, 1);
+    EXPECT_NONFATAL_FAILURE(Moments(), "is no positive number of moments");
+  }
+  setenv("KELVOR_RANDOM_MOMENTS", "7", 1);
+  EXPECT_EQ(Moments(), 7);
+  unsetenv("KELVOR_RANDOM_MOMENTS");
 }
 
 // The length of a whole run, fork and exec included: the longest of three.
@@ -92,13 +107,14 @@ void ExpectNoProblems(const std::vector<std::string>& failures) {
 }
 
 TEST(Kill, AtRandomMomentsLeavesEveryGameWhole) {
+  const int moments = Moments();
   GameSet games(EveryGame());
   nanoseconds length = RunLength(games);
   std::mt19937 random(20261222);
   std::uniform_int_distribution<long long> moment(200'000, length.count());
   std::vector<std::string> failures;
   int killed = 0, leftBehind = 0;
-  for (int i = 0; i < Moments(); ++i) {
+  for (int i = 0; i < moments; ++i) {
     // The games go back, what earlier kills left beside them stays: each run
     // must clear it.
     games.Restore(false);
@@ -121,7 +137,7 @@ TEST(Kill, AtRandomMomentsLeavesEveryGameWhole) {
   EXPECT_EQ(next.Out, "");
   for (int game : games.Games()) EXPECT_EQ(games.ShapeOf(game), GameShape::New) << game;
   EXPECT_EQ(games.StrayNames(), std::vector<std::string>{});
-  std::printf("[  figures ] %d kills of a %lld us run (%d before it ended), %d left a replacement\n", Moments(),
+  std::printf("[  figures ] %d kills of a %lld us run (%d before it ended), %d left a replacement\n", moments,
               static_cast<long long>(length.count() / 1000), killed, leftBehind);
   ExpectNoProblems(failures);
 }
@@ -140,13 +156,14 @@ int GameBrokenAt(const std::string& console) {
 }
 
 TEST(Break, AtRandomMomentsFinishesTheGameInHand) {
+  const int moments = Moments();
   GameSet games(EveryGame());
   nanoseconds length = RunLength(games);
   std::mt19937 random(19850101);
   std::uniform_int_distribution<long long> moment(200'000, length.count());
   std::vector<std::string> failures;
   int broken = 0, outsideHandler = 0;
-  for (int i = 0; i < Moments(); ++i) {
+  for (int i = 0; i < moments; ++i) {
     games.Restore();
     nanoseconds at{moment(random)};
     ProgramRun run = RunKelvor({"0"}, {games.Path(), {}, SIGINT, at});
@@ -175,7 +192,7 @@ TEST(Break, AtRandomMomentsFinishesTheGameInHand) {
   }
   std::printf(
       "[  figures ] %d breaks of a %lld us run: %d acted on, %d outside the handler, the rest after the end\n",
-      Moments(), static_cast<long long>(length.count() / 1000), broken, outsideHandler);
+      moments, static_cast<long long>(length.count() / 1000), broken, outsideHandler);
   ExpectNoProblems(failures);
 }
 

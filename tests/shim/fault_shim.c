@@ -13,6 +13,8 @@
  *   KELVOR_PAUSE_FILE=path   before the k-th operation, create `path` and wait
  *                            (10 s at most) until the test removes it
  *   KELVOR_SHIM_LOG=path     append one line per counted operation
+ *   KELVOR_RAISE_AFTER_DEFAULT=n  raise signal n right after a sigaction call
+ *                            puts its disposition back to the default
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -369,4 +371,14 @@ ssize_t getdents64(int descriptor, void* buffer, size_t size) {
   REAL(getdents64);
   if (FailOr("getdents", "", IsTracked(descriptor))) return -1;
   return real_getdents64(descriptor, buffer, size);
+}
+
+/* A signal that comes just as the program puts a disposition back. */
+int sigaction(int signal, const struct sigaction* action, struct sigaction* old) {
+  REAL(sigaction);
+  int result = real_sigaction(signal, action, old);
+  const char* raised = getenv("KELVOR_RAISE_AFTER_DEFAULT");
+  if (raised != NULL && atoi(raised) == signal && action != NULL && action->sa_handler == SIG_DFL)
+    raise(signal);
+  return result;
 }
