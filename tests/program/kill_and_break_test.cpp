@@ -22,7 +22,6 @@ namespace {
 
 using std::chrono::microseconds;
 using std::chrono::nanoseconds;
-using std::chrono::steady_clock;
 
 const std::string Banner = "Kelvor v2.40 by Ashdown\r\n";
 
@@ -40,18 +39,6 @@ int Moments() {
 #else
   return 500;
 #endif
-}
-
-// The length of a whole run, fork and exec included: the longest of three.
-nanoseconds RunLength(const GameSet& games) {
-  nanoseconds longest{0};
-  for (int i = 0; i < 3; ++i) {
-    games.Restore();
-    steady_clock::time_point start = steady_clock::now();
-    EXPECT_EQ(RunKelvor({"0"}, {games.Path()}).Status, 0);
-    longest = std::max(longest, std::chrono::duration_cast<nanoseconds>(steady_clock::now() - start));
-  }
-  return longest;
 }
 
 // Every game old or new, the new ones all before the old ones (the run goes
@@ -84,7 +71,7 @@ void ExpectNoProblems(const std::vector<std::string>& failures) {
 
 TEST(Kill, AtRandomMomentsLeavesEveryGameWhole) {
   GameSet games(EveryGame());
-  nanoseconds length = RunLength(games);
+  nanoseconds length = LongestRun(games, "0");
   std::mt19937 random(20261222);
   std::uniform_int_distribution<long long> moment(200'000, length.count());
   std::vector<std::string> failures;
@@ -131,7 +118,7 @@ int GameBrokenAt(const std::string& console) {
 
 TEST(Break, AtRandomMomentsFinishesTheGameInHand) {
   GameSet games(EveryGame());
-  nanoseconds length = RunLength(games);
+  nanoseconds length = LongestRun(games, "0");
   std::mt19937 random(19850101);
   std::uniform_int_distribution<long long> moment(200'000, length.count());
   std::vector<std::string> failures;

@@ -1,5 +1,6 @@
 #include "support/game_set.hpp"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "calendar/extended.hpp"
 #include "calendar/real_text.hpp"
 #include "support/game_fixture.hpp"
+#include "support/run_program.hpp"
 
 namespace {
 
@@ -28,18 +30,18 @@ bool IsDayAgo(const std::string& line) {
   return Extended::FromInteger(-1) <= wide && wide < Extended{};
 }
 
+}  // namespace
+
 // Where there is a memory file system the games live there: a sync costs
 // nothing, and what a failure, a kill or a break leaves of a file is the
 // same on any file system (only a power cut would tell them apart).
-std::string GameSetBase() {
+std::string GameDirectoryBase() {
   if (access("/dev/shm", W_OK) == 0) return "/dev/shm";
   const char* temporary = std::getenv("TMPDIR");
   return temporary != nullptr ? temporary : "/tmp";
 }
 
-}  // namespace
-
-GameSet::GameSet(std::vector<int> games) : dir_(GameSetBase()), games_(std::move(games)) {
+GameSet::GameSet(std::vector<int> games) : dir_(GameDirectoryBase()), games_(std::move(games)) {
   for (int game : games_) originals_.push_back(JoinLines(SampleGameLines(game)));
   Restore();
 }
@@ -48,12 +50,10 @@ std::string GameSet::FileName(int game) {
   return (game < 10 ? "WAR0" : "WAR") + std::to_string(game) + ".DAT";
 }
 
-GameShape GameSet::ShapeOf(int game) const {
-  size_t index = static_cast<size_t>(std::find(games_.begin(), games_.end(), game) - games_.begin());
-  std::string bytes = dir_.Read(FileName(game));
-  if (bytes == originals_[index]) return GameShape::Old;
+GameShape ShapeAgainst(const std::string& bytes, const std::string& original) {
+  if (bytes == original) return GameShape::Old;
   std::vector<std::string> lines = SplitLines(bytes);
-  std::vector<std::string> old = SplitLines(originals_[index]);
+  std::vector<std::string> old = SplitLines(original);
   if (bytes.size() < 2 || bytes.substr(bytes.size() - 2) != "\r\n" || lines.size() != old.size())
     return GameShape::Damaged;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -61,6 +61,11 @@ GameShape GameSet::ShapeOf(int game) const {
     if (!fits) return GameShape::Damaged;
   }
   return GameShape::New;
+}
+
+GameShape GameSet::ShapeOf(int game) const {
+  size_t index = static_cast<size_t>(std::find(games_.begin(), games_.end(), game) - games_.begin());
+  return ShapeAgainst(dir_.Read(FileName(game)), originals_[index]);
 }
 
 std::vector<std::string> GameSet::StrayNames() const {
@@ -93,4 +98,15 @@ const char* ShapeName(GameShape shape) {
     case GameShape::Damaged: return "damaged";
   }
   return "?";
+}
+
+std::chrono::nanoseconds LongestRun(const GameSet& games, const std::string& argument) {
+  std::chrono::nanoseconds longest{0};
+  for (int i = 0; i < 3; ++i) {
+    games.Restore();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunKelvor({argument}, {games.Path()}).Status, 0);
+    longest = std::max(longest, std::chrono::steady_clock::now() - start);
+  }
+  return longest;
 }

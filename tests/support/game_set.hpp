@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -37,3 +38,13 @@ class GameSet {
 };
 
 const char* ShapeName(GameShape shape);
+
+// What `bytes` are of the game file that held `original`.
+GameShape ShapeAgainst(const std::string& bytes, const std::string& original);
+
+// Where game directories are made: a memory file system where there is one.
+std::string GameDirectoryBase();
+
+// The length of a whole run of `kelvor <argument>` over the games as they
+// were, fork and exec included: the longest of three.
+std::chrono::nanoseconds LongestRun(const GameSet& games, const std::string& argument);
