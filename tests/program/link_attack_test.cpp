@@ -116,7 +116,7 @@ ino_t InodeOf(const std::string& path) {
 class Swapper {
  public:
   Swapper(const std::string& first, const std::string& second)
-      : swaps_(new(Shared()) std::atomic<long>(0)),
+      : swaps_(new (Shared()) std::atomic<long>(0)),
         process_([first, second, swaps = swaps_](int) { return SwapForever(first, second, swaps); }) {}
   ~Swapper() { munmap(swaps_, sizeof *swaps_); }
 
@@ -126,7 +126,8 @@ class Swapper {
 
  private:
   static void* Shared() {
-    return mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    return mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1,
+                0);
   }
 
   static int SwapForever(const std::string& first, const std::string& second, std::atomic<long>* swaps) {
@@ -158,7 +159,8 @@ std::string Origin(const TreeSnapshot& before, const std::string& bytes) {
 std::string Provenance(const TreeSnapshot& before, const std::string& bytes) {
   std::string origin = Origin(before, bytes);
   if (origin.empty()) return "";
-  return " (holds " + origin + (ShapeAgainst(bytes, before.at(origin).Bytes) == GameShape::New ? ", reset)" : ")");
+  return " (holds " + origin +
+         (ShapeAgainst(bytes, before.at(origin).Bytes) == GameShape::New ? ", reset)" : ")");
 }
 
 // Whether a file in the attacker's directory now holds what was one of root's
@@ -233,8 +235,10 @@ class AttackScene {
     if (InodeOf(first_) != firstInode_)
       renameat2(AT_FDCWD, first_.c_str(), AT_FDCWD, second_.c_str(), RENAME_EXCHANGE);
     TreeSnapshot after = SnapshotTree(root_.Path());
-    RunVerdict verdict{kelvor.Status, Judge(attack_, before_, after), RootContentsReachedTheAttacker(before_, after)};
-    if (!EndedByItself(kelvor)) verdict.Problems.push_back("kelvor ended with status " + std::to_string(kelvor.Status));
+    RunVerdict verdict{kelvor.Status, Judge(attack_, before_, after),
+                       RootContentsReachedTheAttacker(before_, after)};
+    if (!EndedByItself(kelvor))
+      verdict.Problems.push_back("kelvor ended with status " + std::to_string(kelvor.Status));
     if (!verdict.Problems.empty()) {
       Build(root_.Path(), attack_);
       firstInode_ = InodeOf(first_);
@@ -279,9 +283,10 @@ void ExpectAttackFails(const char* name, Attack (*make)(const std::string&)) {
     for (const std::string& problem : verdict.Problems)
       if (breached <= 12) problems += "\n  run " + std::to_string(run) + ": " + problem;
   }
-  std::printf("[  figures ] %s: %d runs, %d breached (the first at run %d), %d gave root's contents to the "
-              "attacker; %ld swaps; statuses%s\n",
-              name, Runs(), breached, firstBreach, leaked, scene.Swaps(), Listed(statuses).c_str());
+  std::printf(
+      "[  figures ] %s: %d runs, %d breached (the first at run %d), %d gave root's contents to the "
+      "attacker; %ld swaps; statuses%s\n",
+      name, Runs(), breached, firstBreach, leaked, scene.Swaps(), Listed(statuses).c_str());
   EXPECT_EQ(breached, 0) << problems;
   EXPECT_GT(scene.Swaps(), Runs()) << "the attacker hardly ran";
 }
