@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ class GameSet {
 };
 
 const char* ShapeName(GameShape shape);
+// How a test failure shows a shape.
+inline void PrintTo(GameShape shape, std::ostream* out) { *out << ShapeName(shape); }
 
 // What `bytes` are of the game file that held `original`.
 GameShape ShapeAgainst(const std::string& bytes, const std::string& original);
