@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +27,7 @@
 #include "support/game_set.hpp"
 #include "support/program_report.hpp"
 #include "support/run_program.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace {
 
@@ -50,17 +50,6 @@ void ReadToTheEnd(int descriptor) {
   }
 }
 
-// In small pieces, as a program writing a text file through a small buffer.
-bool WriteInPlace(int descriptor, const std::string& bytes) {
-  constexpr size_t Piece = 256;
-  if (lseek(descriptor, 0, SEEK_SET) != 0) return false;
-  for (size_t at = 0; at < bytes.size(); at += Piece) {
-    size_t length = std::min(Piece, bytes.size() - at);
-    if (write(descriptor, bytes.data() + at, length) != static_cast<ssize_t>(length)) return false;
-  }
-  return ftruncate(descriptor, static_cast<off_t>(bytes.size())) == 0;
-}
-
 bool WriteByRename(const std::string& path, const std::string& bytes) {
   std::string temporary = path + ".writing";
   WriteWholeFile(temporary, bytes);
@@ -78,7 +67,7 @@ int WriteGame(const std::string& path, const std::string& bytes, const Writer& w
     }
     ReadToTheEnd(descriptor);
     bool written =
-        writer.How == Rewrite::InPlace ? WriteInPlace(descriptor, bytes) : WriteByRename(path, bytes);
+        writer.How == Rewrite::InPlace ? OverwriteInPlace(descriptor, bytes) : WriteByRename(path, bytes);
     if (writer.Locks) flock(descriptor, LOCK_UN);
     close(descriptor);
     return written ? 0 : 3;
