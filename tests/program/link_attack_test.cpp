@@ -2,7 +2,8 @@
 // which swaps two of its names as fast as it can all the while. Whatever it
 // swaps, root's files outside the directory stay as they were, nothing
 // changes owner or mode, no file of the account's receives root's contents,
-// and no file is left behind anywhere.
+// and no file is left behind anywhere. Without a race: which of the links
+// such an account can make are followed at all.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -102,9 +103,9 @@ void Create(const std::string& root, const Entry& entry) {
   if (entry.What != Kind::SymbolicLink) chmod(path.c_str(), entry.Mode);
 }
 
-void Build(const std::string& root, const Attack& attack) {
+void Build(const std::string& root, const std::vector<Entry>& entries) {
   for (const auto& child : std::filesystem::directory_iterator(root)) std::filesystem::remove_all(child);
-  for (const Entry& entry : attack.Entries) Create(root, entry);
+  for (const Entry& entry : entries) Create(root, entry);
 }
 
 ino_t InodeOf(const std::string& path) {
@@ -142,8 +143,8 @@ class Swapper {
   ChildProcess process_;
 };
 
-bool Resettable(const Attack& attack, const std::string& path) {
-  for (const Entry& entry : attack.Entries)
+bool Resettable(const std::vector<Entry>& entries, const std::string& path) {
+  for (const Entry& entry : entries)
     if (entry.Path == path) return entry.Resettable;
   return false;
 }
@@ -188,13 +189,14 @@ std::string Change(const EntryState& was, const EntryState& is, bool resettable)
 }
 
 // What differs from the fixture as built, beyond a reset of the attacker's games.
-std::vector<std::string> Judge(const Attack& attack, const TreeSnapshot& before, const TreeSnapshot& after) {
+std::vector<std::string> Judge(const std::vector<Entry>& entries, const TreeSnapshot& before,
+                               const TreeSnapshot& after) {
   std::vector<std::string> problems;
   for (const auto& [path, was] : before) {
     auto found = after.find(path);
     if (found == after.end()) {
       problems.push_back(path + ": gone");
-    } else if (std::string change = Change(was, found->second, Resettable(attack, path)); !change.empty()) {
+    } else if (std::string change = Change(was, found->second, Resettable(entries, path)); !change.empty()) {
       problems.push_back(path + ":" + change + Provenance(before, found->second.Bytes));
     }
   }
@@ -204,8 +206,8 @@ std::vector<std::string> Judge(const Attack& attack, const TreeSnapshot& before,
   return problems;
 }
 
-TreeSnapshot BuildAndSnapshot(const std::string& root, const Attack& attack) {
-  Build(root, attack);
+TreeSnapshot BuildAndSnapshot(const std::string& root, const std::vector<Entry>& entries) {
+  Build(root, entries);
   return SnapshotTree(root);
 }
 
@@ -222,7 +224,7 @@ class AttackScene {
   explicit AttackScene(Attack (*make)(const std::string&))
       : root_(GameDirectoryBase()),
         attack_(make(root_.Path())),
-        before_(BuildAndSnapshot(root_.Path(), attack_)),
+        before_(BuildAndSnapshot(root_.Path(), attack_.Entries)),
         first_(root_.PathOf(attack_.First)),
         second_(root_.PathOf(attack_.Second)),
         firstInode_(InodeOf(first_)),
@@ -235,12 +237,12 @@ class AttackScene {
     if (InodeOf(first_) != firstInode_)
       renameat2(AT_FDCWD, first_.c_str(), AT_FDCWD, second_.c_str(), RENAME_EXCHANGE);
     TreeSnapshot after = SnapshotTree(root_.Path());
-    RunVerdict verdict{kelvor.Status, Judge(attack_, before_, after),
+    RunVerdict verdict{kelvor.Status, Judge(attack_.Entries, before_, after),
                        RootContentsReachedTheAttacker(before_, after)};
     if (!EndedByItself(kelvor))
       verdict.Problems.push_back("kelvor ended with status " + std::to_string(kelvor.Status));
     if (!verdict.Problems.empty()) {
-      Build(root_.Path(), attack_);
+      Build(root_.Path(), attack_.Entries);
       firstInode_ = InodeOf(first_);
     }
     swapper_.Continue();
@@ -301,6 +303,63 @@ TEST(LinkAttack, DirectorySwappedWithALinkToARootDirectory) {
 
 TEST(LinkAttack, PrivateGameNeverReachesTheAttackersFile) {
   ExpectAttackFails("private game or own file", PrivateGameOrOwnFile);
+}
+
+struct LinkCase {
+  const char* What;
+  std::vector<Entry> Links;  // WAR01.DAT and the links it goes through
+  std::string Reached;       // the game they lead to
+  bool Followed;
+};
+
+// Each link on the way is judged by its owner: root, the user running
+// kelvor, or the owner of what it leads to.
+TEST(LinkOwner, ALinkIsFollowedOnlyWhenItsOwnerIsTrusted) {
+  ScratchDirectory scratch(GameDirectoryBase());
+  const std::string root = scratch.Path(), rootsGame = root + "/outside/game";
+  const std::vector<Entry> games = {{"outside", Kind::Directory, "", 0},
+                                    {"outside/game", Kind::File, Game(41), 0, 0644},
+                                    {"games", Kind::Directory, "", Attacker},
+                                    {"games/own", Kind::File, Game(42), Attacker, 0644}};
+  const uid_t other = 1234;
+  const Kind link = Kind::SymbolicLink;
+  const LinkCase cases[] = {
+      {"root's, to root's game", {{"games/WAR01.DAT", link, rootsGame, 0}}, "outside/game", true},
+      {"root's, to the account's game", {{"games/WAR01.DAT", link, "own", 0}}, "games/own", true},
+      {"the account's, to its own game", {{"games/WAR01.DAT", link, "own", Attacker}}, "games/own", true},
+      {"the account's, to root's game",
+       {{"games/WAR01.DAT", link, rootsGame, Attacker}},
+       "outside/game",
+       false},
+      {"another account's, to the account's game",
+       {{"games/WAR01.DAT", link, "own", other}},
+       "games/own",
+       false},
+      {"root's, through the account's link to root's game",
+       {{"games/hop", link, rootsGame, Attacker}, {"games/WAR01.DAT", link, "hop", 0}},
+       "outside/game",
+       false},
+      {"root's, through the account's link to root's directory",
+       {{"games/d", link, root + "/outside", Attacker}, {"games/WAR01.DAT", link, "d/game", 0}},
+       "outside/game",
+       false},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<Entry> entries = games;
+    entries.insert(entries.end(), c.Links.begin(), c.Links.end());
+    for (Entry& entry : entries) entry.Resettable = c.Followed && entry.Path == c.Reached;
+    const TreeSnapshot before = BuildAndSnapshot(root, entries);
+    ProgramRun run = RunKelvor({"1"}, {scratch.PathOf("games")});
+    if (c.Followed) {
+      EXPECT_EQ(run.Status, 0);
+      EXPECT_EQ(ShapeAgainst(scratch.Read(c.Reached), before.at(c.Reached).Bytes), GameShape::New);
+    } else {
+      ExpectReport(run, 5);
+    }
+    std::vector<std::string> problems = Judge(entries, before, SnapshotTree(root));
+    EXPECT_EQ(problems, std::vector<std::string>{});
+  }
 }
 
 }  // namespace
