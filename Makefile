@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 # Debian packages for building and testing; missing ones are installed.
 BUILD_PACKAGES = cmake g++ make pkg-config
 TEST_PACKAGES  = $(BUILD_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
-                 tmux faketime util-linux clang-16 libclang-rt-16-dev
+                 tmux faketime util-linux acl attr clang-16 libclang-rt-16-dev
 
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 define install_missing

@@ -98,7 +98,7 @@ TEST(ResetGame, TakesAGameThatChangedAgainFromItsLoad) {
   InGameDirectory here;
   here.Dir().Write("WAR07.DAT", JoinLines(SampleGameLines(7)));
   ResetWhileSomeoneRewrites(1);
-  EXPECT_EQ(ShapeOf(here.Dir().Read("WAR07.DAT"), JoinLines(SampleGameLines(11))), GameShape::New);
+  EXPECT_EQ(ShapeAgainst(here.Dir().Read("WAR07.DAT"), JoinLines(SampleGameLines(11))), GameShape::New);
   EXPECT_EQ(here.Dir().Names(), std::vector<std::string>{"WAR07.DAT"});
 }
 

@@ -50,7 +50,7 @@ std::string JudgeListings(const std::map<std::string, std::string>& originals, G
     for (const auto& [name, original] : originals) {
       auto found = listings[reached].find(name);
       bool known = found != listings[reached].end() && found->second.has_value();
-      GameShape shape = known ? ShapeOf(*found->second, original) : GameShape::Damaged;
+      GameShape shape = known ? ShapeAgainst(*found->second, original) : GameShape::Damaged;
       bool fits = whenDone == GameShape::New ? shape == GameShape::New : shape != GameShape::Damaged;
       if (!fits) problems += " " + name + " " + ShapeName(shape) + " with " + std::to_string(reached) + " changes";
     }

@@ -25,7 +25,6 @@ namespace {
 
 using std::chrono::microseconds;
 using std::chrono::nanoseconds;
-using std::chrono::steady_clock;
 
 const std::string Banner = "Kelvor v2.40 by Ashdown\r\n";
 
@@ -66,18 +65,6 @@ TEST(Moments, ASettingThatIsNoPositiveNumberFails) {
   unsetenv("KELVOR_RANDOM_MOMENTS");
 }
 
-// The length of a whole run, fork and exec included: the longest of three.
-nanoseconds RunLength(const GameSet& games) {
-  nanoseconds longest{0};
-  for (int i = 0; i < 3; ++i) {
-    games.Restore();
-    steady_clock::time_point start = steady_clock::now();
-    EXPECT_EQ(RunKelvor({"0"}, {games.Path()}).Status, 0);
-    longest = std::max(longest, std::chrono::duration_cast<nanoseconds>(steady_clock::now() - start));
-  }
-  return longest;
-}
-
 // Every game old or new, the new ones all before the old ones (the run goes
 // in order), nothing beside them but replacements of a game. Empty when so.
 std::string JudgeGames(const GameSet& games, int firstOld = 0) {
@@ -109,7 +96,7 @@ void ExpectNoProblems(const std::vector<std::string>& failures) {
 TEST(Kill, AtRandomMomentsLeavesEveryGameWhole) {
   const int moments = Moments();
   GameSet games(EveryGame());
-  nanoseconds length = RunLength(games);
+  nanoseconds length = LongestRun(games, "0");
   std::mt19937 random(20261222);
   std::uniform_int_distribution<long long> moment(200'000, length.count());
   std::vector<std::string> failures;
@@ -158,7 +145,7 @@ int GameBrokenAt(const std::string& console) {
 TEST(Break, AtRandomMomentsFinishesTheGameInHand) {
   const int moments = Moments();
   GameSet games(EveryGame());
-  nanoseconds length = RunLength(games);
+  nanoseconds length = LongestRun(games, "0");
   std::mt19937 random(19850101);
   std::uniform_int_distribution<long long> moment(200'000, length.count());
   std::vector<std::string> failures;

@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string_view>
 
 #include "calendar/calendar.hpp"
 #include "calendar/extended.hpp"
 #include "calendar/real_text.hpp"
 #include "support/game_fixture.hpp"
+#include "support/program_report.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
 
@@ -58,20 +58,6 @@ void ExpectReset(const std::string& bytes, const std::vector<std::string>& expec
 
 bool AllOf(std::string_view text, const char* characters) {
   return !text.empty() && text.find_first_not_of(characters) == std::string_view::npos;
-}
-
-// "Runtime error NNN at name.cpp:LINE." and CR LF.
-void ExpectReport(const ProgramRun& run, int number) {
-  char head[32];
-  std::snprintf(head, sizeof head, "Runtime error %03d at ", number);
-  std::string_view text = run.Out;
-  ASSERT_TRUE(text.starts_with(head) && text.ends_with(".\r\n")) << run.Out;
-  std::string_view place = text.substr(21, text.size() - 21 - 3);
-  size_t colon = place.find(".cpp:");
-  ASSERT_NE(colon, std::string_view::npos) << run.Out;
-  EXPECT_TRUE(AllOf(place.substr(0, colon), "abcdefghijklmnopqrstuvwxyz_")) << run.Out;
-  EXPECT_TRUE(AllOf(place.substr(colon + 5), "0123456789")) << run.Out;
-  EXPECT_EQ(run.Status, number);
 }
 
 TEST(Program, ResetsOneGame) {

@@ -1,5 +1,6 @@
 #include "support/game_set.hpp"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "calendar/extended.hpp"
 #include "calendar/real_text.hpp"
 #include "support/game_fixture.hpp"
+#include "support/run_program.hpp"
 
 namespace {
 
@@ -28,18 +30,18 @@ bool IsDayAgo(const std::string& line) {
   return Extended::FromInteger(-1) <= wide && wide < Extended{};
 }
 
+}  // namespace
+
 // Where there is a memory file system the games live there: a sync costs
 // nothing, and what a failure, a kill or a break leaves of a file is the
 // same on any file system (only a power cut would tell them apart).
-std::string GameSetBase() {
+std::string GameDirectoryBase() {
   if (access("/dev/shm", W_OK) == 0) return "/dev/shm";
   const char* temporary = std::getenv("TMPDIR");
   return temporary != nullptr ? temporary : "/tmp";
 }
 
-}  // namespace
-
-GameSet::GameSet(std::vector<int> games) : dir_(GameSetBase()), games_(std::move(games)) {
+GameSet::GameSet(std::vector<int> games) : dir_(GameDirectoryBase()), games_(std::move(games)) {
   for (int game : games_) originals_.push_back(JoinLines(SampleGameLines(game)));
   Restore();
 }
@@ -48,13 +50,13 @@ std::string GameSet::FileName(int game) {
   return (game < 10 ? "WAR0" : "WAR") + std::to_string(game) + ".DAT";
 }
 
-GameShape GameSet::ShapeOf(int game) const { return ::ShapeOf(dir_.Read(FileName(game)), Original(game)); }
+GameShape GameSet::ShapeOf(int game) const { return ShapeAgainst(dir_.Read(FileName(game)), Original(game)); }
 
 const std::string& GameSet::Original(int game) const {
   return originals_[static_cast<size_t>(std::find(games_.begin(), games_.end(), game) - games_.begin())];
 }
 
-GameShape ShapeOf(const std::string& bytes, const std::string& original) {
+GameShape ShapeAgainst(const std::string& bytes, const std::string& original) {
   if (bytes == original) return GameShape::Old;
   std::vector<std::string> lines = SplitLines(bytes);
   std::vector<std::string> old = SplitLines(original);
@@ -97,4 +99,15 @@ const char* ShapeName(GameShape shape) {
     case GameShape::Damaged: return "damaged";
   }
   return "?";
+}
+
+std::chrono::nanoseconds LongestRun(const GameSet& games, const std::string& argument) {
+  std::chrono::nanoseconds longest{0};
+  for (int i = 0; i < 3; ++i) {
+    games.Restore();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunKelvor({argument}, {games.Path()}).Status, 0);
+    longest = std::max(longest, std::chrono::steady_clock::now() - start);
+  }
+  return longest;
 }

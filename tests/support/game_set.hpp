@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,15 @@ class GameSet {
 };
 
 const char* ShapeName(GameShape shape);
+// How a test failure shows a shape.
+inline void PrintTo(GameShape shape, std::ostream* out) { *out << ShapeName(shape); }
 
-// The shape of `bytes` as a run may leave the game that was `original`.
-GameShape ShapeOf(const std::string& bytes, const std::string& original);
+// What `bytes` are of the game file that held `original`.
+GameShape ShapeAgainst(const std::string& bytes, const std::string& original);
+
+// Where game directories are made: a memory file system where there is one.
+std::string GameDirectoryBase();
+
+// The length of a whole run of `kelvor <argument>` over the games as they
+// were, fork and exec included: the longest of three.
+std::chrono::nanoseconds LongestRun(const GameSet& games, const std::string& argument);

@@ -73,6 +73,16 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
   close(descriptor);
 }
 
+bool OverwriteInPlace(int descriptor, const std::string& bytes) {
+  constexpr size_t Piece = 256;
+  if (lseek(descriptor, 0, SEEK_SET) != 0) return false;
+  for (size_t at = 0; at < bytes.size(); at += Piece) {
+    size_t length = std::min(Piece, bytes.size() - at);
+    if (write(descriptor, bytes.data() + at, length) != static_cast<ssize_t>(length)) return false;
+  }
+  return ftruncate(descriptor, static_cast<off_t>(bytes.size())) == 0;
+}
+
 void SendStandardOutputTo(const std::string& path) {
   int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   dup2(descriptor, STDOUT_FILENO);

@@ -29,6 +29,9 @@ class ScratchDirectory {
 // The bytes of any file; empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
+// Writes `bytes` over an open file from its start, in pieces of 256 bytes as
+// a program writing through a small buffer does, and cuts the file there.
+bool OverwriteInPlace(int descriptor, const std::string& bytes);
 
 // Points file descriptor 1 at a new file `path`: the run-time report of a
 // death test's child can then be read by the test.

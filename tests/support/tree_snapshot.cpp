@@ -1,0 +1,52 @@
+#include "support/tree_snapshot.hpp"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "support/scratch_directory.hpp"
+
+namespace {
+
+std::vector<std::string> NamesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* stream = opendir(directory.c_str())) {
+    while (dirent* entry = readdir(stream)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(stream);
+  }
+  return names;
+}
+
+EntryState StateOf(const std::string& path, const struct stat& status) {
+  EntryState state{status.st_mode & S_IFMT, status.st_uid, status.st_gid, status.st_mode & 07777,
+                   status.st_nlink, ""};
+  if (S_ISREG(status.st_mode)) state.Bytes = ReadWholeFile(path);
+  if (S_ISLNK(status.st_mode)) {
+    char target[4096];
+    ssize_t length = readlink(path.c_str(), target, sizeof target);
+    if (length > 0) state.Bytes.assign(target, static_cast<size_t>(length));
+  }
+  return state;
+}
+
+void Walk(const std::string& root, const std::string& relative, TreeSnapshot& snapshot) {
+  for (const std::string& name : NamesIn(root + "/" + relative)) {
+    std::string path = relative.empty() ? name : relative + "/" + name;
+    struct stat status;
+    if (lstat((root + "/" + path).c_str(), &status) != 0) continue;
+    snapshot[path] = StateOf(root + "/" + path, status);
+    if (S_ISDIR(status.st_mode)) Walk(root, path, snapshot);
+  }
+}
+
+}  // namespace
+
+TreeSnapshot SnapshotTree(const std::string& root) {
+  TreeSnapshot snapshot;
+  Walk(root, "", snapshot);
+  return snapshot;
+}
