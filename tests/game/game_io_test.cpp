@@ -71,17 +71,6 @@ TEST(GameIo, SecondLoadLeavesNoTraceOfTheFirst) {
   EXPECT_EQ(here.Dir().Read("WAR02.DAT"), JoinLines(expected));
 }
 
-struct ErrorClass {
-  const char* name;
-  int osError;
-  bool shortWrite;
-  int expected;
-};
-constexpr ErrorClass ErrorClasses[] = {
-    {"no space", ENOSPC, false, 101},        {"I/O error", EIO, false, 162}, {"permission", EACCES, false, 5},
-    {"read-only device", EROFS, false, 150}, {"short write", 0, true, 101},
-};
-
 ino_t InodeOf(const std::string& path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
@@ -115,7 +104,7 @@ TEST(GameIo, FaultAtEveryFileOperation) {
     for (const ErrorClass& kind : ErrorClasses) {
       if (kind.shortWrite && calls[at] != "write") continue;
       SCOPED_TRACE(std::to_string(at + 1) + ". call, " + calls[at] + " " + names[at] + ": " + kind.name);
-      bool harmless = FailureIsHarmless(calls[at], names[at]) || (calls[at] == "fchown" && kind.osError == EPERM);
+      bool harmless = FailureIsHarmless(calls[at], names[at], kind.osError);
       here.Dir().Write("WAR07.DAT", old);
       const ino_t written = InodeOf(here.Dir().PathOf("WAR07.DAT"));
       std::string report = reports.PathOf("stdout");

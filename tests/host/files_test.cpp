@@ -151,17 +151,6 @@ TEST(HostFiles, ErrnoTable) {
   for (auto [osError, expected] : cases) EXPECT_EQ(FileErrorOf(osError), expected) << osError;
 }
 
-struct ErrorClass {
-  const char* name;
-  int osError;
-  bool shortWrite;
-  FileError expected;
-};
-constexpr ErrorClass ErrorClasses[] = {
-    {"no space", ENOSPC, false, 101},        {"I/O error", EIO, false, 162}, {"permission", EACCES, false, 5},
-    {"read-only device", EROFS, false, 150}, {"short write", 0, true, 101},
-};
-
 struct Calls {
   std::vector<std::string> Kinds;
   std::vector<std::string> Names;
@@ -190,8 +179,7 @@ TEST(HostFiles, FaultAtEveryCallOfAReplacement) {
     for (const ErrorClass& kind : ErrorClasses) {
       if (kind.shortWrite && kinds[at] != "write") continue;
       SCOPED_TRACE(std::to_string(at + 1) + ". call, " + kinds[at] + " " + calls.Names[at] + ": " + kind.name);
-      bool harmless = FailureIsHarmless(kinds[at], calls.Names[at]) ||
-                      (kinds[at] == "fchown" && kind.osError == EPERM);
+      bool harmless = FailureIsHarmless(kinds[at], calls.Names[at], kind.osError);
       InGameDirectory here;
       const ScratchDirectory& dir = here.Dir();
       dir.Write("WAR07.DAT", OldGame);
@@ -200,7 +188,7 @@ TEST(HostFiles, FaultAtEveryCallOfAReplacement) {
         FaultInjectingFiles faults({static_cast<int>(at + 1), kind.osError, kind.shortWrite});
         error = Replace("WAR07.DAT", NewGame);
       }
-      EXPECT_EQ(error, harmless ? 0 : kind.expected);
+      EXPECT_EQ(error, harmless ? 0 : FileError(kind.expected));
       EXPECT_EQ(dir.Read("WAR07.DAT"), at <= rename && !harmless ? OldGame : NewGame);
       EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR07.DAT"});
     }

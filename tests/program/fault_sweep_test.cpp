@@ -77,7 +77,7 @@ std::vector<Operation> ParseLog(const std::string& log) {
   return operations;
 }
 
-struct ErrorClass {
+struct ShimError {
   const char* Name;  // as the shim knows it
   int OsError;
   int Report;  // 0: the run must succeed
@@ -92,13 +92,13 @@ struct Expected {
   bool MayLeaveReplacement;
 };
 
-bool Harmless(const Operation& op, const ErrorClass& kind) {
+bool Harmless(const Operation& op, const ShimError& kind) {
   // The game directory itself is opened once, at the start: that one counts.
   if (op.Stage == Phase::Start) return false;
-  return FailureIsHarmless(op.Kind, op.Name) || (op.Kind == "fchown" && kind.OsError == EPERM);
+  return FailureIsHarmless(op.Kind, op.Name, kind.OsError);
 }
 
-Expected Predict(const std::vector<Operation>& operations, size_t failing, const ErrorClass& kind, bool persist) {
+Expected Predict(const std::vector<Operation>& operations, size_t failing, const ShimError& kind, bool persist) {
   // A lasting failure shows at the first operation from there on that counts.
   size_t at = failing;
   while (persist && at < operations.size() && Harmless(operations[at], kind)) ++at;
@@ -178,7 +178,7 @@ std::string JudgeNextRun(const GameSet& games) {
   return problems.empty() ? "" : " next run:" + problems;
 }
 
-void Sweep(const ErrorClass& kind, bool persistToo) {
+void Sweep(const ShimError& kind, bool persistToo) {
   GameSet games(TwentyGames);
   ScratchDirectory logs;
   std::string log = logs.PathOf("operations.log");

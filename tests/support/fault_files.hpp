@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,20 @@ class FaultInjectingFiles {
 };
 
 // Whether a run goes on as if nothing had failed when the call `kind`, on
-// `name`, fails once: the calls whose failure costs nothing (closing what
-// was only read, locks a file system may not offer, clearing what killed
-// runs left). Every other failure must be reported.
-bool FailureIsHarmless(const std::string& kind, const std::string& name);
+// `name`, fails once with `error`: the calls whose failure costs nothing
+// (closing what was only read, locks a file system may not offer, clearing
+// what killed runs left, an owner the process may not give). Every other
+// failure must be reported.
+bool FailureIsHarmless(const std::string& kind, const std::string& name, int error);
+
+// The classes of failure the tests inject, with the number each is reported as.
+struct ErrorClass {
+  const char* name;
+  int osError;
+  bool shortWrite;
+  int expected;
+};
+inline constexpr ErrorClass ErrorClasses[] = {
+    {"no space", ENOSPC, false, 101},        {"I/O error", EIO, false, 162}, {"permission", EACCES, false, 5},
+    {"read-only device", EROFS, false, 150}, {"short write", 0, true, 101},
+};
