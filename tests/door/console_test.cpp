@@ -129,9 +129,15 @@ int TakeUnreadTerminal() {
   return terminal;
 }
 
+// Full for good: the terminal moves what was written on to its other side
+// a little later, which makes room again, so the filling goes on until a
+// while brings no more room.
 void FillTerminal(int terminal) {
   const std::string block(4096, 'x');
-  while (write(terminal, block.data(), block.size()) > 0) {
+  for (bool roomMade = true; roomMade;) {
+    roomMade = false;
+    while (write(terminal, block.data(), block.size()) > 0) roomMade = true;
+    usleep(50000);
   }
 }
 
