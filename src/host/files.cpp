@@ -147,8 +147,9 @@ class PosixFiles final : public HostFiles {
     file = HostFile{};
     if (!Holds(name)) {
       if (FileError error = Take(name, true); error != 0) return error;
-      if (game_.Where.Descriptor < 0) return FileNotFound;
-      if (FileError error = Snapshot(); error != 0) return error;
+      if (game_.Where.Descriptor >= 0) {
+        if (FileError error = Snapshot(); error != 0) return error;
+      }
     }
     if (game_.Where.Descriptor < 0) return FileNotFound;
     position_ = 0;
