@@ -36,7 +36,8 @@ std::vector<Include> ProductIncludes() {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(KELVOR_SOURCE_DIR "/src")) {
     if (!entry.is_regular_file()) continue;
     std::ifstream source(entry.path());
-    std::string relative = std::filesystem::relative(entry.path(), KELVOR_SOURCE_DIR "/src").string();
+    // With forward slashes on every host, so that the folder is the part before the first.
+    std::string relative = std::filesystem::relative(entry.path(), KELVOR_SOURCE_DIR "/src").generic_string();
     for (std::string line; std::getline(source, line);) {
       std::string header = IncludedHeader(line);
       if (!header.empty()) includes.push_back({relative, header});

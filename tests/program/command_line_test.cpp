@@ -110,9 +110,11 @@ TEST(Program, ABreakStopsRightAfterTheNextConsoleText) {
 TEST(Program, ABreakSignalIgnoredAtStartStaysIgnored) {
   ScratchDirectory directory;
   WriteWholeFile(directory.PathOf("WAR01.DAT"), JoinLines(SampleGameLines(1)));
-  ProgramRun run = RunProgram({"sh", "-c", std::string("trap '' INT; exec '") + KELVOR_BINARY + "' 0"},
-                              {directory.Path(), {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_SIGNAL=2",
-                                                  "KELVOR_FAULT_AT=1"}});
+  // The shim goes to the program alone, not to the shell that starts it.
+  ProgramRun run = RunProgram({"sh", "-c",
+                               std::string("trap '' INT; exec env 'LD_PRELOAD=") + KELVOR_FAULT_SHIM + "' '" +
+                                   KELVOR_BINARY + "' 0"},
+                              {directory.Path(), {"KELVOR_SIGNAL=2", "KELVOR_FAULT_AT=1"}});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Err, Banner + "\rProcessing game #1\r\n");
 }

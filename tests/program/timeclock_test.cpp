@@ -29,7 +29,7 @@ std::string GameWithTimeclock(int variant, const std::string& timeclock) {
 // Only the clock is frozen, not the times of the files: a save compares them
 // to know that the game did not change since it was loaded.
 std::vector<std::string> Frozen(const char* moment) {
-  return {"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1", std::string("FAKETIME=") + moment,
+  return {"LD_PRELOAD=" KELVOR_FAKETIME, std::string("FAKETIME=") + moment,
           "TZ=UTC", "FAKETIME_DONT_FAKE_MONOTONIC=1", "NO_FAKE_STAT=1"};
 }
 
