@@ -8,6 +8,7 @@
 #include <ostream>
 #include <random>
 
+#include "calendar/file_real.hpp"
 #include "calendar/random_cases.hpp"
 
 std::ostream& operator<<(std::ostream& out, Extended value) {
@@ -205,6 +206,127 @@ TEST(ExtendedTest, ResultsAboveTheRangeEndWithAnOverflowError) {
 
 TEST(ExtendedTest, DivisionByZeroEndsWithTheDivideError) {
   EXPECT_EXIT(Extended::FromInteger(1) / Extended{}, testing::ExitedWithCode(200), "");
+}
+
+// SplitMix64 with plain modulo draws: unlike the standard distributions, the
+// same sequence on every standard library.
+class PortableRandom {
+ public:
+  explicit PortableRandom(std::uint64_t seed) : state_(seed) {}
+
+  std::uint64_t Next() {
+    std::uint64_t z = state_ += 0x9E3779B97F4A7C15u;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+  }
+  std::uint64_t Below(std::uint64_t bound) { return Next() % bound; }
+  std::int32_t Between(std::int32_t low, std::int32_t high) {
+    return low + static_cast<std::int32_t>(Below(static_cast<std::uint64_t>(high - low) + 1));
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+// The bit patterns of RandomSignificand: exact results, ties and borrows.
+std::uint64_t PortableSignificand(PortableRandom& random) {
+  std::uint64_t bits = random.Next();
+  switch (random.Below(3)) {
+    case 0:
+      break;
+    case 1:
+      bits &= ~std::uint64_t{0} << random.Below(64);
+      break;
+    default:
+      bits &= (std::uint64_t{1} << random.Below(9)) - 1;
+      break;
+  }
+  return bits | TopBit;
+}
+
+// Each draw a statement of its own: the order in which a call's arguments
+// are evaluated differs between compilers.
+Extended PortableValue(PortableRandom& random, std::int32_t lowExponent, std::int32_t highExponent) {
+  bool negative = random.Below(2) == 0;
+  std::uint64_t significand = PortableSignificand(random);
+  return Extended::FromParts(negative, significand, random.Between(lowExponent, highExponent));
+}
+
+// Neighbours in magnitude, operands that just overlap or lie far apart, and
+// near-equal ones for deep cancellation.
+Operands PortableSumOperands(PortableRandom& random) {
+  Extended a = PortableValue(random, -16000, 16000);
+  std::int32_t spread = random.Below(2) == 0 ? 2 : 130;
+  if (random.Below(4) != 0) return {a, PortableValue(random, a.Exponent() - spread, a.Exponent() + spread)};
+  bool negative = random.Below(2) == 0;
+  return {a, Extended::FromParts(negative, a.Significand() - random.Below(1000), a.Exponent())};
+}
+
+// The lower bound lets some products fall below the normal range.
+Operands PortableProductOperands(PortableRandom& random) {
+  return {PortableValue(random, -8300, 8000), PortableValue(random, -8300, 8000)};
+}
+
+// Products of file-real size, some too small to keep; the widened result
+// stands for the narrowed one.
+Extended PortableNarrowing(PortableRandom& random) {
+  Operands factors{PortableValue(random, -130, -1), PortableValue(random, -130, -1)};
+  return NarrowToFileReal(factors.A * factors.B).Widen();
+}
+
+// Any 32-bit integer, small ones as often as large.
+Extended PortableInteger(PortableRandom& random) {
+  std::uint64_t bits = random.Next();
+  return Extended::FromInteger(static_cast<std::int32_t>(bits >> random.Below(64)));
+}
+
+Extended PortableOperation(PortableRandom& random) {
+  Operands operands;
+  switch (random.Below(6)) {
+    case 0:
+      operands = PortableSumOperands(random);
+      return operands.A + operands.B;
+    case 1:
+      operands = PortableSumOperands(random);
+      return operands.A - operands.B;
+    case 2:
+      operands = PortableProductOperands(random);
+      return operands.A * operands.B;
+    case 3:
+      operands = PortableProductOperands(random);
+      return operands.A / operands.B;
+    case 4:
+      return PortableInteger(random);
+    default:
+      return PortableNarrowing(random);
+  }
+}
+
+// FNV-1a over the sign, significand and exponent, byte by byte.
+class BitDigest {
+ public:
+  void Add(Extended value) {
+    AddBytes(value.Negative() ? 1 : 0, 1);
+    AddBytes(value.Significand(), 8);
+    AddBytes(static_cast<std::uint32_t>(value.Exponent()), 4);
+  }
+  std::uint64_t Value() const { return hash_; }
+
+ private:
+  void AddBytes(std::uint64_t bits, int count) {
+    for (int i = 0; i < count; ++i, bits >>= 8) hash_ = (hash_ ^ (bits & 0xFF)) * 0x100000001B3u;
+  }
+  std::uint64_t hash_ = 0xCBF29CE484222325u;
+};
+
+// The same bits on every host, whether or not it has the coprocessor's
+// format to compare with.
+TEST(ExtendedTest, AMillionOperationsGiveTheSameDigestOnEveryHost) {
+  PortableRandom random(0x4B454C564F52u);
+  BitDigest digest;
+  for (int i = 0; i < 1'000'000; ++i) digest.Add(PortableOperation(random));
+  EXPECT_EQ(digest.Value(), 0xAC42F7DD8AB65B70u) << std::hex << digest.Value();
 }
 
 }  // namespace
