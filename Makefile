@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 # Debian packages for building and testing; missing ones are installed.
 BUILD_PACKAGES = cmake g++ make pkg-config
 TEST_PACKAGES  = $(BUILD_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
-                 tmux faketime util-linux acl attr
+                 tmux faketime util-linux acl attr man-db mandoc
 # libFuzzer comes with clang: only `make fuzz` needs it.
 FUZZ_PACKAGES  = $(BUILD_PACKAGES) clang-16 libclang-rt-16-dev
 
