@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -142,7 +141,6 @@ void ExpectDebianPackage() {
     ProgramRun lintian =
         RunProgram({"lintian", "--fail-on", "error,warning", "--suppress-tags", "no-copyright-file", deb});
     EXPECT_EQ(lintian.Status, 0) << lintian.Out << lintian.Err;
-    std::printf("lintian:\n%s", lintian.Out.c_str());
   }
 }
 
