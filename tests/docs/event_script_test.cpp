@@ -13,33 +13,41 @@
 
 namespace {
 
+enum class Games { Present, OneIsADirectory, NoDirectory };
+
 struct Night {
   const char* What;
-  bool GameOneIsADirectory;
-  bool NoGameDirectory;
+  Games Directory;
   int Status;
-  std::vector<std::string> Logged;  // in this order
   std::string Said;                 // on standard error, for cron to mail
+  std::vector<std::string> Logged;  // in this order
 };
 
 TEST(EventScript, LogsTheRunAndEndsWithKelvorsStatus) {
   const Night nights[] = {
-      {"a good night", false, false, 0, {" kelvor 0 in ", "Kelvor v2.40", "Processing game #3", "== status 0\n"}, ""},
-      {"a game that is a directory", true, false, 5,
-       {" kelvor 0 in ", "Kelvor v2.40", "Runtime error 005 at ", "== status 5\n"},
-       "kelvor ended with status 5 in "},
-      {"no game directory", false, true, 1, {}, "can't cd"},
+      {"a good night",
+       Games::Present,
+       0,
+       "",
+       {" kelvor 0 in ", "Kelvor v2.40", "Processing game #3", "== status 0\n"}},
+      {"a game that is a directory",
+       Games::OneIsADirectory,
+       5,
+       "kelvor ended with status 5 in ",
+       {" kelvor 0 in ", "Kelvor v2.40", "Runtime error 005 at ", "== status 5\n"}},
+      {"no game directory", Games::NoDirectory, 1, "can't cd", {}},
   };
   for (const Night& night : nights) {
     ScratchDirectory scratch;
     const std::string games = scratch.PathOf("games"), log = scratch.PathOf("kelvor.log");
-    if (!night.NoGameDirectory) {
+    if (night.Directory != Games::NoDirectory) {
       mkdir(games.c_str(), 0755);
       WriteWholeFile(games + "/WAR03.DAT", JoinLines(SampleGameLines(3)));
-      if (night.GameOneIsADirectory) mkdir((games + "/WAR01.DAT").c_str(), 0755);
+      if (night.Directory == Games::OneIsADirectory) mkdir((games + "/WAR01.DAT").c_str(), 0755);
     }
-    ProgramRun run = RunProgram({"sh", KELVOR_SOURCE_DIR "/examples/kelvor-nightly", games, log},
-                                {scratch.Path(), {"PATH=" KELVOR_BUILD_DIR ":" + std::string(std::getenv("PATH"))}});
+    ProgramRun run =
+        RunProgram({"sh", KELVOR_SOURCE_DIR "/examples/kelvor-nightly", games, log},
+                   {scratch.Path(), {"PATH=" KELVOR_BUILD_DIR ":" + std::string(std::getenv("PATH"))}});
     EXPECT_EQ(run.Status, night.Status) << night.What << run.Err;
     EXPECT_NE(run.Err.find(night.Said), std::string::npos) << night.What << ": " << run.Err;
     if (night.Said.empty()) {

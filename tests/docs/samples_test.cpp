@@ -2,8 +2,8 @@
 // report in the README and the man page is one the built program prints,
 // every run-time error number is explained, and the README's event script
 // is the one shipped.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 

@@ -100,8 +100,8 @@ std::vector<Entry> Listed(const std::string& listing) {
 
 void ExpectDebianPackage() {
   ScratchDirectory out;
-  ProgramRun pack = RunProgram({"cpack", "-G", "DEB", "-B", out.Path(), "--config", KELVOR_BUILD_DIR "/CPackConfig.cmake"},
-                               {out.Path()});
+  ProgramRun pack = RunProgram(
+      {"cpack", "-G", "DEB", "-B", out.Path(), "--config", KELVOR_BUILD_DIR "/CPackConfig.cmake"}, {out.Path()});
   ASSERT_EQ(pack.Status, 0) << pack.Out << pack.Err;
   std::string deb;
   for (const std::string& name : out.Names())
