@@ -6,8 +6,11 @@ CMAKE_FLAGS ?=
 
 # Debian packages for building and testing; missing ones are installed.
 BUILD_PACKAGES = cmake g++ make pkg-config
-TEST_PACKAGES  = $(BUILD_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
-                 tmux faketime util-linux acl attr clang-16 libclang-rt-16-dev
+DEB_PACKAGES   = $(BUILD_PACKAGES) dpkg-dev
+TEST_PACKAGES  = $(DEB_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
+                 tmux faketime util-linux acl attr man-db mandoc
+# libFuzzer comes with clang: only `make fuzz` needs it.
+FUZZ_PACKAGES  = $(BUILD_PACKAGES) clang-16 libclang-rt-16-dev
 
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 define install_missing
@@ -18,15 +21,14 @@ define install_missing
 	fi
 endef
 
-.PHONY: all build build-deps test-deps test test-sanitize fuzz demo bench install clean
+.PHONY: all build build-deps deb-deps test-deps fuzz-deps test test-sanitize fuzz demo bench \
+        install uninstall deb clean
 
 all: build
 
-build-deps:
-	$(call install_missing,$(BUILD_PACKAGES))
-
-test-deps:
-	$(call install_missing,$(TEST_PACKAGES))
+# `make NAME-deps` installs what is missing of NAME_PACKAGES.
+build-deps deb-deps test-deps fuzz-deps: %-deps:
+	$(call install_missing,$($(shell echo $* | tr a-z A-Z)_PACKAGES))
 
 # The demo needs only a compiler: a first configuration leaves the tests out;
 # `make test` turns them on.
@@ -53,7 +55,7 @@ test-sanitize: test-deps
 # Each libFuzzer target for FUZZ_SECONDS, from its seed corpus.
 FUZZ_BUILD   = $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
-fuzz: test-deps
+fuzz: fuzz-deps
 	CC=clang-16 CXX=clang++-16 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_SANITIZE=ON \
 	  -DKELVOR_TESTS=OFF -DKELVOR_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
@@ -67,7 +69,17 @@ bench: test
 	sh bench/run.sh $(BUILD)
 
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+# What `make install` put under PREFIX.
+INSTALLED = bin/kelvor share/man/man1/kelvor.1.gz share/doc/kelvor/README.md share/doc/kelvor/changelog.gz \
+            share/doc/kelvor/examples/kelvor-nightly
+uninstall:
+	rm -f $(addprefix $(PREFIX)/,$(INSTALLED))
+	rmdir $(PREFIX)/share/doc/kelvor/examples $(PREFIX)/share/doc/kelvor 2>/dev/null || true
+
+deb: deb-deps build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) demo

@@ -1,0 +1,121 @@
+// What the manual shows is what the program does: every run-time error
+// report in the README and the man page is one the built program prints,
+// every run-time error number is explained, and the README's event script
+// is the one shipped.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/game_fixture.hpp"
+#include "support/game_set.hpp"
+#include "support/run_program.hpp"
+#include "support/scratch_directory.hpp"
+
+namespace {
+
+const char* const Documents[] = {"README.md", "man/kelvor.1"};
+
+std::string SourceFile(const std::string& name) { return ReadWholeFile(KELVOR_SOURCE_DIR "/" + name); }
+
+// The cases whose reports the documents may show.
+struct ReportCase {
+  std::vector<std::string> Arguments;
+  std::vector<int> Games;
+  int GameInUse;  // locked by another process for the whole run; 0: none
+  int Status;
+};
+
+const ReportCase ReportCases[] = {
+    {{"256"}, {}, 0, 201},
+    {{"0"}, {1, 3}, 3, 5},
+};
+
+// The report line the case's run prints, without its CR LF.
+std::string ReportOf(const ReportCase& c) {
+  ScratchDirectory directory;
+  for (int game : c.Games) directory.Write(GameSet::FileName(game), JoinLines(SampleGameLines(game)));
+  int lock = -1;
+  if (c.GameInUse != 0) {
+    lock = open(directory.PathOf(GameSet::FileName(c.GameInUse)).c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_EQ(flock(lock, LOCK_EX), 0);
+  }
+  ProgramRun run = RunKelvor(c.Arguments, {directory.Path()});
+  if (lock >= 0) close(lock);
+  EXPECT_EQ(run.Status, c.Status) << c.Arguments[0];
+  return run.Out.substr(0, run.Out.find("\r\n"));
+}
+
+TEST(Documents, EveryReportShownIsOneTheProgramPrints) {
+  std::vector<std::string> printed;
+  for (const ReportCase& c : ReportCases) printed.push_back(ReportOf(c));
+  const std::regex report("Runtime error [0-9]{3} at [A-Za-z_]+\\.cpp:[0-9]+\\.");
+  for (const char* document : Documents) {
+    const std::string text = SourceFile(document);
+    int shown = 0;
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), report); match != std::sregex_iterator();
+         ++match, ++shown) {
+      const std::string line = match->str();
+      // The number and the file pick the case; the line must then be the same.
+      const std::string place = line.substr(0, line.rfind(':') + 1);
+      auto same = std::find_if(printed.begin(), printed.end(),
+                               [&](const std::string& p) { return p.rfind(place, 0) == 0; });
+      if (same == printed.end()) {
+        ADD_FAILURE() << document << " shows \"" << line << "\", which no case of this test prints";
+      } else {
+        EXPECT_EQ(line, *same) << document;
+      }
+    }
+    EXPECT_GT(shown, 0) << document << " shows no report";
+  }
+}
+
+// Every number in the first group of each match of `pattern` in `text`.
+std::set<int> NumbersMatched(const std::string& text, const std::string& pattern) {
+  std::set<int> numbers;
+  const std::regex matched(pattern), number("[0-9]+");
+  for (auto match = std::sregex_iterator(text.begin(), text.end(), matched); match != std::sregex_iterator();
+       ++match) {
+    const std::string group = match->str(1);
+    for (auto n = std::sregex_iterator(group.begin(), group.end(), number); n != std::sregex_iterator(); ++n)
+      numbers.insert(std::stoi(n->str()));
+  }
+  return numbers;
+}
+
+// The numbers in the first cells of the README's table under `header`.
+std::set<int> TableNumbers(const std::string& readme, const std::string& header) {
+  size_t start = readme.find(header + "\n");
+  if (start == std::string::npos) return {};
+  size_t end = readme.find("\n\n", start);
+  return NumbersMatched(readme.substr(start, end - start), "\n\\| ([^|]*) \\|");
+}
+
+TEST(Documents, ExplainEveryRunTimeErrorNumber) {
+  const std::set<int> errors = NumbersMatched(SourceFile("src/host/error_numbers.hpp"), "= ([0-9]+),");
+  ASSERT_GE(errors.size(), 10u);
+  const std::string readme = SourceFile("README.md");
+  const std::set<int> causes = TableNumbers(readme, "| Number | Cause |");
+  const std::set<int> remedies = TableNumbers(readme, "| Number | What to do |");
+  // The tags of the man page's paragraphs: .TP, then the number in bold.
+  const std::set<int> manPage = NumbersMatched(SourceFile("man/kelvor.1"), "\n\\.TP\n\\.BR? ([0-9][^\n]*)");
+  for (int error : errors) {
+    EXPECT_TRUE(causes.count(error)) << error << " has no cause in the README";
+    EXPECT_TRUE(remedies.count(error)) << error << " has no remedy in the README";
+    EXPECT_TRUE(manPage.count(error)) << error << " is not in the man page";
+  }
+}
+
+TEST(Documents, TheReadmeShowsTheEventScriptAsShipped) {
+  const std::string script = SourceFile("examples/kelvor-nightly");
+  ASSERT_FALSE(script.empty());
+  EXPECT_NE(SourceFile("README.md").find("```sh\n" + script + "```\n"), std::string::npos);
+}
+
+}  // namespace

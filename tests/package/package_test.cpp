@@ -1,0 +1,152 @@
+// What `make install` puts under its prefix, what `make uninstall` takes
+// away again, and the Debian package, which holds the same files under /usr.
+// One test: the install and the package both build in the one build tree.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.hpp"
+#include "support/scratch_directory.hpp"
+
+namespace {
+
+struct InstalledFile {
+  std::string Path;  // under the prefix
+  std::string Source;
+  bool Compressed;
+  const char* Mode;  // as dpkg-deb lists it
+};
+
+const InstalledFile Installed[] = {
+    {"bin/kelvor", "", false, "-rwxr-xr-x"},
+    {"share/doc/kelvor/README.md", "README.md", false, "-rw-r--r--"},
+    {"share/doc/kelvor/changelog.gz", "packaging/changelog", true, "-rw-r--r--"},
+    {"share/doc/kelvor/examples/kelvor-nightly", "examples/kelvor-nightly", false, "-rwxr-xr-x"},
+    {"share/man/man1/kelvor.1.gz", "man/kelvor.1", true, "-rw-r--r--"},
+};
+
+std::vector<std::string> FilesUnder(const std::string& root) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (!entry.is_directory()) files.push_back(std::filesystem::relative(entry.path(), root).string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<std::string> InstalledPaths(const std::string& prefix) {
+  std::vector<std::string> paths;
+  for (const InstalledFile& file : Installed) paths.push_back(prefix + file.Path);
+  return paths;
+}
+
+// Each file as its source has it, and the program stripped and working.
+void ExpectAsBuilt(const std::string& prefix) {
+  for (const InstalledFile& file : Installed) {
+    if (file.Source.empty()) continue;
+    ProgramRun read = RunProgram({file.Compressed ? "zcat" : "cat", prefix + "/" + file.Path});
+    std::string source = ReadWholeFile(KELVOR_SOURCE_DIR "/" + file.Source);
+    EXPECT_TRUE(!source.empty() && read.Out == source) << file.Path;
+  }
+  const std::string program = prefix + "/bin/kelvor";
+  ProgramRun sections = RunProgram({"readelf", "-S", "--wide", program});
+  EXPECT_EQ(sections.Status, 0) << sections.Err;
+  EXPECT_EQ(sections.Out.find(".symtab"), std::string::npos) << "not stripped";
+  EXPECT_EQ(sections.Out.find(".debug_"), std::string::npos) << "not stripped";
+  ScratchDirectory empty;
+  ProgramRun syntax = RunProgram({program}, {empty.Path()});
+  EXPECT_EQ(syntax.Status, 0);
+  EXPECT_NE(syntax.Err.find("SYNTAX: KELVOR game"), std::string::npos) << syntax.Err;
+}
+
+// A make of its own, not a part of whatever make runs the tests.
+ProgramRun Make(const char* target, const std::string& prefix) {
+  return RunProgram({"env", "-u", "MAKEFLAGS", "-u", "MFLAGS", "-u", "MAKELEVEL", "make", "-s", "-C",
+                     KELVOR_SOURCE_DIR, target, "BUILD=" KELVOR_BUILD_DIR, "PREFIX=" + prefix});
+}
+
+void ExpectInstallAndUninstall() {
+  ScratchDirectory prefix;
+  ProgramRun install = Make("install", prefix.Path());
+  ASSERT_EQ(install.Status, 0) << install.Out << install.Err;
+  EXPECT_EQ(FilesUnder(prefix.Path()), InstalledPaths(""));
+  ExpectAsBuilt(prefix.Path());
+  ProgramRun uninstall = Make("uninstall", prefix.Path());
+  EXPECT_EQ(uninstall.Status, 0) << uninstall.Out << uninstall.Err;
+  EXPECT_EQ(FilesUnder(prefix.Path()), std::vector<std::string>{});
+  EXPECT_FALSE(std::filesystem::exists(prefix.PathOf("share/doc/kelvor")));
+}
+
+// The lines of `dpkg-deb -c`: mode, owner, size, date, time, path.
+struct Entry {
+  std::string Mode, Owner, Path;
+};
+
+std::vector<Entry> Listed(const std::string& listing) {
+  std::vector<Entry> entries;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    Entry entry;
+    std::string size, date, time;
+    words >> entry.Mode >> entry.Owner >> size >> date >> time >> entry.Path;
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+void ExpectDebianPackage() {
+  ScratchDirectory out;
+  ProgramRun pack = RunProgram(
+      {"cpack", "-G", "DEB", "-B", out.Path(), "--config", KELVOR_BUILD_DIR "/CPackConfig.cmake"}, {out.Path()});
+  ASSERT_EQ(pack.Status, 0) << pack.Out << pack.Err;
+  std::string deb;
+  for (const std::string& name : out.Names())
+    if (name.ends_with(".deb")) deb = out.PathOf(name);
+  ASSERT_FALSE(deb.empty()) << pack.Out;
+
+  ProgramRun list = RunProgram({"dpkg-deb", "-c", deb});
+  ASSERT_EQ(list.Status, 0) << list.Err;
+  std::vector<std::string> files;
+  for (const Entry& entry : Listed(list.Out)) {
+    EXPECT_EQ(entry.Owner, "root/root") << entry.Path;
+    if (entry.Mode[0] == 'd') {
+      EXPECT_EQ(entry.Mode, "drwxr-xr-x") << entry.Path;
+      continue;
+    }
+    files.push_back(entry.Path);
+    for (const InstalledFile& file : Installed) {
+      if (entry.Path == "./usr/" + file.Path) {
+        EXPECT_EQ(entry.Mode, file.Mode) << entry.Path;
+      }
+    }
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, InstalledPaths("./usr/"));
+  ASSERT_EQ(RunProgram({"dpkg-deb", "-x", deb, out.PathOf("root")}).Status, 0);
+  ExpectAsBuilt(out.PathOf("root/usr"));
+
+  ProgramRun control = RunProgram({"dpkg-deb", "-f", deb, "Package", "Version", "Depends"});
+  EXPECT_EQ(control.Out.find("Package: kelvor\n"), 0u) << control.Out;
+  std::string changelog = ReadWholeFile(KELVOR_SOURCE_DIR "/packaging/changelog");
+  std::string version = changelog.substr(changelog.find('(') + 1, changelog.find(')') - changelog.find('(') - 1);
+  EXPECT_NE(control.Out.find("\nVersion: " + version + "\n"), std::string::npos) << "the changelog's top entry";
+  EXPECT_NE(control.Out.find("libc6"), std::string::npos) << control.Out;
+
+  // No copyright file until the project states its licence.
+  if (RunProgram({"sh", "-c", "command -v lintian"}).Status == 0) {
+    ProgramRun lintian =
+        RunProgram({"lintian", "--fail-on", "error,warning", "--suppress-tags", "no-copyright-file", deb});
+    EXPECT_EQ(lintian.Status, 0) << lintian.Out << lintian.Err;
+  }
+}
+
+TEST(Package, InstallUninstallAndTheDebianPackageHoldTheSameFiles) {
+  ExpectInstallAndUninstall();
+  ExpectDebianPackage();
+}
+
+}  // namespace
