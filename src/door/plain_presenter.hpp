@@ -8,7 +8,7 @@ class PlainPresenter final : public Presenter {
  public:
   explicit PlainPresenter(ByteSink& sink) : output_(sink) {}
 
-  void CharacterWritten(std::uint8_t c) override { output_.Append(static_cast<char>(c)); }
+  void CharacterWritten(ScreenCell written) override { output_.Append(static_cast<char>(written.Char)); }
   void Tone() override {}
   void WindowScrolled(Screen&, const Window&) override {}
   void Show(Screen& screen, int, int) override {
