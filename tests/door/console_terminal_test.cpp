@@ -104,7 +104,9 @@ TEST_F(ConsoleOnATerminal, NeverAsksFromTheBackgroundOrOverInputThatWaits) {
       {"in the background", [](TerminalDouble& t) { t.Foreground = false; }, {}},
       {"a line typed ahead", [](TerminalDouble& t) { t.TypedLines = "ls\r"; }, {}},
       // Line editing hides it until the modes change.
-      {"a line being typed", [](TerminalDouble& t) { t.TypedPartly = "ls -l"; }, {"terminal reply mode", "terminal normal mode"}},
+      {"a line being typed",
+       [](TerminalDouble& t) { t.TypedPartly = "ls -l"; },
+       {"terminal reply mode", "terminal normal mode"}},
       {"input that cannot be read", [](TerminalDouble& t) { t.Readable = false; }, {}},
   };
   for (const Obstacle& obstacle : obstacles) {
