@@ -12,12 +12,9 @@ constexpr char PcToAnsiColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 }  // namespace
 
+// What is shown is forgotten once the cursor is located.
 void TerminalPresenter::Restart(bool useColour) {
   useColour_ = useColour;
-  columns_ = 0;
-  rows_ = 0;
-  shown_.clear();
-  cursorColumn_ = 0;
   rendition_ = -1;
   located_ = false;
   streamColumn_ = 0;

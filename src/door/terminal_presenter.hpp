@@ -12,7 +12,8 @@
 // Until the cursor is located, nobody knows where on the screen the text
 // goes, and nobody needs to: text, carriage returns, line feeds and
 // backspaces go out as a stream from wherever the terminal's cursor is,
-// which wraps and scrolls by itself.
+// which wraps and scrolls by itself. Other changes to the model are drawn
+// only once it is located.
 class TerminalPresenter final : public Presenter {
  public:
   explicit TerminalPresenter(ByteSink& sink) : output_(sink) {}

@@ -12,13 +12,13 @@ namespace {
 enum class Room { Ready, Full, Interrupted };
 enum class Waiting { UntilBreak, Never };
 
-// Standard error is shared with the shell and blocking, and stays so: it is
-// never made non-blocking behind others' backs. Once ppoll finds room, a pipe
-// takes up to PIPE_BUF bytes and a serial terminal, whose driver then holds
-// fewer than 256, takes this much (twice it with its line ends expanded)
-// without waiting. A pseudo-terminal may find room for less, and another
-// writer may take the room first: the write then waits in the kernel until
-// the reader takes more, and a break is acted on once it returns.
+// Standard error is shared with the shell and others and is blocking, and
+// it stays so. Writes go in chunks that cannot wait once ppoll has found
+// room: a pipe then takes PIPE_BUF bytes, and a serial terminal, whose
+// driver then holds fewer than 256, takes 256 with the returns its line ends
+// gain. A pseudo-terminal may report room for less, and another writer may
+// take the room first: such a chunk waits inside write until the reader
+// takes more, and a break is acted on only once it returns.
 constexpr size_t ChunkBytes = 256;
 
 // With a break pending, or no wait allowed, only a look. The break signals,
