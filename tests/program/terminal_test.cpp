@@ -181,17 +181,21 @@ TEST(ProgramInTerminal, ABbsScreenStaysAsItWasAroundItsNightlyEvent) {
 
 // `kelvor 0 &` from an interactive shell is a job in the background: it
 // never stops for the terminal and does all its games. With tostop set, it
-// keeps its console text off the terminal instead.
+// keeps its console text off the terminal instead; its report, the run's
+// result, still goes to the terminal.
 TEST(ProgramInTerminal, ARunInTheBackgroundOfAnInteractiveShellRunsToItsEnd) {
   for (bool tostop : {false, true}) {
     SCOPED_TRACE(tostop ? "tostop" : "-tostop");
     GameSet games({1, 3, 200});
+    const std::string kelvor = KELVOR_BINARY;
     const std::string command = std::string("bash --norc --noprofile -i -c '") + (tostop ? "stty tostop; " : "") +
-                                KELVOR_BINARY + " 0 & wait $!; status=$?; stty -tostop; exit $status'";
+                                kelvor + " 0 & wait $!; done=$?; " + kelvor + " 256 & wait $!; refused=$?; " +
+                                "stty -tostop; echo $done $refused > statuses'";
     TmuxSession session(command, games.Path());
-    EXPECT_EQ(session.ExitStatus(), 0);
+    EXPECT_EQ(ReadWholeFile(games.Path() + "/statuses"), "0 201\n");
     ExpectEveryGame(games, GameShape::New);
     EXPECT_EQ(Shows(session, "Kelvor v2.40 by Ashdown"), !tostop);
+    EXPECT_TRUE(Shows(session, "Runtime error 201 at reset.cpp"));
     EXPECT_FALSE(Shows(session, "Stopped"));
   }
 }
