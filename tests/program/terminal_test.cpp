@@ -91,39 +91,36 @@ TEST(ProgramInTerminal, ABreakTypedInTheTerminalShowsItsCaretCOnce) {
 }
 
 // Keys typed ahead while the program works are dropped by a break, also by
-// one that was not typed (which the terminal itself would flush): the next
-// command in the terminal reads nothing of them.
+// one that was not typed (which the terminal itself would flush), and also
+// when the console goes to a log: the next command in the terminal reads
+// nothing of them.
 TEST(ProgramInTerminal, ABreakDropsTheKeysTypedAhead) {
-  ScratchDirectory directory;
-  directory.Write("WAR01.DAT", JoinLines(SampleGameLines(1)));
-  const std::string pause = directory.PathOf("paused");
-  const std::string pidFile = directory.PathOf("pid");
-  // The program keeps the pid of the shell that writes it down.
-  const std::string command = "sh -c 'echo $$ > " + pidFile + "; exec env LD_PRELOAD=" + KELVOR_FAULT_SHIM +
-                              " KELVOR_FAULT_AT=1 KELVOR_PAUSE_FILE=" + pause + " " + KELVOR_BINARY +
-                              " 0'; status=$?; bash -c 'read -t 1 typed; echo \"typed [$typed]\"'; "
-                              "(exit $status)";
-  TmuxSession session(command, directory.Path(), [&](TmuxSession& running) {
-    for (int waited = 0; waited < 500 && !std::filesystem::exists(pause); ++waited)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    running.SendKeys("xyzzy Enter");
-    auto echoed = [&running] {
-      std::vector<std::string> rows = running.Rows();
-      return std::any_of(rows.begin(), rows.end(),
-                         [](const std::string& row) { return row.find("xyzzy") != std::string::npos; });
-    };
-    for (int waited = 0; waited < 500 && !echoed(); ++waited)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    kill(std::stoi(ReadWholeFile(pidFile)), SIGINT);
-    std::filesystem::remove(pause);
-  });
-  EXPECT_EQ(session.ExitStatus(), 255);
-  std::vector<std::string> rows = session.Rows();
-  auto typed =
-      std::find_if(rows.begin(), rows.end(), [](const std::string& row) { return row.starts_with("typed ["); });
-  ASSERT_NE(typed, rows.end());
-  EXPECT_EQ(*typed, "typed []");
-  EXPECT_EQ(directory.Read("WAR01.DAT"), JoinLines(SampleGameLines(1)));
+  for (const char* console : {"", " 2>console.log"}) {
+    SCOPED_TRACE(console);
+    ScratchDirectory directory;
+    directory.Write("WAR01.DAT", JoinLines(SampleGameLines(1)));
+    const std::string pause = directory.PathOf("paused");
+    const std::string pidFile = directory.PathOf("pid");
+    // The program keeps the pid of the shell that writes it down.
+    const std::string command = "sh -c 'echo $$ > " + pidFile + "; exec env LD_PRELOAD=" + KELVOR_FAULT_SHIM +
+                                " KELVOR_FAULT_AT=1 KELVOR_PAUSE_FILE=" + pause + " " + KELVOR_BINARY + " 0" +
+                                console + "'; status=$?; bash -c 'read -t 1 typed; echo \"typed [$typed]\"'; "
+                                "(exit $status)";
+    TmuxSession session(command, directory.Path(), [&](TmuxSession& running) {
+      WaitUntil([&] { return std::filesystem::exists(pause); });
+      running.SendKeys("xyzzy Enter");
+      WaitUntil([&] { return Shows(running, "xyzzy"); });
+      kill(std::stoi(ReadWholeFile(pidFile)), SIGINT);
+      std::filesystem::remove(pause);
+    });
+    EXPECT_EQ(session.ExitStatus(), 255);
+    std::vector<std::string> rows = session.Rows();
+    auto typed =
+        std::find_if(rows.begin(), rows.end(), [](const std::string& row) { return row.starts_with("typed ["); });
+    ASSERT_NE(typed, rows.end());
+    EXPECT_EQ(*typed, "typed []");
+    EXPECT_EQ(directory.Read("WAR01.DAT"), JoinLines(SampleGameLines(1)));
+  }
 }
 
 // Each game's progress takes the place of the last on the terminal.
