@@ -1,5 +1,6 @@
 #include "door/console.hpp"
 
+#include "door/cursor_query.hpp"
 #include "door/plain_presenter.hpp"
 #include "door/terminal_presenter.hpp"
 #include "host/terminal.hpp"
@@ -17,22 +18,29 @@ struct Console {
   int CursorRow = 1;
   std::uint8_t Attribute = StartAttribute;
   Presenter* Device = nullptr;
+  // The model's cursor is where the device's is. On a terminal it is not at
+  // first: the console finds out only when an operation needs to know.
+  bool Located = true;
+  bool TerminalAnswers = true;
 };
 
 Console console;
-TerminalDevice terminal;
 
 // Remembers a break that cut the console's output short: the console then
-// acts on it at once, whatever operation it was in.
+// acts on it at once, whatever operation it was in. Once the run ends no
+// break can end a wait any more, so nothing waits.
 class TerminalSink final : public ByteSink {
  public:
   void Write(std::string_view bytes) override {
-    if (WriteTerminal(terminal, bytes) == OutputEnd::CutByBreak) cutByBreak_ = true;
+    if (ending_) Terminal().WriteWithoutWaiting(bytes);
+    else if (Terminal().Write(bytes) == OutputEnd::CutByBreak) cutByBreak_ = true;
   }
   bool CutByBreak() const { return cutByBreak_; }
+  void End() { ending_ = true; }
 
  private:
   bool cutByBreak_ = false;
+  bool ending_ = false;
 };
 
 TerminalSink terminalSink;
@@ -43,13 +51,42 @@ void Present() {
   if (console.Device != nullptr) console.Device->Show(console.Cells, console.CursorColumn, console.CursorRow);
 }
 
-void Start(int columns, int rows, int cursorColumn, int cursorRow, Presenter* device) {
+void PlaceCursor(int column, int row) {
+  console.CursorColumn = column >= 1 && column <= console.Cells.Columns() ? column : 1;
+  console.CursorRow = row >= 1 && row <= console.Cells.Rows() ? row : console.Cells.Rows();
+}
+
+void Start(int columns, int rows, int cursorColumn, int cursorRow, Presenter* device, bool located) {
   console.Cells.Resize(columns, rows);
   console.Area = {1, 1, columns, rows};
-  console.CursorColumn = cursorColumn >= 1 && cursorColumn <= columns ? cursorColumn : 1;
-  console.CursorRow = cursorRow >= 1 && cursorRow <= rows ? cursorRow : rows;
+  PlaceCursor(cursorColumn, cursorRow);
   console.Attribute = StartAttribute;
   console.Device = device;
+  console.Located = located;
+  console.TerminalAnswers = true;
+  if (located && device != nullptr) device->CursorLocated();
+}
+
+// An operation that puts the cursor at a position of its own choosing.
+void CursorPlaced() {
+  if (console.Located) return;
+  console.Located = true;
+  console.Device->CursorLocated();
+}
+
+// An operation that needs the cursor's position. Text, carriage returns and
+// line feeds never do: they go wherever the terminal's cursor is. When the
+// terminal cannot be asked, or does not answer, the model's own guess
+// stands: the last row, from the left edge on.
+void Locate() {
+  if (console.Located || !console.TerminalAnswers) return;
+  int column = 0;
+  int row = 0;
+  CursorAnswer answer = AskCursorPosition(column, row);
+  if (answer == CursorAnswer::NotGiven) console.TerminalAnswers = false;
+  if (answer != CursorAnswer::Given) return;
+  PlaceCursor(column, row);
+  CursorPlaced();
 }
 
 void LineFeed() {
@@ -62,7 +99,7 @@ void LineFeed() {
 }
 
 void PutCharacter(std::uint8_t c) {
-  if (console.Device != nullptr) console.Device->CharacterWritten(c);
+  if (console.Device != nullptr) console.Device->CharacterWritten({c, console.Attribute});
   switch (c) {
     case 7:
       if (console.Device != nullptr) console.Device->Tone();
@@ -86,12 +123,20 @@ void PutCharacter(std::uint8_t c) {
 }
 
 // The "^C" and its line end are shown as far as they go without waiting:
-// the break is still pending.
+// the break is still pending. The keys typed ahead belong to whoever has
+// the terminal's foreground, and only Kelvor's own are dropped.
 [[noreturn]] void StopOnBreak() {
-  DiscardTerminalInput(terminal);
+  if (Terminal().InForeground()) Terminal().DiscardInput();
+  if (console.Device != nullptr) console.Device->ReturnToCursor();
   for (char c : std::string_view("^C\r\n")) PutCharacter(static_cast<std::uint8_t>(c));
   Present();
   RaiseBreakRequest();
+}
+
+void EndConsoleText() {
+  if (console.Device == nullptr) return;
+  terminalSink.End();
+  console.Device->Finish();
 }
 
 void Show() {
@@ -112,39 +157,45 @@ void EndWriteOperation() {
 void ConsoleStart() {
   static PlainPresenter plain(terminalSink);
   static TerminalPresenter smart(terminalSink);
-  terminal = OpenTerminalDevice();
-  int column = 1;
-  int row = terminal.Rows;
-  QueryCursorPosition(terminal, column, row);
+  const TerminalTraits traits = Terminal().Open();
   Presenter* device = &plain;
-  if (terminal.IsTerminal) {
-    smart.SetColour(terminal.UseColour);
+  if (traits.DrawsSequences) {
+    smart.Restart(traits.UseColour);
     device = &smart;
   }
-  Start(terminal.Columns, terminal.Rows, column, row, device);
+  Start(traits.Columns, traits.Rows, 1, traits.Rows, device, !traits.DrawsSequences);
+  SetConsoleEnding(EndConsoleText);
 }
 
-void ConsoleStartDetached(int columns, int rows) { Start(columns, rows, 1, 1, nullptr); }
+void ConsoleStartDetached(int columns, int rows) { Start(columns, rows, 1, 1, nullptr, true); }
 
 void ConsoleStartPresenting(Presenter& presenter, int columns, int rows, int cursorColumn, int cursorRow) {
-  Start(columns, rows, cursorColumn, cursorRow, &presenter);
+  Start(columns, rows, cursorColumn, cursorRow, &presenter, true);
 }
 
 void ConsoleSetCursor(int column, int row) {
   const Window& area = console.Area;
   if (column < 1 || row < 1 || column > area.Right - area.Left + 1 || row > area.Bottom - area.Top + 1) return;
+  CursorPlaced();
   console.CursorColumn = area.Left + column - 1;
   console.CursorRow = area.Top + row - 1;
   Show();
 }
 
-int ConsoleCursorColumn() { return console.CursorColumn - console.Area.Left + 1; }
+int ConsoleCursorColumn() {
+  Locate();
+  return console.CursorColumn - console.Area.Left + 1;
+}
 
-int ConsoleCursorRow() { return console.CursorRow - console.Area.Top + 1; }
+int ConsoleCursorRow() {
+  Locate();
+  return console.CursorRow - console.Area.Top + 1;
+}
 
 void ConsoleSetWindow(int left, int top, int right, int bottom) {
   if (left < 1 || left > right || right > console.Cells.Columns()) return;
   if (top < 1 || top > bottom || bottom > console.Cells.Rows()) return;
+  CursorPlaced();
   console.Area = {left, top, right, bottom};
   console.CursorColumn = left;
   console.CursorRow = top;
@@ -152,6 +203,7 @@ void ConsoleSetWindow(int left, int top, int right, int bottom) {
 }
 
 void ConsoleClearWindow() {
+  CursorPlaced();
   console.Cells.Fill(console.Area, Blank());
   console.CursorColumn = console.Area.Left;
   console.CursorRow = console.Area.Top;
@@ -159,6 +211,7 @@ void ConsoleClearWindow() {
 }
 
 void ConsoleClearLineEnd() {
+  Locate();
   console.Cells.Fill({console.CursorColumn, console.CursorRow, console.Area.Right, console.CursorRow}, Blank());
   Show();
 }

@@ -10,8 +10,11 @@
 // current attribute, mirrored on the device by a presenter. Columns and rows
 // of the operations count from 1 at the window's top-left corner.
 
-// Start-up on the host's terminal device: the window is the whole screen,
-// the attribute is 07h, and the cursor stays where the terminal has it.
+// Start-up on the bound terminal, standard error: the window is the whole
+// screen, the attribute is 07h, and the cursor stays where the terminal has
+// it; where that is, is asked only when an operation needs to know. On a
+// device that is no terminal, the text is a log of lines. Whatever ends the
+// process, the console's text ends whole.
 void ConsoleStart();
 // A screen of the given size with nothing behind it, for tests and tools.
 void ConsoleStartDetached(int columns, int rows);

@@ -12,8 +12,9 @@ class Presenter {
  public:
   virtual ~Presenter() = default;
 
-  // Every byte handed to the console's character output, before it acts.
-  virtual void CharacterWritten(std::uint8_t c) = 0;
+  // Every byte handed to the console's character output, in the attribute
+  // it is written in, before it acts.
+  virtual void CharacterWritten(ScreenCell written) = 0;
   // The PC speaker was asked for an audible tone.
   virtual void Tone() = 0;
   // The model has just scrolled the window up by one row.
@@ -21,6 +22,14 @@ class Presenter {
   // Brings the device up to date with the model and its cursor (screen
   // coordinates), then forgets the model's changes.
   virtual void Show(Screen& screen, int cursorColumn, int cursorRow) = 0;
+
+  // From now on the model's cursor and positions are the device's own.
+  virtual void CursorLocated() {}
+  // The terminal may have echoed a typed break key at its cursor: what
+  // comes next goes where the last operation left off.
+  virtual void ReturnToCursor() {}
+  // The run ends: whatever the device needs so that its text ends whole.
+  virtual void Finish() {}
 };
 
 #include <string_view>

@@ -21,12 +21,23 @@ void Screen::ScrollUp(const Window& window, ScreenCell fill) {
   const int width = window.Right - window.Left + 1;
   for (int row = window.Top; row < window.Bottom; ++row) {
     std::copy_n(&cells_[Index(window.Left, row + 1)], width, &cells_[Index(window.Left, row)]);
-    changedFrom_[static_cast<std::size_t>(row - 1)] = changedFrom_[static_cast<std::size_t>(row)];
-    changedTo_[static_cast<std::size_t>(row - 1)] = changedTo_[static_cast<std::size_t>(row)];
+    KeepChangesOutside(row, window.Left, window.Right);
+    const int from = std::max(ChangedFrom(row + 1), window.Left);
+    const int to = std::min(ChangedTo(row + 1), window.Right);
+    if (from <= to) MarkChanged(row, from, to);
   }
-  changedFrom_[static_cast<std::size_t>(window.Bottom - 1)] = columns_ + 1;
-  changedTo_[static_cast<std::size_t>(window.Bottom - 1)] = 0;
+  KeepChangesOutside(window.Bottom, window.Left, window.Right);
   Fill({window.Left, window.Bottom, window.Right, window.Bottom}, fill);
+}
+
+// The record is one range a row: what is left of it on both sides of the
+// columns becomes one range again, which may span them.
+void Screen::KeepChangesOutside(int row, int left, int right) {
+  const int from = ChangedFrom(row);
+  const int to = ChangedTo(row);
+  ForgetChanges(row);
+  if (from < left) MarkChanged(row, from, std::min(to, left - 1));
+  if (to > right) MarkChanged(row, std::max(from, right + 1), to);
 }
 
 void Screen::MarkChanged(const Window& area) {

@@ -36,7 +36,8 @@ class Screen {
   }
   void Fill(const Window& area, ScreenCell cell);
   // Moves the window's rows up by one and fills its bottom row. The record
-  // of changes moves with the cells, as it does on a device that scrolls too.
+  // of changes inside the window moves with the cells, as it does on a device
+  // that scrolls the window too; changes beside the window stay on their row.
   void ScrollUp(const Window& window, ScreenCell fill);
   // For a device that cannot move the area: all of it must be drawn again.
   void MarkChanged(const Window& area);
@@ -56,6 +57,12 @@ class Screen {
     if (from < changedFrom) changedFrom = from;
     if (to > changedTo) changedTo = to;
   }
+  void ForgetChanges(int row) {
+    changedFrom_[static_cast<std::size_t>(row - 1)] = columns_ + 1;
+    changedTo_[static_cast<std::size_t>(row - 1)] = 0;
+  }
+  // Keeps of a row's record only what lies outside the columns from `left` to `right`.
+  void KeepChangesOutside(int row, int left, int right);
 
   int columns_ = 0;
   int rows_ = 0;

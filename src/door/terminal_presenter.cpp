@@ -12,6 +12,61 @@ constexpr char PcToAnsiColour[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 }  // namespace
 
+// What is shown is forgotten once the cursor is located.
+void TerminalPresenter::Restart(bool useColour) {
+  useColour_ = useColour;
+  rendition_ = -1;
+  located_ = false;
+  streamColumn_ = 0;
+}
+
+void TerminalPresenter::CharacterWritten(ScreenCell written) {
+  if (!located_) Stream(written);
+}
+
+// A line feed keeps the column, as the PC's does; the terminal's own may go
+// back to the left edge too (onlcr), so away from it one that cannot is sent.
+// Once the text has reached the right edge, the terminal's wrap decides
+// where the cursor is.
+void TerminalPresenter::Stream(ScreenCell written) {
+  switch (written.Char) {
+    case 7:  // Tone rings it
+      return;
+    case 8:
+      output_.Append('\b');
+      if (streamColumn_ > 1) --streamColumn_;
+      return;
+    case 10:
+      output_.Append(streamColumn_ == 1 ? "\n" : "\x1b" "D");
+      return;
+    case 13:
+      output_.Append('\r');
+      streamColumn_ = 1;
+      return;
+    default:
+      SetRendition(written.Attribute);
+      output_.Append(CodePageGlyph(written.Char));
+      if (streamColumn_ > 0) ++streamColumn_;
+      if (columns_ > 0 && streamColumn_ > columns_) streamColumn_ = 0;
+  }
+}
+
+void TerminalPresenter::CursorLocated() {
+  located_ = true;
+  shown_.assign(shown_.size(), ShownCell{});
+  cursorColumn_ = 0;
+}
+
+// A located cursor is placed afresh by every operation anyway.
+void TerminalPresenter::ReturnToCursor() {
+  if (located_ || streamColumn_ == 0) return;
+  output_.Append('\r');
+  if (streamColumn_ == 1) return;
+  output_.Append("\x1b[");
+  AppendNumber(streamColumn_ - 1);
+  output_.Append('C');
+}
+
 void TerminalPresenter::Fit(const Screen& screen) {
   if (screen.Columns() == columns_ && screen.Rows() == rows_) return;
   columns_ = screen.Columns();
@@ -23,6 +78,7 @@ void TerminalPresenter::Fit(const Screen& screen) {
 // scrollback keeps the lines; a narrower one is simply redrawn.
 void TerminalPresenter::WindowScrolled(Screen& screen, const Window& window) {
   Fit(screen);
+  if (!located_) return;  // the stream's line feed scrolled the terminal
   if (window.Left != 1 || window.Right != columns_) {
     screen.MarkChanged(window);
     return;
@@ -47,6 +103,11 @@ void TerminalPresenter::WindowScrolled(Screen& screen, const Window& window) {
 
 void TerminalPresenter::Show(Screen& screen, int cursorColumn, int cursorRow) {
   Fit(screen);
+  if (!located_) {
+    screen.ClearChanges();
+    output_.Flush();
+    return;
+  }
   for (int row = 1; row <= rows_; ++row) {
     for (int column = screen.ChangedFrom(row); column <= screen.ChangedTo(row); ++column) {
       const ScreenCell& cell = screen.Cell(column, row);

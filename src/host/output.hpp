@@ -12,3 +12,7 @@ enum class OutputEnd {
 // is pending. A break ends the wait at once, whenever it comes; what can
 // still go without waiting goes, the rest is dropped.
 OutputEnd WriteOutput(int descriptor, std::string_view bytes);
+
+// Writes what can go at once and drops the rest: for the last bytes of a
+// run that is ending, when a break could no longer end a wait.
+void WriteOutputWithoutWaiting(int descriptor, std::string_view bytes);

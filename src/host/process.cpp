@@ -2,6 +2,11 @@
 
 #include <unistd.h>
 
+#include "host/terminal.hpp"
+
 OutputEnd WriteStandardOutput(std::string_view bytes) { return WriteOutput(STDOUT_FILENO, bytes); }
 
-void ExitProcess(int status) { _exit(status); }
+void ExitProcess(int status) {
+  EndConsole();
+  _exit(status);
+}

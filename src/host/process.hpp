@@ -8,4 +8,5 @@
 // file descriptor 1, never through the console.
 OutputEnd WriteStandardOutput(std::string_view bytes);
 
+// Lets the console end its stream first (EndConsole), then ends the process.
 [[noreturn]] void ExitProcess(int status);

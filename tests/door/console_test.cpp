@@ -118,15 +118,17 @@ TEST(Console, ColoursKeepTheOtherBitsOfTheAttribute) {
 }
 
 // In a death test's child: a new session whose controlling terminal is a
-// pseudo-terminal that nobody reads.
+// pseudo-terminal that nobody reads, standard error on it, blocking as a
+// shell gives it. The descriptor returned is another of its own, for filling.
 int TakeUnreadTerminal() {
   setsid();
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::_Exit(2);
-  int terminal = open(ptsname(master), O_RDWR | O_NONBLOCK);
-  if (terminal < 0) std::_Exit(3);
+  int console = open(ptsname(master), O_RDWR);
+  int filler = open(ptsname(master), O_RDWR | O_NONBLOCK | O_NOCTTY);
+  if (console < 0 || filler < 0 || dup2(console, STDERR_FILENO) < 0) std::_Exit(3);
   setenv("TERM", "xterm", 1);
-  return terminal;
+  return filler;
 }
 
 // Full for good: the terminal moves what was written on to its other side

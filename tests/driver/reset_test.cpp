@@ -59,6 +59,7 @@ TEST(StartUp, SetsTheDoorLayerToItsStartState) {
     EXPECT_EQ(ConsoleAttribute(), 0x07);
     EXPECT_EQ(EventLog::Shared().Events(),
               (std::vector<std::string>{"int 21 AX=2B01 BX=0000 CX=4445 DX=5351"}));
+    EXPECT_EQ(bench.ConsoleTerminal.Written(), "") << "the terminal is asked nothing";
   }
 }
 

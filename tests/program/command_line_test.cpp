@@ -53,16 +53,16 @@ TEST(Program, TheReportFollowsARedirectedStandardOutputAndTheConsoleDoesNot) {
 struct ProbeCase {
   const char* Argument;
   std::vector<int> Present;
-  std::string Progress;
+  std::string Progress;  // the console text between the banner and the end
 };
 
-TEST(Program, ShowsTheProgressOfEachGameThatExistsOnOneLine) {
+TEST(Program, LogsTheProgressOfEachGameThatExistsOnALineOfItsOwn) {
   const ProbeCase cases[] = {
-      {"0", {1, 3, 200}, "\rProcessing game #1\rProcessing game #3\rProcessing game #200"},
-      {"12abc", {10, 12}, "\rProcessing game #12"},
-      {"$A", {10, 12}, "\rProcessing game #10"},
-      {"7", {1, 3}, ""},
-      {"abc", {5}, "\rProcessing game #5"},
+      {"0", {1, 3, 200}, "Processing game #1\r\nProcessing game #3\r\nProcessing game #200\r\n"},
+      {"12abc", {10, 12}, "Processing game #12\r\n"},
+      {"$A", {10, 12}, "Processing game #10\r\n"},
+      {"7", {1, 3}, "\r\n"},
+      {"abc", {5}, "Processing game #5\r\n"},
   };
   for (const ProbeCase& c : cases) {
     ScratchDirectory directory;
@@ -72,7 +72,7 @@ TEST(Program, ShowsTheProgressOfEachGameThatExistsOnOneLine) {
     }
     ProgramRun run = RunKelvor({c.Argument}, {directory.Path()});
     EXPECT_EQ(run.Status, 0) << c.Argument << run.Out;
-    EXPECT_EQ(run.Err, Banner + c.Progress + "\r\n") << c.Argument;
+    EXPECT_EQ(run.Err, Banner + c.Progress) << c.Argument;
   }
 }
 
@@ -100,7 +100,7 @@ TEST(Program, ABreakStopsRightAfterTheNextConsoleText) {
                                        {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_SIGNAL=" + std::to_string(signal),
                                         "KELVOR_FAULT_AT=" + std::to_string(probeOfGame2)}});
     EXPECT_EQ(run.Status, 255) << signal;
-    EXPECT_EQ(run.Err, Banner + "\rProcessing game #1\rProcessing game #3^C\r\n") << signal;
+    EXPECT_EQ(run.Err, Banner + "Processing game #1\r\nProcessing game #3^C\r\n") << signal;
     EXPECT_EQ(run.Out, "");
     EXPECT_NE(ReadWholeFile(directory.PathOf("WAR01.DAT")), JoinLines(SampleGameLines(1))) << "game 1 is done";
     EXPECT_EQ(ReadWholeFile(directory.PathOf("WAR03.DAT")), JoinLines(SampleGameLines(3))) << "game 3 is never loaded";
@@ -116,7 +116,7 @@ TEST(Program, ABreakSignalIgnoredAtStartStaysIgnored) {
                                    KELVOR_BINARY + "' 0"},
                               {directory.Path(), {"KELVOR_SIGNAL=2", "KELVOR_FAULT_AT=1"}});
   EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Err, Banner + "\rProcessing game #1\r\n");
+  EXPECT_EQ(run.Err, Banner + "Processing game #1\r\n");
 }
 
 // A break that comes once the end has begun, just as the program puts the

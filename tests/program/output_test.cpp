@@ -193,7 +193,7 @@ TEST(Output, AWritePastTheFileSizeLimitIsADiskWriteError) {
   run.FileSizeLimit = 512;
   EXPECT_EQ(RunGuarded(run), 101);
   EXPECT_THAT(report.Text(), testing::MatchesRegex("Runtime error 101 at [a-z_]+\\.cpp:[0-9]+\\.\r\n"));
-  EXPECT_EQ(console.Text(), Banner + "\rProcessing game #1");
+  EXPECT_EQ(console.Text(), Banner + "Processing game #1\r\n");
   ExpectGames(games, GameShape::Old);
 }
 

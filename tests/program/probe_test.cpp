@@ -22,8 +22,8 @@ void ExpectSkipped(const ProgramRun& run, const GameSet& games, int skipped) {
   EXPECT_EQ(run.Out, "");
   std::string progress;
   for (int game : games.Games())
-    if (game != skipped) progress += "\rProcessing game #" + std::to_string(game);
-  EXPECT_EQ(run.Err, Banner + progress + "\r\n");
+    if (game != skipped) progress += "Processing game #" + std::to_string(game) + "\r\n";
+  EXPECT_EQ(run.Err, Banner + progress);
   for (int game : games.Games())
     EXPECT_EQ(games.ShapeOf(game), game == skipped ? GameShape::Old : GameShape::New) << game;
 }

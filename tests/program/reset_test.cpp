@@ -69,7 +69,7 @@ TEST(Program, ResetsOneGame) {
   ProgramRun run = RunTimed({"7"}, {dir.Path(), {}}, window);
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Out, "");
-  EXPECT_EQ(run.Err, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #7\r\n");
+  EXPECT_EQ(run.Err, "Kelvor v2.40 by Ashdown\r\nProcessing game #7\r\n");
   ExpectReset(dir.Read("WAR07.DAT"), game, window);
   EXPECT_EQ(dir.Read("WAR08.DAT"), JoinLines(SampleGameLines(8)));
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAR07.DAT", "WAR08.DAT"}));
@@ -84,7 +84,7 @@ TEST(Program, ResetsEveryGameInOrder) {
   ProgramRun run = RunTimed({"0"}, {dir.Path(), {}}, window);
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Err,
-            "Kelvor v2.40 by Ashdown\r\n\rProcessing game #1\rProcessing game #3\rProcessing game #200\r\n");
+            "Kelvor v2.40 by Ashdown\r\nProcessing game #1\r\nProcessing game #3\r\nProcessing game #200\r\n");
   ExpectReset(dir.Read("WAR01.DAT"), SampleGameLines(1), window);
   ExpectReset(dir.Read("WAR03.DAT"), SampleGameLines(3), window);
   ExpectReset(dir.Read("WAR200.DAT"), SampleGameLines(200), window);
@@ -129,7 +129,7 @@ void RunGameCase(const GameCase& c) {
     ExpectReset(dir.Read("WAR09.DAT"), SampleGameLines(9), window);
   } else {
     ExpectReport(run, c.status);
-    EXPECT_EQ(run.Err, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #1\rProcessing game #5");
+    EXPECT_EQ(run.Err, "Kelvor v2.40 by Ashdown\r\nProcessing game #1\r\nProcessing game #5\r\n");
     EXPECT_EQ(dir.Read("WAR05.DAT"), c.bytes);
     EXPECT_EQ(dir.Read("WAR09.DAT"), JoinLines(SampleGameLines(9)));
   }
@@ -267,7 +267,7 @@ TEST(Program, DirectoryNamedLikeAGameIsRefused) {
   RunWindow window;
   ProgramRun run = RunTimed({"0"}, {dir.Path(), {}}, window);
   ExpectReport(run, 5);
-  EXPECT_EQ(run.Err, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #4");
+  EXPECT_EQ(run.Err, "Kelvor v2.40 by Ashdown\r\nProcessing game #4\r\n");
   ExpectReset(dir.Read("WAR04.DAT"), SampleGameLines(4), window);
   EXPECT_EQ(dir.Read("WAR06.DAT"), JoinLines(SampleGameLines(6)));
 }
@@ -332,7 +332,7 @@ TEST(Program, AKillAtAnyMomentLeavesTheGameWhole) {
     ++killedWithLeftover;
     ProgramRun next = RunTimed({"0"}, {dir.Path(), {}}, window);
     EXPECT_EQ(next.Status, 0);
-    EXPECT_EQ(next.Err, "Kelvor v2.40 by Ashdown\r\n\rProcessing game #7\r\n");
+    EXPECT_EQ(next.Err, "Kelvor v2.40 by Ashdown\r\nProcessing game #7\r\n");
     ExpectReset(dir.Read("WAR07.DAT"), SampleGameLines(7), window);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR07.DAT"});
   }

@@ -65,9 +65,9 @@ TEST(ProgramTimeclock, RefusesAGameWhoseTimeclockLiesAheadOrTooFarBack) {
     EXPECT_EQ(run.Status, 0) << c.Name;
     EXPECT_EQ(run.Out, "") << c.Name;
     EXPECT_NE(dir.Read("WAR01.DAT"), first) << c.Name << ": an earlier game stays rewritten";
-    const std::string progress = "Kelvor v2.40 by Ashdown\r\n\rProcessing game #1\rProcessing game #3";
+    const std::string progress = "Kelvor v2.40 by Ashdown\r\nProcessing game #1\r\nProcessing game #3";
     if (c.Plausible) {
-      EXPECT_EQ(run.Err, progress + "\rProcessing game #5\r\n") << c.Name;
+      EXPECT_EQ(run.Err, progress + "\r\nProcessing game #5\r\n") << c.Name;
       EXPECT_NE(dir.Read("WAR03.DAT"), checked) << c.Name;
       EXPECT_NE(dir.Read("WAR05.DAT"), later) << c.Name;
     } else {

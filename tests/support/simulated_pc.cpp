@@ -69,7 +69,8 @@ bool EventLog::Overflowed() const { return Region().Overflowed; }
 
 ScreenSnapshot& SharedScreen() { return Region().Screen; }
 
-void ScreenWitness::CharacterWritten(std::uint8_t c) {
+void ScreenWitness::CharacterWritten(ScreenCell written) {
+  const std::uint8_t c = written.Char;
   if (c >= 0x20 && c < 0x7F) {
     EventLog::Shared().Add("show '%c'", c);
   } else {

@@ -11,6 +11,7 @@
 #include "host/files.hpp"
 #include "host/interrupts.hpp"
 #include "host/port_bus.hpp"
+#include "support/terminal_double.hpp"
 
 // Doubles of the PC around the door layer. Everything they see goes, as one
 // line of text each and in order, into one log kept in memory shared with
@@ -43,7 +44,7 @@ ScreenSnapshot& SharedScreen();
 // and snapshots the screen after every operation.
 class ScreenWitness final : public Presenter {
  public:
-  void CharacterWritten(std::uint8_t c) override;
+  void CharacterWritten(ScreenCell written) override;
   void Tone() override {}
   void WindowScrolled(Screen&, const Window&) override {}
   void Show(Screen& screen, int cursorColumn, int cursorRow) override;
@@ -114,9 +115,9 @@ class ClosingFiles final : public HostFiles {
   FileError SyncDirectories() override { return 0; }
 };
 
-// The door layer's globals at their start values, the doubles bound, an
-// 80 x 25 console shown through a ScreenWitness, the interpreter reset, and
-// an empty log.
+// The door layer's globals at their start values, the doubles bound (a
+// terminal among them), an 80 x 25 console shown through a ScreenWitness,
+// the interpreter reset, and an empty log.
 class DoorBench {
  public:
   DoorBench();
@@ -128,6 +129,7 @@ class DoorBench {
   SimulatedPc Pc;
   ClosingFiles DoorFiles;
   ScreenWitness Witness;
+  TerminalDouble ConsoleTerminal;  // a start-up never asks the developer's own
 
  private:
   Interrupts* previousInterrupts_;

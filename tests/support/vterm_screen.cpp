@@ -55,6 +55,19 @@ VtermScreen::Cell VtermScreen::CellAt(int column, int row) const {
   };
 }
 
+std::string VtermScreen::RowText(int row) const {
+  int columns = 0;
+  int rows = 0;
+  vterm_get_size(terminal_, &rows, &columns);
+  std::string text;
+  for (int column = 1; column <= columns; ++column) {
+    const char32_t glyph = CellAt(column, row).Glyph;
+    text += glyph < 0x80 ? static_cast<char>(glyph) : '?';
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
 int VtermScreen::CursorColumn() const {
   VTermPos position;
   vterm_state_get_cursorpos(vterm_obtain_state(terminal_), &position);

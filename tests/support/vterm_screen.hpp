@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 #include <string_view>
 
 #include "door/presenter.hpp"
@@ -34,6 +35,8 @@ class VtermScreen final : public ByteSink {
   void Write(std::string_view bytes) override;
 
   Cell CellAt(int column, int row) const;
+  // A row's characters, trailing blanks removed; any beyond ASCII shows as '?'.
+  std::string RowText(int row) const;
   int CursorColumn() const;
   int CursorRow() const;
   // Bells rung and lines scrolled off the top into the scrollback so far.
