@@ -9,11 +9,6 @@ namespace {
 
 __extension__ typedef unsigned __int128 Wide;
 
-// The program divides only by constants other than zero; should a zero
-// divisor ever reach here, it ends the run as the coprocessor's divide
-// fault would, rather than inventing a value.
-constexpr std::uint8_t DivisionByZero = 200;
-
 constexpr std::uint64_t TopBit = std::uint64_t{1} << 63;
 
 int BitLength(Wide value) {
@@ -126,6 +121,9 @@ Extended operator*(Extended a, Extended b) {
 }
 
 Extended operator/(Extended a, Extended b) {
+  // The program divides only by constants other than zero; should a zero
+  // divisor ever reach here, it ends the run as the coprocessor's divide
+  // fault would, rather than inventing a value.
   if (IsZero(b)) FailProgram(DivisionByZero);
   if (IsZero(a)) return {};
   Wide numerator = Wide{a.significand_} << 64;

@@ -10,6 +10,7 @@
 #include "door/door_settings.hpp"
 #include "door/probes.hpp"
 #include "driver/command_line.hpp"
+#include "game/failure_words.hpp"
 #include "game/game_io.hpp"
 #include "game/game_state.hpp"
 #include "game/timeclock.hpp"
@@ -17,11 +18,35 @@
 
 namespace {
 
-constexpr GameNumber FirstGame = 1;
-constexpr GameNumber LastGame = 255;
 constexpr std::int32_t DayOffset = 1;
 // A game that someone else keeps rewriting while it is in hand is in use.
 constexpr int MostLoads = 3;
+
+void ShowSyntax() {
+  ConsoleWriteLine("SYNTAX: KELVOR game");
+  ConsoleWriteLine(" Sets all last-played dates to one day ago.");
+  ConsoleWriteLine(" game = game number to process, or 0 to process ALL games.");
+}
+
+void TellArgumentFailure(std::uint8_t number, bool) {
+  ShortString words = ShortString("the game number must be 0 to ") + IntText(LastGame).View();
+  TellSysop("kelvor", (words + " (error " + IntText(number).View() + ")").View());
+}
+
+void ResetGames(std::string_view argument) {
+  SetFailureWords(TellArgumentFailure);
+  std::int32_t number = LeadingNumber(argument);
+  RangeCheck(number, 0, 65535);
+  std::uint16_t requestedGame = static_cast<std::uint16_t>(number);
+  if (requestedGame != 0) RangeCheck(requestedGame, FirstGame, LastGame);
+  SetFailureWords(TellFailure);
+  OpenGameDirectory();
+  if (requestedGame != 0) {
+    ResetGame(requestedGame);
+  } else {
+    for (std::uint16_t loopGame = FirstGame; loopGame <= LastGame; ++loopGame) ResetGame(loopGame);
+  }
+}
 
 }  // namespace
 
@@ -29,20 +54,9 @@ void Main(int argumentCount, const char* const* arguments) {
   if (DoorSettings.MouseInUse) MouseHideCursor();
   ConsoleWriteLine("Kelvor v2.40 by Ashdown");
   if (std::optional<ShortString> argument = FirstArgument(argumentCount, arguments)) {
-    std::int32_t number = LeadingNumber(argument->View());
-    RangeCheck(number, 0, 65535);
-    std::uint16_t requestedGame = static_cast<std::uint16_t>(number);
-    if (requestedGame != 0) RangeCheck(requestedGame, FirstGame, LastGame);
-    OpenGameDirectory();
-    if (requestedGame != 0) {
-      ResetGame(requestedGame);
-    } else {
-      for (std::uint16_t loopGame = FirstGame; loopGame <= LastGame; ++loopGame) ResetGame(loopGame);
-    }
+    ResetGames(argument->View());
   } else {
-    ConsoleWriteLine("SYNTAX: KELVOR game");
-    ConsoleWriteLine(" Sets all last-played dates to one day ago.");
-    ConsoleWriteLine(" game = game number to process, or 0 to process ALL games.");
+    ShowSyntax();
   }
   ConsoleWriteLine("");
 }
@@ -57,6 +71,6 @@ void ResetGame(GameNumber game) {
       lastPlayed = NarrowToFileReal(Now().Widen() - Extended::FromInteger(DayOffset));
     }
     if (SaveGame(game)) return;
-    if (load == MostLoads) FailProgram(AccessDenied);
+    if (load == MostLoads) FailWithCause(FileFailure::KeptChanging);
   }
 }

@@ -1,6 +1,7 @@
 #include "game/game_file.hpp"
 
 #include "calendar/number_text.hpp"
+#include "game/failure_words.hpp"
 #include "game/text_file.hpp"
 #include "host/files.hpp"
 #include "runtime/runtime.hpp"
@@ -16,6 +17,7 @@ void OpenGameDirectory() {
 }
 
 bool GameFileExists(GameNumber game) {
+  ConcernGame(game);
   TextFile file;
   OpenForReading(file, GameFileName(game).View());
   if (PendingFileError == FileNotFound) {

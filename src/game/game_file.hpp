@@ -4,6 +4,8 @@
 
 // A game number, 1 to 255, selects the file WARnn.DAT in the game directory.
 using GameNumber = int;
+constexpr GameNumber FirstGame = 1;
+constexpr GameNumber LastGame = 255;
 
 ShortString GameFileName(GameNumber game);
 

@@ -19,6 +19,12 @@ void StartRuntime();
 
 [[noreturn]] void EndProgram(std::uint8_t status);
 
+// Tells a run-time error in words, after its report: `number` is the
+// error's, `atTheEnd` says that the end's own sync of the games' directory
+// failed. The layers above register it; the run-time cannot know the words.
+using FailureWords = void (*)(std::uint8_t number, bool atTheEnd);
+void SetFailureWords(FailureWords words);
+
 [[noreturn]] void FailProgram(std::uint8_t number,
                               std::source_location where = std::source_location::current());
 
