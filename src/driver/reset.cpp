@@ -28,6 +28,12 @@ void ShowSyntax() {
   ConsoleWriteLine(" game = game number to process, or 0 to process ALL games.");
 }
 
+[[noreturn]] void RefuseOption(std::string_view option) {
+  ShowSyntax();
+  TellSysop("kelvor", (ShortString("unknown option \"") + option + "\"").View());
+  EndProgram(UsageEnd);
+}
+
 void TellArgumentFailure(std::uint8_t number, bool) {
   ShortString words = ShortString("the game number must be 0 to ") + IntText(LastGame).View();
   TellSysop("kelvor", (words + " (error " + IntText(number).View() + ")").View());
@@ -53,10 +59,18 @@ void ResetGames(std::string_view argument) {
 void Main(int argumentCount, const char* const* arguments) {
   if (DoorSettings.MouseInUse) MouseHideCursor();
   ConsoleWriteLine("Kelvor v2.40 by Ashdown");
-  if (std::optional<ShortString> argument = FirstArgument(argumentCount, arguments)) {
-    ResetGames(argument->View());
-  } else {
-    ShowSyntax();
+  std::optional<ShortString> argument = FirstArgument(argumentCount, arguments);
+  switch (RequestOf(argument)) {
+    case Request::Version:
+      return;  // the banner is the version
+    case Request::UnknownOption:
+      RefuseOption(argument->View());
+    case Request::Syntax:
+      ShowSyntax();
+      break;
+    case Request::Games:
+      ResetGames(argument->View());
+      break;
   }
   ConsoleWriteLine("");
 }

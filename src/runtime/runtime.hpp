@@ -11,6 +11,7 @@
 
 enum ExitStatus : std::uint8_t {
   NormalEnd = 0,
+  UsageEnd = 64,  // a command line the program does not know; no run-time error has this number
   BreakEnd = 255,
 };
 
