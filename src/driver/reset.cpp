@@ -39,6 +39,26 @@ void TellArgumentFailure(std::uint8_t number, bool) {
   TellSysop("kelvor", (words + " (error " + IntText(number).View() + ")").View());
 }
 
+// "; war05.dat differs only in case": a game's file under a name the game
+// never opens. Where any game may be meant, it names which.
+ShortString CaseHint(GameNumber game) {
+  CaseVariant variant = NameInOtherCase(game);
+  if (variant.Game == 0) return {};
+  ShortString hint = ShortString("; ") + variant.Name.View() + " differs ";
+  if (game == 0) hint = hint + "from " + GameFileName(variant.Game).View() + " ";
+  return hint + "only in case";
+}
+
+void TellMissingGame(GameNumber game) {
+  TellSysop(GameFileName(game).View(), (ShortString("no such game here") + CaseHint(game).View()).View());
+}
+
+void TellNoGame() {
+  ShortString words = ShortString("no game here (no file ") + GameFileName(FirstGame).View() + " to " +
+                      GameFileName(LastGame).View() + ")";
+  TellSysop("kelvor", (words + CaseHint(0).View()).View());
+}
+
 void ResetGames(std::string_view argument) {
   SetFailureWords(TellArgumentFailure);
   std::int32_t number = LeadingNumber(argument);
@@ -48,10 +68,14 @@ void ResetGames(std::string_view argument) {
   SetFailureWords(TellFailure);
   OpenGameDirectory();
   if (requestedGame != 0) {
-    ResetGame(requestedGame);
-  } else {
-    for (std::uint16_t loopGame = FirstGame; loopGame <= LastGame; ++loopGame) ResetGame(loopGame);
+    if (!ResetGame(requestedGame)) TellMissingGame(requestedGame);
+    return;
   }
+  bool anyGame = false;
+  for (GameNumber game = FirstGame; game <= LastGame; ++game) {
+    if (ResetGame(game)) anyGame = true;
+  }
+  if (!anyGame) TellNoGame();
 }
 
 }  // namespace
@@ -75,8 +99,8 @@ void Main(int argumentCount, const char* const* arguments) {
   ConsoleWriteLine("");
 }
 
-void ResetGame(GameNumber game) {
-  if (!GameFileExists(game)) return;
+bool ResetGame(GameNumber game) {
+  if (!GameFileExists(game)) return false;
   ConsoleWriteText((ShortString("\rProcessing game #") + IntText(game).View()).View());
   for (int load = 1;; ++load) {
     LoadGame(game);
@@ -84,7 +108,7 @@ void ResetGame(GameNumber game) {
     for (FileReal& lastPlayed : Game.LastPlayed) {
       lastPlayed = NarrowToFileReal(Now().Widen() - Extended::FromInteger(DayOffset));
     }
-    if (SaveGame(game)) return;
+    if (SaveGame(game)) return true;
     if (load == MostLoads) FailWithCause(FileFailure::KeptChanging);
   }
 }

@@ -7,5 +7,5 @@
 // option never touches a game; an unknown one ends with the usage status.
 void Main(int argumentCount, const char* const* arguments);
 
-// Resets one game if its file exists.
-void ResetGame(GameNumber game);
+// Resets one game if its file exists; whether it did.
+bool ResetGame(GameNumber game);

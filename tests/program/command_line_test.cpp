@@ -62,7 +62,7 @@ TEST(Program, ShowsTheProgressOfEachGameThatExistsOnOneLine) {
       {"0", {1, 3, 200}, "\rProcessing game #1\rProcessing game #3\rProcessing game #200"},
       {"12abc", {10, 12}, "\rProcessing game #12"},
       {"$A", {10, 12}, "\rProcessing game #10"},
-      {"7", {1, 3}, ""},
+      {"7", {1, 3}, "WAR07.DAT: no such game here\r\n"},
       {"abc", {5}, "\rProcessing game #5"},
   };
   for (const ProbeCase& c : cases) {
