@@ -30,13 +30,12 @@ void ShowSyntax() {
 
 [[noreturn]] void RefuseOption(std::string_view option) {
   ShowSyntax();
-  TellSysop("kelvor", (ShortString("unknown option \"") + option + "\"").View());
+  TellSysop(ProgramName, (ShortString("unknown option \"") + option + "\"").View());
   EndProgram(UsageEnd);
 }
 
 void TellArgumentFailure(std::uint8_t number, bool) {
-  ShortString words = ShortString("the game number must be 0 to ") + IntText(LastGame).View();
-  TellSysop("kelvor", (words + " (error " + IntText(number).View() + ")").View());
+  TellError(ProgramName, (ShortString("the game number must be 0 to ") + IntText(LastGame).View()).View(), number);
 }
 
 // "; war05.dat differs only in case": a game's file under a name the game
@@ -56,7 +55,7 @@ void TellMissingGame(GameNumber game) {
 void TellNoGame() {
   ShortString words = ShortString("no game here (no file ") + GameFileName(FirstGame).View() + " to " +
                       GameFileName(LastGame).View() + ")";
-  TellSysop("kelvor", (words + CaseHint(0).View()).View());
+  TellSysop(ProgramName, (words + CaseHint(0).View()).View());
 }
 
 void ResetGames(std::string_view argument) {
@@ -87,14 +86,14 @@ void Main(int argumentCount, const char* const* arguments) {
   switch (RequestOf(argument)) {
     case Request::Version:
       return;  // the banner is the version
-    case Request::UnknownOption:
-      RefuseOption(argument->View());
     case Request::Syntax:
       ShowSyntax();
       break;
     case Request::Games:
       ResetGames(argument->View());
       break;
+    case Request::UnknownOption:
+      RefuseOption(argument->View());
   }
   ConsoleWriteLine("");
 }

@@ -86,6 +86,10 @@ void TellSysop(std::string_view subject, std::string_view words) {
   ConsoleWriteLine((ShortString(subject) + ": " + words).View());
 }
 
+void TellError(std::string_view subject, std::string_view words, std::uint8_t number) {
+  TellSysop(subject, (ShortString(words) + " (error " + IntText(number).View() + ")").View());
+}
+
 void ConcernGame(GameNumber game) { concerned = game; }
 
 void FailWithCause(FileFailure cause, std::source_location where) {
@@ -94,7 +98,6 @@ void FailWithCause(FileFailure cause, std::source_location where) {
 }
 
 void TellFailure(std::uint8_t number, bool atTheEnd) {
-  ShortString subject = concerned == 0 || atTheEnd ? ShortString("kelvor") : GameFileName(concerned);
-  ShortString words = WhatWentWrong(number, atTheEnd) + " (error " + IntText(number).View() + ")";
-  TellSysop(subject.View(), words.View());
+  ShortString subject = concerned == 0 || atTheEnd ? ShortString(ProgramName) : GameFileName(concerned);
+  TellError(subject.View(), WhatWentWrong(number, atTheEnd).View(), number);
 }

@@ -11,8 +11,13 @@
 // "WAR05.DAT: line 12: ... (error 106)" after a run-time error's report,
 // "kelvor: ..." where no game is concerned.
 
+// The subject of a line that concerns no game.
+constexpr std::string_view ProgramName = "kelvor";
+
 // Writes "subject: words", ending the console's line first if it has begun.
 void TellSysop(std::string_view subject, std::string_view words);
+// Writes "subject: words (error N)".
+void TellError(std::string_view subject, std::string_view words, std::uint8_t number);
 
 // The game that a later failure concerns, until another is named.
 void ConcernGame(GameNumber game);
