@@ -52,6 +52,8 @@ class MemoryFiles final : public HostFiles {
   }
   void Abandon(HostFile& file) override { file.Descriptor = -1; }
   FileError SyncDirectories() override { return 0; }
+  FileFailure LastFailure() const override { return FileFailure::None; }
+  void ListGameDirectory(EntryVisitor, void*) override {}
 
  private:
   size_t at_ = 0;

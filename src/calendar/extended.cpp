@@ -8,10 +8,6 @@
 
 namespace {
 
-// The program divides only by constants other than zero; should a zero
-// divisor ever reach here, it ends the run as the coprocessor's divide
-// fault would, rather than inventing a value.
-constexpr std::uint8_t DivisionByZero = 200;
 
 constexpr std::uint64_t TopBit = std::uint64_t{1} << 63;
 
@@ -136,6 +132,9 @@ Extended operator*(Extended a, Extended b) {
 }
 
 Extended operator/(Extended a, Extended b) {
+  // The program divides only by constants other than zero; should a zero
+  // divisor ever reach here, it ends the run as the coprocessor's divide
+  // fault would, rather than inventing a value.
   if (IsZero(b)) FailProgram(DivisionByZero);
   if (IsZero(a)) return {};
   StickyBits quotient = DivideSignificands(a.significand_, b.significand_);

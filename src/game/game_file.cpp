@@ -1,9 +1,44 @@
 #include "game/game_file.hpp"
 
 #include "calendar/number_text.hpp"
+#include "game/failure_words.hpp"
 #include "game/text_file.hpp"
 #include "host/files.hpp"
 #include "runtime/runtime.hpp"
+
+namespace {
+
+ShortString UpperCase(std::string_view name) {
+  ShortString upper;
+  for (char c : name) upper.Append(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  return upper;
+}
+
+// The game whose file `name` names, were case not to count; 0 for none.
+GameNumber GameNamedIgnoringCase(std::string_view name) {
+  ShortString upper = UpperCase(name);
+  std::string_view text = upper.View();
+  if (!text.starts_with("WAR") || !text.ends_with(".DAT")) return 0;
+  IntegerConversion number = TextToInteger(text.substr(3, text.size() - 7));
+  bool isGame = number.ErrorPosition == 0 && number.Value >= FirstGame && number.Value <= LastGame;
+  return isGame && GameFileName(number.Value) == text ? number.Value : 0;
+}
+
+struct CaseSearch {
+  GameNumber Wanted;
+  CaseVariant Found;
+};
+
+void Consider(const char* name, void* context) {
+  CaseSearch& search = *static_cast<CaseSearch*>(context);
+  GameNumber game = GameNamedIgnoringCase(name);
+  if (game == 0 || GameFileName(game) == name) return;
+  if (search.Wanted != 0 && game != search.Wanted) return;
+  if (search.Found.Game != 0 && search.Found.Game < game) return;
+  search.Found = {game, ShortString(name)};
+}
+
+}  // namespace
 
 ShortString GameFileName(GameNumber game) {
   ShortString number = IntText(game);
@@ -16,6 +51,7 @@ void OpenGameDirectory() {
 }
 
 bool GameFileExists(GameNumber game) {
+  ConcernGame(game);
   TextFile file;
   OpenForReading(file, GameFileName(game).View());
   if (PendingFileError == FileNotFound) {
@@ -26,4 +62,10 @@ bool GameFileExists(GameNumber game) {
   CloseFile(file);
   CheckFileError();
   return true;
+}
+
+CaseVariant NameInOtherCase(GameNumber game) {
+  CaseSearch search{game, {}};
+  Files().ListGameDirectory(Consider, &search);
+  return search.Found;
 }

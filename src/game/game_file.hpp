@@ -4,6 +4,8 @@
 
 // A game number, 1 to 255, selects the file WARnn.DAT in the game directory.
 using GameNumber = int;
+constexpr GameNumber FirstGame = 1;
+constexpr GameNumber LastGame = 255;
 
 ShortString GameFileName(GameNumber game);
 
@@ -14,3 +16,12 @@ void OpenGameDirectory();
 // Whether the game's file is there. A file that is not there leaves no error
 // behind; any other failure to open it ends the program with its number.
 bool GameFileExists(GameNumber game);
+
+// A name in the game directory that is a game's file name but for the case
+// of its letters ("war05.dat"): no game when there is none. Game 0 asks for
+// any game's, the lowest.
+struct CaseVariant {
+  GameNumber Game = 0;
+  ShortString Name;
+};
+CaseVariant NameInOtherCase(GameNumber game);

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <source_location>
 
+#include "game/failure_words.hpp"
 #include "game/game_state.hpp"
+#include "game/load_trace.hpp"
 #include "game/text_file.hpp"
 #include "runtime/runtime.hpp"
 
@@ -25,6 +27,7 @@ constexpr std::int16_t DefaultTailValue = 1;
 // the caller's line: each field its own.
 std::int32_t ReadIntegerField(TextFile& file, std::int32_t low, std::int32_t high,
                               Where where = Where::current()) {
+  NextField(low, high);
   std::int32_t value = ReadInteger(file);
   if (PendingFileError != InvalidNumericFormat) CheckFileError(where);
   RangeCheck(value, low, high, where);
@@ -38,6 +41,7 @@ std::int16_t ReadSignedField(TextFile& file, Where where = Where::current()) {
 }
 
 FileReal ReadRealField(TextFile& file, Where where = Where::current()) {
+  NextField();
   FileReal value = ReadReal(file);
   SkipLine(file);
   CheckFileError(where);
@@ -45,6 +49,7 @@ FileReal ReadRealField(TextFile& file, Where where = Where::current()) {
 }
 
 ShortString ReadNameField(TextFile& file, Where where = Where::current()) {
+  NextField();
   ShortString name = ReadName(file, NameLength);
   SkipLine(file);
   CheckFileError(where);
@@ -52,6 +57,7 @@ ShortString ReadNameField(TextFile& file, Where where = Where::current()) {
 }
 
 bool ReadFlagField(TextFile& file, Where where = Where::current()) {
+  NextField();
   char letter = ReadLetter(file);
   SkipLine(file);
   CheckFileError(where);
@@ -106,7 +112,9 @@ bool MoreData(TextFile& file, Where where = Where::current()) {
 }  // namespace
 
 void LoadGame(GameNumber game) {
+  ConcernGame(game);
   TextFile file;
+  TracedLoad traced(file);
   OpenForReading(file, GameFileName(game).View());
   CheckFileError();
   DecodeStatusWord(ReadIntegerField(file, 0, UINT16_MAX));
@@ -132,6 +140,7 @@ void LoadGame(GameNumber game) {
 }
 
 bool SaveGame(GameNumber game) {
+  ConcernGame(game);
   TextFile file;
   CreateForWriting(file, GameFileName(game).View());
   CheckFileError();

@@ -38,20 +38,46 @@ std::uint8_t Peek(TextFile& file) {
   return file.Position < file.End ? file.Buffer[file.Position] : EndMark;
 }
 
-void Consume(TextFile& file) { ++file.Position; }
+void Consume(TextFile& file) {
+  std::uint8_t c = file.Buffer[file.Position++];
+  ReadingPlace& place = file.Place;
+  if (c == CarriageReturn || (c == LineFeed && place.Previous != CarriageReturn)) ++place.Line;
+  place.Previous = c;
+}
+
+// The end mark came from the file's end, not from a stored 26.
+bool AtFileEnd(const TextFile& file) { return file.Position == file.End && PendingFileError == 0; }
+
+// A read that found no value: the file may have ended before it.
+void NoteIfPastEnd(TextFile& file) {
+  if (AtFileEnd(file)) file.Place.PastEnd = true;
+}
 
 bool IsSeparator(std::uint8_t c) { return c <= Blank; }
+
+void KeepToken(ReadingPlace& place, std::uint8_t c) {
+  if (place.TokenLength < TokenShown) {
+    place.Token[place.TokenLength++] = static_cast<char>(c);
+  } else {
+    place.TokenCut = true;
+  }
+}
 
 // Skips separators up to the end mark, then takes the run of bytes above 32;
 // bytes past `capacity` are consumed and dropped.
 std::string_view ReadToken(TextFile& file, char* token, int capacity) {
   std::uint8_t c = Peek(file);
   for (; IsSeparator(c) && c != EndMark; c = Peek(file)) Consume(file);
+  file.Place.TokenLine = file.Place.Line;
+  file.Place.TokenLength = 0;
+  file.Place.TokenCut = false;
   int length = 0;
   for (; !IsSeparator(c); c = Peek(file)) {
     if (length < capacity) token[length++] = static_cast<char>(c);
+    KeepToken(file.Place, c);
     Consume(file);
   }
+  if (length == 0) NoteIfPastEnd(file);
   return {token, static_cast<size_t>(length)};
 }
 
@@ -78,6 +104,7 @@ void Open(TextFile& file, std::string_view name, ChannelMode mode) {
   std::memcpy(file.Name, name.data(), length);
   file.Name[length] = '\0';
   file.Position = file.End = 0;
+  file.Place = {};
   FileError error = mode == ChannelMode::Reading ? Files().OpenForReading(file.Name, file.Handle)
                                                  : Files().CreateForWriting(file.Name, file.Handle);
   if (error != 0) return Fail(error);
@@ -85,6 +112,11 @@ void Open(TextFile& file, std::string_view name, ChannelMode mode) {
 }
 
 }  // namespace
+
+int LinesRead(const ReadingPlace& place) {
+  bool endedALine = place.Previous == CarriageReturn || place.Previous == LineFeed;
+  return endedALine ? place.Line - 1 : place.Line;
+}
 
 std::uint16_t TakeFileError() {
   std::uint16_t error = PendingFileError;
@@ -151,6 +183,7 @@ ShortString ReadName(TextFile& file, int maximum) {
     name.Append(static_cast<char>(c));
     Consume(file);
   }
+  if (name.Empty()) NoteIfPastEnd(file);
   return PendingFileError == 0 ? name : ShortString();
 }
 
@@ -158,7 +191,10 @@ char ReadLetter(TextFile& file) {
   if (!Ready(file, ChannelMode::Reading)) return static_cast<char>(EndMark);
   // A stored 26 is a letter like any other; only the file's end gives none.
   Peek(file);
-  if (file.Position == file.End) return static_cast<char>(EndMark);
+  if (file.Position == file.End) {
+    NoteIfPastEnd(file);
+    return static_cast<char>(EndMark);
+  }
   char letter = static_cast<char>(file.Buffer[file.Position]);
   Consume(file);
   return letter;
@@ -166,8 +202,11 @@ char ReadLetter(TextFile& file) {
 
 void SkipLine(TextFile& file) {
   if (!Ready(file, ChannelMode::Reading)) return;
+  int from = file.Place.Line;
   std::uint8_t c = Peek(file);
   for (; c != CarriageReturn && c != EndMark; c = Peek(file)) Consume(file);
+  // Lines that end in LF alone never end for the channel: the rest of the file is this one line.
+  if (c != CarriageReturn && AtFileEnd(file) && file.Place.Line > from) file.Place.RunOnLine = from;
   if (c != CarriageReturn) return;
   Consume(file);
   if (Peek(file) == LineFeed) Consume(file);

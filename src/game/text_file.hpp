@@ -17,8 +17,23 @@
 constexpr std::uint8_t EndMark = 26;
 constexpr int TextFileBufferSize = 128;
 constexpr int TextFileNameCapacity = 79;
+constexpr int TokenShown = 20;
 
 enum class ChannelMode : std::uint8_t { Closed, Reading, Writing };
+
+// Where reading stands in the file's own lines, for telling a sysop where a
+// fault lies: a CR, and an LF not after a CR, each end a line, as an editor
+// counts them.
+struct ReadingPlace {
+  int Line = 1;                  // the line of the next byte
+  std::uint8_t Previous = '\n';  // the byte last consumed; a line end before the first
+  int TokenLine = 0;             // where the last number's token began
+  char Token[TokenShown] = {};   // its first bytes
+  int TokenLength = 0;
+  bool TokenCut = false;         // it had more
+  bool PastEnd = false;          // a read wanted a value after the file's last byte
+  int RunOnLine = 0;             // a line skipped on to the file's end through LF line ends; 0: none
+};
 
 struct TextFile {
   char Name[TextFileNameCapacity + 1] = {};
@@ -27,7 +42,11 @@ struct TextFile {
   std::uint8_t Buffer[TextFileBufferSize] = {};
   int Position = 0;
   int End = 0;
+  ReadingPlace Place;
 };
+
+// How many lines the file holds, once reading has passed its end.
+int LinesRead(const ReadingPlace& place);
 
 extern std::uint16_t PendingFileError;
 

@@ -19,27 +19,29 @@ char value[65536];
 
 bool Unsupported(int error) { return error == ENOTSUP || error == ENODATA; }
 
-int CopyOne(int from, int to, const char* name) {
+FileFailure CopyOne(int from, int to, const char* name) {
   ssize_t length = Retried([&] { return FileCalls.GetAttribute(from, name, value, sizeof value); });
-  if (length < 0) return errno == ENODATA ? 0 : errno;  // gone since it was listed
-  if (Retried([&] { return FileCalls.SetAttribute(to, name, value, static_cast<size_t>(length)); }) == 0) return 0;
+  if (length < 0) return errno == ENODATA ? FileFailure::None : FailureOf(errno);  // gone since it was listed
+  if (Retried([&] { return FileCalls.SetAttribute(to, name, value, static_cast<size_t>(length)); }) == 0)
+    return FileFailure::None;
   // Other attributes are kept where the process may set them; access may not change.
-  return std::strcmp(name, AccessList) == 0 ? EACCES : 0;
+  return std::strcmp(name, AccessList) == 0 ? FileFailure::AccessListNotCopied : FileFailure::None;
 }
 
 }  // namespace
 
-int CopyAttributes(int from, int to, bool mayHaveInheritedList) {
+FileFailure CopyAttributes(int from, int to, bool mayHaveInheritedList) {
   ssize_t length = Retried([&] { return FileCalls.ListAttributes(from, names, sizeof names); });
-  if (length < 0) return Unsupported(errno) ? 0 : errno;
+  if (length < 0) return Unsupported(errno) ? FileFailure::None : FailureOf(errno);
   bool copiedList = false;
   for (const char* name = names; name < names + length; name += std::strlen(name) + 1) {
-    if (int error = CopyOne(from, to, name); error != 0) return error;
+    if (FileFailure failure = CopyOne(from, to, name); failure != FileFailure::None) return failure;
     copiedList = copiedList || std::strcmp(name, AccessList) == 0;
   }
-  if (copiedList || !mayHaveInheritedList) return 0;
-  if (Retried([&] { return FileCalls.RemoveAttribute(to, AccessList); }) == 0 || Unsupported(errno)) return 0;
-  return EACCES;
+  if (copiedList || !mayHaveInheritedList) return FileFailure::None;
+  if (Retried([&] { return FileCalls.RemoveAttribute(to, AccessList); }) == 0 || Unsupported(errno))
+    return FileFailure::None;
+  return FileFailure::AccessListNotCopied;
 }
 
 bool HasDefaultAccessList(int directory) {

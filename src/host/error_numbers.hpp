@@ -18,6 +18,7 @@ enum RuntimeError : std::uint8_t {
   DiskWriteProtected = 150,
   DriveNotReady = 152,
   GeneralFailure = 162,
+  DivisionByZero = 200,
   RangeCheckError = 201,
   FloatingPointOverflow = 205,
 };

@@ -12,6 +12,7 @@
 
 #include "host/attributes.hpp"
 #include "host/binding.hpp"
+#include "host/directory_entries.hpp"
 #include "host/file_calls.hpp"
 #include "host/name_lookup.hpp"
 #include "host/replacements.hpp"
@@ -80,6 +81,23 @@ bool Unchanged(const struct stat& now, const struct stat& then) {
 
 bool RecordsBusy(int error) { return error == EAGAIN || error == EACCES; }
 
+FileFailure lastFailure = FileFailure::None;
+
+// Every error the binding answers goes through here, so that its cause is
+// known when the run ends with it.
+FileError Refused(FileFailure failure) {
+  if (failure != FileFailure::None) lastFailure = failure;
+  return NumberOf(failure);
+}
+
+FileError Refused(int osError) { return Refused(FailureOf(osError)); }
+
+// Where the process may not do what it asked of a directory, the directory
+// is the cause, not the file.
+FileFailure InDirectory(int osError, FileFailure denied) {
+  return osError == EACCES ? denied : FailureOf(osError);
+}
+
 struct DirectoryIdentity {
   dev_t Device = 0;
   ino_t Inode = 0;
@@ -95,24 +113,26 @@ struct UnsyncedDirectory {
   DirectoryIdentity Identity;
 };
 
-FileError CheckReplaceable(int directory, const char* leaf, const struct stat& status) {
-  if ((status.st_mode & 0222) == 0 || status.st_nlink > 1) return AccessDenied;
-  return Retried([&] { return FileCalls.AccessWriteAt(directory, leaf); }) == 0 ? 0 : FileErrorOf(errno);
+FileFailure CheckReplaceable(int directory, const char* leaf, const struct stat& status) {
+  if ((status.st_mode & 0222) == 0) return FileFailure::ReadOnlyFile;
+  if (status.st_nlink > 1) return FileFailure::MoreThanOneLink;
+  return Retried([&] { return FileCalls.AccessWriteAt(directory, leaf); }) == 0 ? FileFailure::None
+                                                                                  : FailureOf(errno);
 }
 
 // The new file takes the old one's owner, group and permission bits; where
 // the process may not give them away, the new file stays its own.
-FileError CopyOwnership(int descriptor, const struct stat& status) {
+FileFailure CopyOwnership(int descriptor, const struct stat& status) {
   if (Retried([&] { return FileCalls.Fchown(descriptor, status.st_uid, status.st_gid); }) != 0) {
-    if (errno != EPERM) return FileErrorOf(errno);
+    if (errno != EPERM) return FailureOf(errno);
     if (Retried([&] { return FileCalls.Fchown(descriptor, static_cast<uid_t>(-1), status.st_gid); }) != 0 &&
         errno != EPERM) {
-      return FileErrorOf(errno);
+      return FailureOf(errno);
     }
   }
   return Retried([&] { return FileCalls.Fchmod(descriptor, status.st_mode & 07777); }) == 0
-             ? 0
-             : FileErrorOf(errno);
+             ? FileFailure::None
+             : FailureOf(errno);
 }
 
 // The game in hand: from its first opening to its replacement.
@@ -136,9 +156,9 @@ class PosixFiles final : public HostFiles {
     // needs it; better to know before the first game than after it.
     gameDirectory_ = Retried(
         [] { return FileCalls.OpenAt(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC, 0); });
-    if (gameDirectory_ < 0) return FileErrorOf(errno);
+    if (gameDirectory_ < 0) return Refused(InDirectory(errno, FileFailure::DirectoryNotReadable));
     struct stat status;
-    if (Retried([&] { return FileCalls.Fstat(gameDirectory_, &status); }) != 0) return FileErrorOf(errno);
+    if (Retried([&] { return FileCalls.Fstat(gameDirectory_, &status); }) != 0) return Refused(errno);
     gameDirectoryIdentity_ = IdentityOf(status);
     return error;
   }
@@ -151,7 +171,7 @@ class PosixFiles final : public HostFiles {
         if (FileError error = Snapshot(); error != 0) return error;
       }
     }
-    if (game_.Where.Descriptor < 0) return FileNotFound;
+    if (game_.Where.Descriptor < 0) return Refused(FileFailure::NoSuchFile);
     position_ = 0;
     file.Kind = HostFileKind::Reading;
     return 0;
@@ -165,24 +185,22 @@ class PosixFiles final : public HostFiles {
     }
     bool exists = game_.Where.Descriptor >= 0;
     if (exists) {
-      if (FileError error = CheckReplaceable(game_.Where.Directory, game_.Where.Leaf, game_.Loaded); error != 0)
-        return error;
+      FileFailure failure = CheckReplaceable(game_.Where.Directory, game_.Where.Leaf, game_.Loaded);
+      if (failure != FileFailure::None) return Refused(failure);
     }
     if (FileError error = PrepareDirectory(); error != 0) return error;
     int descriptor = CreateReplacement(game_.Where.Directory, game_.Where.Leaf, exists ? PrivateMode : NewGameMode,
                                        file.Name);
-    if (descriptor < 0) return FileErrorOf(errno);
+    if (descriptor < 0) return Refused(InDirectory(errno, FileFailure::DirectoryNotWritable));
     file.Kind = HostFileKind::Replacement;
     file.Descriptor = descriptor;
     written_ = 0;
     if (!exists) return 0;
-    FileError error = CopyOwnership(descriptor, game_.Loaded);
-    if (error == 0) {
-      int copy = CopyAttributes(game_.Where.Descriptor, descriptor, directoryInheritsAccessList_);
-      if (copy != 0) error = FileErrorOf(copy);
-    }
-    if (error != 0) Abandon(file);
-    return error;
+    FileFailure failure = CopyOwnership(descriptor, game_.Loaded);
+    if (failure == FileFailure::None)
+      failure = CopyAttributes(game_.Where.Descriptor, descriptor, directoryInheritsAccessList_);
+    if (failure != FileFailure::None) Abandon(file);
+    return Refused(failure);
   }
 
   FileError Read(HostFile&, std::uint8_t* buffer, int capacity, int& count) override {
@@ -196,7 +214,7 @@ class PosixFiles final : public HostFiles {
       ssize_t length = Retried([&] {
         return FileCalls.ReadAt(game_.Where.Descriptor, buffer, static_cast<size_t>(capacity), position_);
       });
-      if (length < 0) return FileErrorOf(errno);
+      if (length < 0) return Refused(errno);
       count = static_cast<int>(length);
     }
     position_ += count;
@@ -221,6 +239,10 @@ class PosixFiles final : public HostFiles {
     return Commit(file);
   }
 
+  FileFailure LastFailure() const override { return lastFailure; }
+
+  void ListGameDirectory(EntryVisitor visit, void* context) override { ForEachEntry(gameDirectory_, visit, context); }
+
   void Abandon(HostFile& file) override {
     if (file.Kind == HostFileKind::Replacement) {
       FileCalls.Close(file.Descriptor);
@@ -231,7 +253,7 @@ class PosixFiles final : public HostFiles {
 
   FileError SyncDirectories() override {
     if (unsynced_.Descriptor < 0) return 0;
-    FileError error = Retried([&] { return FileCalls.Fsync(unsynced_.Descriptor); }) == 0 ? 0 : FileErrorOf(errno);
+    FileError error = Retried([&] { return FileCalls.Fsync(unsynced_.Descriptor); }) == 0 ? 0 : Refused(errno);
     if (unsynced_.Owned) FileCalls.Close(unsynced_.Descriptor);
     unsynced_ = {};
     return error;
@@ -249,9 +271,11 @@ class PosixFiles final : public HostFiles {
   // a reader, a name that leads nowhere names no file.
   FileError Take(const char* name, bool reading) {
     Release();
-    if (std::strlen(name) > HostNameCapacity) return FileErrorOf(ENAMETOOLONG);
-    if (int error = LookUp(gameDirectory_, name, user_, game_.Where); error != 0)
-      return reading && (error == ENOENT || error == ENOTDIR) ? FileError{FileNotFound} : FileErrorOf(error);
+    if (std::strlen(name) > HostNameCapacity) return Refused(FileFailure::NameTooLong);
+    if (FileFailure failure = LookUp(gameDirectory_, name, user_, game_.Where); failure != FileFailure::None) {
+      bool leadsNowhere = failure == FileFailure::NoSuchFile || failure == FileFailure::NotADirectory;
+      return Refused(reading && leadsNowhere ? FileFailure::NoSuchFile : failure);
+    }
     std::strcpy(game_.Name, name);
     if (game_.Where.Descriptor < 0) return 0;
     FileError error = Lock();
@@ -266,9 +290,9 @@ class PosixFiles final : public HostFiles {
       bool busy = Retried([&] { return FileCalls.LockExclusive(descriptor); }) != 0 && errno == EWOULDBLOCK;
       busy = busy || (Retried([&] { return FileCalls.LockRecordsShared(descriptor); }) != 0 && RecordsBusy(errno));
       if (!busy) return 0;
-      if (waited >= LockWaitMilliseconds) return AccessDenied;
+      if (waited >= LockWaitMilliseconds) return Refused(FileFailure::Locked);
       SleepMilliseconds(LockPollMilliseconds);
-      if (Retried([&] { return FileCalls.Fstat(descriptor, &game_.Where.Status); }) != 0) return FileErrorOf(errno);
+      if (Retried([&] { return FileCalls.Fstat(descriptor, &game_.Where.Status); }) != 0) return Refused(errno);
     }
   }
 
@@ -278,16 +302,16 @@ class PosixFiles final : public HostFiles {
     struct stat before = game_.Where.Status;
     for (int reading = 1;; ++reading) {
       ssize_t length = Retried([&] { return FileCalls.ReadAt(descriptor, snapshot_, sizeof snapshot_, 0); });
-      if (length < 0) return FileErrorOf(errno);
+      if (length < 0) return Refused(errno);
       struct stat after;
-      if (Retried([&] { return FileCalls.Fstat(descriptor, &after); }) != 0) return FileErrorOf(errno);
+      if (Retried([&] { return FileCalls.Fstat(descriptor, &after); }) != 0) return Refused(errno);
       if (Unchanged(after, before)) {
         game_.Loaded = after;
         game_.SnapshotLength = static_cast<int>(length);
         game_.Whole = length < SnapshotCapacity;
         return 0;
       }
-      if (reading == MostReadings) return AccessDenied;
+      if (reading == MostReadings) return Refused(FileFailure::KeptChanging);
       SleepMilliseconds(ReadingPauseMilliseconds);
       before = after;
     }
@@ -302,11 +326,11 @@ class PosixFiles final : public HostFiles {
       int readable = Retried([&] {
         return FileCalls.OpenAt(where.Directory, ".", O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC, 0);
       });
-      if (readable < 0) return FileErrorOf(errno);
+      if (readable < 0) return Refused(InDirectory(errno, FileFailure::DirectoryNotReadable));
       FileCalls.Close(where.Directory);
       where.Directory = readable;
       struct stat status;
-      if (Retried([&] { return FileCalls.Fstat(readable, &status); }) != 0) return FileErrorOf(errno);
+      if (Retried([&] { return FileCalls.Fstat(readable, &status); }) != 0) return Refused(errno);
       identity = IdentityOf(status);
     }
     if (prepared_ == identity) return 0;
@@ -318,7 +342,7 @@ class PosixFiles final : public HostFiles {
 
   FileError WriteOut(HostFile& file) {
     ssize_t length = Retried([&] { return FileCalls.Write(file.Descriptor, writeBuffer_, static_cast<size_t>(written_)); });
-    FileError error = length == written_ ? 0 : length < 0 ? FileErrorOf(errno) : FileError{DiskWriteError};
+    FileError error = length == written_ ? 0 : length < 0 ? Refused(errno) : Refused(FileFailure::ShortWrite);
     written_ = 0;
     if (error != 0) Abandon(file);
     return error;
@@ -349,7 +373,7 @@ class PosixFiles final : public HostFiles {
   FileError CheckStillLoaded() {
     struct stat now;
     bool present = Retried([&] { return FileCalls.FstatAt(game_.Where.Directory, game_.Where.Leaf, &now); }) == 0;
-    if (!present && errno != ENOENT) return FileErrorOf(errno);
+    if (!present && errno != ENOENT) return Refused(errno);
     if (game_.Where.Descriptor < 0) return present ? FileChanged : 0;
     return present && Unchanged(now, game_.Loaded) ? 0 : FileChanged;
   }
@@ -367,7 +391,7 @@ class PosixFiles final : public HostFiles {
   }
 
   FileError Failed(HostFile& file, int osError) {
-    FileError error = FileErrorOf(osError);
+    FileError error = Refused(osError);
     Abandon(file);
     return error;
   }
@@ -394,33 +418,81 @@ HostFiles& Files() { return binding.Bound(); }
 
 HostFiles* BindFiles(HostFiles* files) { return binding.Bind(files); }
 
-FileError FileErrorOf(int osError) {
+FileFailure FailureOf(int osError) {
   switch (osError) {
     case ENOENT:
-      return FileNotFound;
+      return FileFailure::NoSuchFile;
     case ENOTDIR:
+      return FileFailure::NotADirectory;
     case ENAMETOOLONG:
+      return FileFailure::NameTooLong;
     case ELOOP:
-      return PathNotFound;
+      return FileFailure::LinkLoop;
     case EMFILE:
     case ENFILE:
-      return TooManyOpenFiles;
+      return FileFailure::TooManyOpenFiles;
     case EACCES:
     case EPERM:
+      return FileFailure::NoPermission;
     case EISDIR:
+      return FileFailure::NotARegularFile;
     case ETXTBSY:
     case EBUSY:
-      return AccessDenied;
+      return FileFailure::Busy;
     case ENOSPC:
+      return FileFailure::DiskFull;
     case EDQUOT:
+      return FileFailure::QuotaExceeded;
     case EFBIG:
-      return DiskWriteError;
+      return FileFailure::FileSizeLimit;
     case EROFS:
-      return DiskWriteProtected;
+      return FileFailure::ReadOnlyFileSystem;
     case ENXIO:
     case ENODEV:
-      return DriveNotReady;
+      return FileFailure::NoSuchDevice;
+    case EIO:
+      return FileFailure::InputOutputError;
     default:
+      return FileFailure::OtherFailure;
+  }
+}
+
+FileError NumberOf(FileFailure failure) {
+  switch (failure) {
+    case FileFailure::None:
+      return 0;
+    case FileFailure::NoSuchFile:
+      return FileNotFound;
+    case FileFailure::NotADirectory:
+    case FileFailure::NameTooLong:
+    case FileFailure::LinkLoop:
+      return PathNotFound;
+    case FileFailure::TooManyOpenFiles:
+      return TooManyOpenFiles;
+    case FileFailure::NoPermission:
+    case FileFailure::ReadOnlyFile:
+    case FileFailure::MoreThanOneLink:
+    case FileFailure::DirectoryNotWritable:
+    case FileFailure::DirectoryNotReadable:
+    case FileFailure::NotARegularFile:
+    case FileFailure::UntrustedLink:
+    case FileFailure::Locked:
+    case FileFailure::KeptChanging:
+    case FileFailure::AccessListNotCopied:
+    case FileFailure::Busy:
+      return AccessDenied;
+    case FileFailure::DiskFull:
+    case FileFailure::QuotaExceeded:
+    case FileFailure::FileSizeLimit:
+    case FileFailure::ShortWrite:
+      return DiskWriteError;
+    case FileFailure::ReadOnlyFileSystem:
+      return DiskWriteProtected;
+    case FileFailure::NoSuchDevice:
+      return DriveNotReady;
+    case FileFailure::InputOutputError:
+    case FileFailure::OtherFailure:
       return GeneralFailure;
   }
+  return GeneralFailure;
 }

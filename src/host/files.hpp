@@ -16,6 +16,44 @@ constexpr FileError FileChanged = 256;
 // The longest name of one directory entry.
 constexpr int HostNameCapacity = 255;
 
+// Why an operation failed, finer than its number: one number stands for
+// several causes, and the sysop needs to know which it was.
+enum class FileFailure : std::uint8_t {
+  None,
+  NoSuchFile,            // 2
+  NotADirectory,         // 3: a part of the way is no directory
+  NameTooLong,           // 3
+  LinkLoop,              // 3: too many symbolic links
+  TooManyOpenFiles,      // 4
+  NoPermission,          // 5
+  ReadOnlyFile,          // 5: no write permission bit at all
+  MoreThanOneLink,       // 5: more than one hard link
+  DirectoryNotWritable,  // 5
+  DirectoryNotReadable,  // 5
+  NotARegularFile,       // 5
+  UntrustedLink,         // 5: a symbolic link of an owner not trusted
+  Locked,                // 5: in use, locked by someone else
+  KeptChanging,          // 5: in use, rewritten by someone else again and again
+  AccessListNotCopied,   // 5
+  Busy,                  // 5
+  DiskFull,              // 101
+  QuotaExceeded,         // 101
+  FileSizeLimit,         // 101
+  ShortWrite,            // 101
+  ReadOnlyFileSystem,    // 150
+  NoSuchDevice,          // 152
+  InputOutputError,      // 162
+  OtherFailure,          // 162: any other error of the system
+};
+
+// The number a cause is reported with; 0 for None.
+FileError NumberOf(FileFailure failure);
+// The cause of an operating-system error.
+FileFailure FailureOf(int osError);
+
+// Called with each name in a directory and the caller's context.
+using EntryVisitor = void (*)(const char* name, void* context);
+
 enum class HostFileKind : std::uint8_t { None, Reading, Replacement };
 
 struct HostFile {
@@ -70,6 +108,12 @@ class HostFiles {
   // Makes every rename done so far survive a power cut; the end of the
   // program calls it, whatever the end.
   virtual FileError SyncDirectories() = 0;
+  // Why the last operation that answered an error failed; None when the
+  // binding keeps no record. Its number is always the one answered.
+  virtual FileFailure LastFailure() const = 0;
+  // Hands every name in the game directory to `visit`; a directory that
+  // cannot be listed has none.
+  virtual void ListGameDirectory(EntryVisitor visit, void* context) = 0;
 };
 
 // The binding in use; the operating system's unless a test bound another.
@@ -78,4 +122,4 @@ HostFiles& Files();
 HostFiles* BindFiles(HostFiles* files);
 
 // The program's number for an operating-system error.
-FileError FileErrorOf(int osError);
+inline FileError FileErrorOf(int osError) { return NumberOf(FailureOf(osError)); }

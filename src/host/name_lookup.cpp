@@ -96,6 +96,9 @@ class Walk {
     }
   }
 
+  // Whether the walk ended at a link it may not trust.
+  bool RefusedLink() const { return refusedLink_; }
+
  private:
   int EnterRoot() {
     int root = Retried([] { return FileCalls.OpenAt(AT_FDCWD, "/", StepFlags | O_DIRECTORY, 0); });
@@ -183,7 +186,10 @@ class Walk {
     for (; pendingCount_ > 0 && pending_[pendingCount_ - 1].RestLength >= left; --pendingCount_) {
       uid_t owner = pending_[pendingCount_ - 1].Owner;
       bool trusted = owner == 0 || owner == user_ || (reached != nullptr && owner == reached->st_uid);
-      if (!trusted) return EACCES;
+      if (!trusted) {
+        refusedLink_ = true;
+        return EACCES;
+      }
     }
     return 0;
   }
@@ -195,14 +201,17 @@ class Walk {
   int pendingCount_ = 0;
   int links_ = 0;
   bool followedLink_ = false;
+  bool refusedLink_ = false;
 };
 
 }  // namespace
 
-int LookUp(int start, const char* name, uid_t user, LookedUp& found) {
-  int error = Walk(start, user, found).Run(name);
-  if (error != 0) Forget(found);
-  return error;
+FileFailure LookUp(int start, const char* name, uid_t user, LookedUp& found) {
+  Walk walk(start, user, found);
+  int error = walk.Run(name);
+  if (error == 0) return FileFailure::None;
+  Forget(found);
+  return walk.RefusedLink() ? FileFailure::UntrustedLink : FailureOf(error);
 }
 
 void Forget(LookedUp& found) {

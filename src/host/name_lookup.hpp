@@ -17,10 +17,11 @@ struct LookedUp {
 // Follows `name` from the directory `start` one component at a time, each
 // step relative to the handle of the last, so that nothing can redirect the
 // walk between two steps. A symbolic link is followed only when it belongs to
-// the superuser, to `user`, or to the owner of what it leads to. Answers 0 or
-// an errno; an absent last entry is 0 with no descriptor, so that a new file
-// can be made there. On failure nothing stays open.
-int LookUp(int start, const char* name, uid_t user, LookedUp& found);
+// the superuser, to `user`, or to the owner of what it leads to. Answers why
+// it failed, if it did; an absent last entry is no failure and leaves no
+// descriptor, so that a new file can be made there. On failure nothing
+// stays open.
+FileFailure LookUp(int start, const char* name, uid_t user, LookedUp& found);
 
 // Closes what a lookup left open.
 void Forget(LookedUp& found);

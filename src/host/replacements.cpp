@@ -1,6 +1,5 @@
 #include "host/replacements.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/directory_entries.hpp"
 #include "host/file_calls.hpp"
 #include "host/retried.hpp"
 
@@ -65,8 +65,6 @@ void RemoveIfDead(int directory, const char* name) {
   FileCalls.Close(file);
 }
 
-alignas(dirent64) char entries[32768];
-
 }  // namespace
 
 int CreateReplacement(int directory, const char* leaf, unsigned mode, char (&name)[HostNameCapacity + 1]) {
@@ -89,16 +87,10 @@ int CreateReplacement(int directory, const char* leaf, unsigned mode, char (&nam
 }
 
 void RemoveDeadReplacements(int directory) {
-  // A handle of its own, so that the listing starts at the first entry.
-  int listing = FileCalls.OpenAt(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (listing < 0) return;
-  for (ssize_t length; (length = FileCalls.ReadDirectory(listing, entries, sizeof entries)) > 0;) {
-    for (ssize_t at = 0; at < length;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
-      at += entry->d_reclen;
-      if ((entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) && IsReplacementName(entry->d_name))
-        RemoveIfDead(directory, entry->d_name);
-    }
-  }
-  FileCalls.Close(listing);
+  ForEachEntry(
+      directory,
+      [](const char* name, void* context) {
+        if (IsReplacementName(name)) RemoveIfDead(*static_cast<int*>(context), name);
+      },
+      &directory);
 }

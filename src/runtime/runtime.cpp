@@ -16,20 +16,26 @@ const char* BaseName(const char* path) {
   return slash != nullptr ? slash + 1 : path;
 }
 
+FailureWords failureWords = nullptr;
+
 // The report goes out while a break is still only a flag: one that cuts it
-// short ends the run as a break, one that cuts nothing is held off.
+// short ends the run as a break, one that cuts nothing is held off. The
+// words are console text, after which a break is acted on as after any.
 [[noreturn]] void End(std::uint8_t status, const RuntimeReport* report) {
   // However the run ends, what it renamed must be on the disk; an end that
   // cannot promise that is a run-time error of its own.
   RuntimeReport unsynced;
+  bool syncFailed = false;
   if (FileError error = Files().SyncDirectories(); error != 0 && report == nullptr) {
     unsynced = FormatRuntimeReport(static_cast<std::uint8_t>(error), std::source_location::current());
     report = &unsynced;
     status = static_cast<std::uint8_t>(error);
+    syncFailed = true;
   }
   bool reportCut = report != nullptr &&
                    WriteStandardOutput({report->Text, static_cast<size_t>(report->Length)}) ==
                        OutputEnd::CutByBreak;
+  if (report != nullptr && !reportCut && failureWords != nullptr) failureWords(status, syncFailed);
   RestoreSignalDispositions();
   ExitProcess(reportCut ? std::uint8_t{BreakEnd} : status);
 }
@@ -42,6 +48,8 @@ void StartRuntime() {
 }
 
 void EndProgram(std::uint8_t status) { End(status, nullptr); }
+
+void SetFailureWords(FailureWords words) { failureWords = words; }
 
 void FailProgram(std::uint8_t number, std::source_location where) {
   RuntimeReport report = FormatRuntimeReport(number, where);

@@ -11,6 +11,7 @@
 
 enum ExitStatus : std::uint8_t {
   NormalEnd = 0,
+  UsageEnd = 64,  // a command line the program does not know; no run-time error has this number
   BreakEnd = 255,
 };
 
@@ -18,6 +19,12 @@ enum ExitStatus : std::uint8_t {
 void StartRuntime();
 
 [[noreturn]] void EndProgram(std::uint8_t status);
+
+// Tells a run-time error in words, after its report: `number` is the
+// error's, `atTheEnd` says that the end's own sync of the games' directory
+// failed. The layers above register it; the run-time cannot know the words.
+using FailureWords = void (*)(std::uint8_t number, bool atTheEnd);
+void SetFailureWords(FailureWords words);
 
 [[noreturn]] void FailProgram(std::uint8_t number,
                               std::source_location where = std::source_location::current());

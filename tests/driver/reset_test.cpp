@@ -3,15 +3,19 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "door/ansi.hpp"
 #include "door/console.hpp"
 #include "door/door_settings.hpp"
+#include "door/plain_presenter.hpp"
 #include "door/probes.hpp"
 #include "door/uart.hpp"
 #include "driver/startup.hpp"
+#include "game/failure_words.hpp"
 #include "host/file_calls.hpp"
 #include "host/signals.hpp"
+#include "runtime/runtime.hpp"
 #include "support/game_directory.hpp"
 #include "support/game_fixture.hpp"
 #include "support/game_set.hpp"
@@ -85,7 +89,6 @@ FileSystemCalls RewritingBeforeEachSave() {
 }
 
 void ResetWhileSomeoneRewrites(int rewrites) {
-  ConsoleStartDetached(80, 25);
   rewritesLeft = rewrites;
   rewritesDone = 0;
   FileCalls = RewritingBeforeEachSave();
@@ -98,15 +101,34 @@ void ResetWhileSomeoneRewrites(int rewrites) {
 TEST(ResetGame, TakesAGameThatChangedAgainFromItsLoad) {
   InGameDirectory here;
   here.Dir().Write("WAR07.DAT", JoinLines(SampleGameLines(7)));
+  ConsoleStartDetached(80, 25);
   ResetWhileSomeoneRewrites(1);
   EXPECT_EQ(ShapeAgainst(here.Dir().Read("WAR07.DAT"), JoinLines(SampleGameLines(11))), GameShape::New);
   EXPECT_EQ(here.Dir().Names(), std::vector<std::string>{"WAR07.DAT"});
 }
 
+// The console as plain bytes on standard error, where a death test reads it.
+class StandardErrorSink final : public ByteSink {
+ public:
+  void Write(std::string_view bytes) override {
+    // What does not go out is missing from the match, which then fails.
+    ssize_t written = write(STDERR_FILENO, bytes.data(), bytes.size());
+    (void)written;
+  }
+};
+
 TEST(ResetGame, AGameThatKeepsChangingIsInUse) {
   InGameDirectory here;
   here.Dir().Write("WAR07.DAT", JoinLines(SampleGameLines(7)));
-  EXPECT_EXIT(ResetWhileSomeoneRewrites(3), testing::ExitedWithCode(5), "");
+  EXPECT_EXIT(
+      {
+        StandardErrorSink sink;
+        PlainPresenter console(sink);
+        ConsoleStartPresenting(console, 80, 25, 1, 1);
+        SetFailureWords(TellFailure);
+        ResetWhileSomeoneRewrites(3);
+      },
+      testing::ExitedWithCode(5), "WAR07\\.DAT: access denied: in use: someone else kept rewriting it \\(error 5\\)");
   EXPECT_EQ(here.Dir().Read("WAR07.DAT"), JoinLines(SampleGameLines(13)));
   EXPECT_EQ(here.Dir().Names(), std::vector<std::string>{"WAR07.DAT"});
 }

@@ -236,6 +236,109 @@ TEST(TextFile, WritingForms) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR01.DAT"});
 }
 
+std::string TokenOf(const TextFile& file) { return {file.Place.Token, static_cast<size_t>(file.Place.TokenLength)}; }
+
+// Where reading stands in the file's own lines, for the words of a failure:
+// the line of a number's token, the file's end passed and how many lines it
+// held, and a line that LF line ends made run on to the end.
+TEST(TextFile, ReadingPlace) {
+  const ReadCase cases[] = {
+      {"a blank line and a lone CR or LF each end a line", "\r\n1\r2\n\n3\r\n",
+       [](TextFile& f) {
+         EXPECT_EQ(ReadInteger(f), 1);
+         EXPECT_EQ(f.Place.TokenLine, 2);
+         EXPECT_EQ(ReadInteger(f), 2);
+         EXPECT_EQ(f.Place.TokenLine, 3);
+         EXPECT_EQ(ReadInteger(f), 3);
+         EXPECT_EQ(f.Place.TokenLine, 5);
+         EXPECT_FALSE(f.Place.PastEnd);
+       },
+       0},
+      {"a read past the end, after the last line end", "5\r\n",
+       [](TextFile& f) {
+         ReadInteger(f);
+         SkipLine(f);
+         EXPECT_FALSE(f.Place.PastEnd);
+         EXPECT_EQ(ReadInteger(f), 0);
+         EXPECT_TRUE(f.Place.PastEnd);
+         EXPECT_EQ(LinesRead(f.Place), 1);
+       },
+       0},
+      {"a read past the end of a last line without its end", "5",
+       [](TextFile& f) {
+         ReadInteger(f);
+         ReadInteger(f);
+         EXPECT_TRUE(f.Place.PastEnd);
+         EXPECT_EQ(LinesRead(f.Place), 1);
+         EXPECT_EQ(f.Place.RunOnLine, 0);
+       },
+       0},
+      {"a name read in an empty file", "",
+       [](TextFile& f) {
+         ReadName(f, 17);
+         EXPECT_TRUE(f.Place.PastEnd);
+         EXPECT_EQ(LinesRead(f.Place), 0);
+       },
+       0},
+      {"an empty name line is not the end", "\r\n",
+       [](TextFile& f) {
+         ReadName(f, 17);
+         EXPECT_FALSE(f.Place.PastEnd);
+       },
+       0},
+      {"a flag read past the end", "T\r\n",
+       [](TextFile& f) {
+         ReadLetter(f);
+         SkipLine(f);
+         ReadLetter(f);
+         EXPECT_TRUE(f.Place.PastEnd);
+       },
+       0},
+      {"a stored end mark is no end of the file", "\x1a\r\n",
+       [](TextFile& f) {
+         EXPECT_EQ(ReadInteger(f), 0);
+         EXPECT_FALSE(f.Place.PastEnd);
+         EXPECT_EQ(TokenOf(f), "");
+       },
+       0},
+      {"LF line ends make the skipped line run on to the end", "1\r\n2\n3\n",
+       [](TextFile& f) {
+         ReadInteger(f);
+         SkipLine(f);
+         EXPECT_EQ(ReadInteger(f), 2);
+         SkipLine(f);
+         EXPECT_EQ(f.Place.RunOnLine, 2);
+         EXPECT_EQ(LinesRead(f.Place), 3);
+       },
+       0},
+      {"a line skipped to the end without an LF does not run on", "1\r\n2",
+       [](TextFile& f) {
+         ReadInteger(f);
+         SkipLine(f);
+         ReadInteger(f);
+         SkipLine(f);
+         EXPECT_EQ(f.Place.RunOnLine, 0);
+       },
+       0},
+      {"a malformed token is kept", "12abc\r\n",
+       [](TextFile& f) {
+         ReadInteger(f);
+         EXPECT_EQ(TokenOf(f), "12abc");
+         EXPECT_FALSE(f.Place.TokenCut);
+       },
+       106},
+      {"a long token keeps its first 20 bytes", "\r\n" + std::string(25, '9') + "\r\n",
+       [](TextFile& f) {
+         ReadInteger(f);
+         EXPECT_EQ(TokenOf(f), std::string(20, '9'));
+         EXPECT_TRUE(f.Place.TokenCut);
+         EXPECT_EQ(f.Place.TokenLine, 2);
+       },
+       106},
+  };
+  for (const ReadCase& c : cases) RunReadCase(c);
+}
+
 TEST(TextFile, CloseWithAnErrorPendingKeepsTheOldFile) {
   ScratchDirectory dir;
   dir.Write("WAR01.DAT", "old\r\n");

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <tuple>
 
 #include "support/fault_files.hpp"
 #include "support/game_directory.hpp"
@@ -78,36 +79,46 @@ TEST(HostFiles, SymbolicLinkStaysAndItsTargetIsReplaced) {
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAR07.DAT", "WAR08.DAT", "games"}));
 }
 
-// Every refusal leaves the old file as it was and no new file beside it.
+// Every refusal leaves the old file as it was and no new file beside it,
+// and the binding knows why it refused.
 TEST(HostFiles, RefusedTargets) {
   struct Case {
     const char* what;
     void (*prepare)(const ScratchDirectory&);
     FileError expected;
+    FileFailure cause;
   };
   const Case cases[] = {
       {"no write permission bit, even for root",
-       [](const ScratchDirectory& d) { chmod(d.PathOf("WAR05.DAT").c_str(), 0444); }, 5},
+       [](const ScratchDirectory& d) { chmod(d.PathOf("WAR05.DAT").c_str(), 0444); }, 5,
+       FileFailure::ReadOnlyFile},
       {"a second hard link",
-       [](const ScratchDirectory& d) { link(d.PathOf("WAR05.DAT").c_str(), d.PathOf("other").c_str()); }, 5},
+       [](const ScratchDirectory& d) { link(d.PathOf("WAR05.DAT").c_str(), d.PathOf("other").c_str()); }, 5,
+       FileFailure::MoreThanOneLink},
       {"a directory",
        [](const ScratchDirectory& d) {
          unlink(d.PathOf("WAR05.DAT").c_str());
          mkdir(d.PathOf("WAR05.DAT").c_str(), 0755);
        },
-       5},
+       5, FileFailure::NotARegularFile},
       {"a link to a device",
        [](const ScratchDirectory& d) {
          unlink(d.PathOf("WAR05.DAT").c_str());
          symlink("/dev/null", d.PathOf("WAR05.DAT").c_str());
        },
-       5},
+       5, FileFailure::NotARegularFile},
       {"a link loop",
        [](const ScratchDirectory& d) {
          unlink(d.PathOf("WAR05.DAT").c_str());
          symlink("WAR05.DAT", d.PathOf("WAR05.DAT").c_str());
        },
-       3},
+       3, FileFailure::LinkLoop},
+      {"a link whose target has a name too long",
+       [](const ScratchDirectory& d) {
+         unlink(d.PathOf("WAR05.DAT").c_str());
+         symlink(std::string(300, 'x').c_str(), d.PathOf("WAR05.DAT").c_str());
+       },
+       3, FileFailure::NameTooLong},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -117,6 +128,7 @@ TEST(HostFiles, RefusedTargets) {
     c.prepare(dir);
     std::string before = Snapshot(dir);
     EXPECT_EQ(Replace("WAR05.DAT", NewGame), c.expected);
+    EXPECT_EQ(Files().LastFailure(), c.cause);
     EXPECT_EQ(Snapshot(dir), before);
   }
 }
@@ -133,22 +145,34 @@ TEST(HostFiles, OpenForReadingErrors) {
   symlink("plain/below", dir.PathOf("through-a-file").c_str());
   symlink("loop", dir.PathOf("loop").c_str());
   symlink("missing", dir.PathOf("dangling").c_str());
-  const std::pair<const char*, FileError> cases[] = {
-      {"missing", 2}, {"dangling", 2}, {"through-a-file", 2}, {"loop", 3},
-      {"directory", 5}, {"fifo", 5}, {"device", 5}};
-  for (auto [name, expected] : cases) {
+  const FileFailure notAFile = FileFailure::NotARegularFile;
+  const std::tuple<const char*, FileError, FileFailure> cases[] = {
+      {"missing", 2, FileFailure::NoSuchFile},    {"dangling", 2, FileFailure::NoSuchFile},
+      {"through-a-file", 2, FileFailure::NoSuchFile}, {"loop", 3, FileFailure::LinkLoop},
+      {"directory", 5, notAFile},                 {"fifo", 5, notAFile},
+      {"device", 5, notAFile}};
+  for (auto [name, expected, cause] : cases) {
     HostFile file;
     EXPECT_EQ(Files().OpenForReading(name, file), expected) << name;
+    EXPECT_EQ(Files().LastFailure(), cause) << name;
   }
 }
 
 TEST(HostFiles, ErrnoTable) {
-  const std::pair<int, FileError> cases[] = {
-      {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3}, {EMFILE, 4},   {ENFILE, 4},   {EACCES, 5},
-      {EPERM, 5},   {EISDIR, 5},  {ETXTBSY, 5},      {EBUSY, 5}, {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},
-      {EROFS, 150}, {ENXIO, 152}, {ENODEV, 152},     {EIO, 162}, {EINVAL, 162},
+  using F = FileFailure;
+  const std::tuple<int, FileError, FileFailure> cases[] = {
+      {ENOENT, 2, F::NoSuchFile},          {ENOTDIR, 3, F::NotADirectory},    {ENAMETOOLONG, 3, F::NameTooLong},
+      {ELOOP, 3, F::LinkLoop},             {EMFILE, 4, F::TooManyOpenFiles},  {ENFILE, 4, F::TooManyOpenFiles},
+      {EACCES, 5, F::NoPermission},        {EPERM, 5, F::NoPermission},       {EISDIR, 5, F::NotARegularFile},
+      {ETXTBSY, 5, F::Busy},               {EBUSY, 5, F::Busy},               {ENOSPC, 101, F::DiskFull},
+      {EDQUOT, 101, F::QuotaExceeded},     {EFBIG, 101, F::FileSizeLimit},    {EROFS, 150, F::ReadOnlyFileSystem},
+      {ENXIO, 152, F::NoSuchDevice},       {ENODEV, 152, F::NoSuchDevice},    {EIO, 162, F::InputOutputError},
+      {EINVAL, 162, F::OtherFailure},
   };
-  for (auto [osError, expected] : cases) EXPECT_EQ(FileErrorOf(osError), expected) << osError;
+  for (auto [osError, expected, cause] : cases) {
+    EXPECT_EQ(FailureOf(osError), cause) << osError;
+    EXPECT_EQ(FileErrorOf(osError), expected) << osError;
+  }
 }
 
 struct Calls {
@@ -256,6 +280,9 @@ TEST(HostFiles, OnlyTrustedLinksAreFollowed) {
     ASSERT_EQ(lchown(dir.PathOf("WAR05.DAT").c_str(), c.linkOwner, c.linkOwner), 0);
     std::string bytes;
     EXPECT_EQ(ReadThrough("WAR05.DAT", bytes), c.expected);
+    if (c.expected != 0) {
+      EXPECT_EQ(Files().LastFailure(), FileFailure::UntrustedLink);
+    }
     EXPECT_EQ(Replace("WAR05.DAT", NewGame), c.expected);
     EXPECT_EQ(dir.Read("store/game"), c.expected == 0 ? NewGame : OldGame);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAR05.DAT", "store"}));
@@ -304,6 +331,7 @@ TEST(HostFiles, AGameLockedBySomeoneElseIsInUse) {
     ASSERT_EQ(lock(holder), 0);
     std::string bytes;
     EXPECT_EQ(ReadThrough("WAR05.DAT", bytes), 5);
+    EXPECT_EQ(Files().LastFailure(), FileFailure::Locked);
     close(holder);
     EXPECT_EQ(here.Dir().Read("WAR05.DAT"), OldGame);
     EXPECT_EQ(here.Dir().Names(), std::vector<std::string>{"WAR05.DAT"});

@@ -13,6 +13,7 @@
 namespace {
 
 const std::string Banner = "Kelvor v2.40 by Ashdown\r\n";
+const std::string ArgumentWords = "kelvor: the game number must be 0 to 255 (error 201)\r\n";
 const std::string SyntaxText =
     "SYNTAX: KELVOR game\r\n"
     " Sets all last-played dates to one day ago.\r\n"
@@ -34,7 +35,7 @@ TEST(Program, AnArgumentOutsideTheGamesEndsWithRangeCheckError) {
     WriteWholeFile(directory.PathOf("WAR01.DAT"), JoinLines(SampleGameLines()));
     ProgramRun run = RunKelvor({argument}, {directory.Path()});
     EXPECT_EQ(run.Status, 201) << argument;
-    EXPECT_EQ(run.Err, Banner) << argument;
+    EXPECT_EQ(run.Err, Banner + ArgumentWords) << argument;
     EXPECT_THAT(run.Out, testing::MatchesRegex("Runtime error 201 at reset\\.cpp:[0-9]+\\.\r\n")) << argument;
     EXPECT_EQ(ReadWholeFile(directory.PathOf("WAR01.DAT")), JoinLines(SampleGameLines())) << argument;
   }
@@ -45,7 +46,7 @@ TEST(Program, TheReportFollowsARedirectedStandardOutputAndTheConsoleDoesNot) {
   ProgramRun run = RunProgram({"sh", "-c", std::string("'") + KELVOR_BINARY + "' 256 > report.txt"},
                               {directory.Path()});
   EXPECT_EQ(run.Status, 201);
-  EXPECT_EQ(run.Err, Banner);
+  EXPECT_EQ(run.Err, Banner + ArgumentWords);
   EXPECT_THAT(ReadWholeFile(directory.PathOf("report.txt")),
               testing::MatchesRegex("Runtime error 201 at reset\\.cpp:[0-9]+\\.\r\n"));
 }
@@ -61,7 +62,7 @@ TEST(Program, LogsTheProgressOfEachGameThatExistsOnALineOfItsOwn) {
       {"0", {1, 3, 200}, "Processing game #1\r\nProcessing game #3\r\nProcessing game #200\r\n"},
       {"12abc", {10, 12}, "Processing game #12\r\n"},
       {"$A", {10, 12}, "Processing game #10\r\n"},
-      {"7", {1, 3}, "\r\n"},
+      {"7", {1, 3}, "WAR07.DAT: no such game here\r\n\r\n"},
       {"abc", {5}, "Processing game #5\r\n"},
   };
   for (const ProbeCase& c : cases) {

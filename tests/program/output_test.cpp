@@ -178,12 +178,13 @@ TEST(Output, AVanishedReportReaderLeavesTheErrorItsStatus) {
   OutputPipe console(OutputPipe::Captured);
   OutputPipe report(OutputPipe::ReaderGone);
   EXPECT_EQ(RunGuarded({{"256"}, games.Path(), report.WriteEnd(), console.WriteEnd()}), 201);
-  EXPECT_EQ(console.Text(), Banner);
+  EXPECT_EQ(console.Text(), Banner + "kelvor: the game number must be 0 to 255 (error 201)\r\n");
   ExpectGames(games, GameShape::Old);
 }
 
 // A game larger than the limit cannot be saved: a disk write error, whose
-// new file is removed, never death by SIGXFSZ.
+// new file is removed, never death by SIGXFSZ. The write stops at the limit,
+// and a write done in part is all the program sees.
 TEST(Output, AWritePastTheFileSizeLimitIsADiskWriteError) {
   GameSet games({1, 2});
   ASSERT_GT(ReadWholeFile(games.Path() + "/" + GameSet::FileName(1)).size(), 512u);
@@ -193,7 +194,9 @@ TEST(Output, AWritePastTheFileSizeLimitIsADiskWriteError) {
   run.FileSizeLimit = 512;
   EXPECT_EQ(RunGuarded(run), 101);
   EXPECT_THAT(report.Text(), testing::MatchesRegex("Runtime error 101 at [a-z_]+\\.cpp:[0-9]+\\.\r\n"));
-  EXPECT_EQ(console.Text(), Banner + "Processing game #1\r\n");
+  EXPECT_EQ(console.Text(), Banner + "Processing game #1\r\n" +
+                                "WAR01.DAT: disk write error: a write was done only in part: the disk is full "
+                                "or the file at its size limit (error 101)\r\n");
   ExpectGames(games, GameShape::Old);
 }
 

@@ -128,8 +128,10 @@ void RunGameCase(const GameCase& c) {
     ExpectReset(dir.Read("WAR05.DAT"), c.after, window);
     ExpectReset(dir.Read("WAR09.DAT"), SampleGameLines(9), window);
   } else {
-    ExpectReport(run, c.status);
-    EXPECT_EQ(run.Err, "Kelvor v2.40 by Ashdown\r\nProcessing game #1\r\nProcessing game #5\r\n");
+    ExpectTold(run, "WAR05.DAT", c.status);
+    std::vector<std::string> lines = ConsoleLines(run.Err);
+    lines.pop_back();
+    EXPECT_EQ(lines, (std::vector<std::string>{"Kelvor v2.40 by Ashdown", "Processing game #1", "Processing game #5"}));
     EXPECT_EQ(dir.Read("WAR05.DAT"), c.bytes);
     EXPECT_EQ(dir.Read("WAR09.DAT"), JoinLines(SampleGameLines(9)));
   }
@@ -267,7 +269,9 @@ TEST(Program, DirectoryNamedLikeAGameIsRefused) {
   RunWindow window;
   ProgramRun run = RunTimed({"0"}, {dir.Path(), {}}, window);
   ExpectReport(run, 5);
-  EXPECT_EQ(run.Err, "Kelvor v2.40 by Ashdown\r\nProcessing game #4\r\n");
+  EXPECT_EQ(ConsoleLines(run.Err),
+            (std::vector<std::string>{"Kelvor v2.40 by Ashdown", "Processing game #4",
+                                      "WAR05.DAT: access denied: it is not a regular file (error 5)"}));
   ExpectReset(dir.Read("WAR04.DAT"), SampleGameLines(4), window);
   EXPECT_EQ(dir.Read("WAR06.DAT"), JoinLines(SampleGameLines(6)));
 }

@@ -55,8 +55,9 @@ TEST(ProgramInTerminal, ScrollsTheTerminalWhenItStartsOnTheLastRow) {
                       directory.Path());
   std::vector<std::string> rows = session.Rows();
   ASSERT_EQ(rows.size(), 25u);
-  EXPECT_EQ(rows[21], "line30");
-  EXPECT_EQ(rows[22], "Kelvor v2.40 by Ashdown");
+  EXPECT_EQ(rows[20], "line30");
+  EXPECT_EQ(rows[21], "Kelvor v2.40 by Ashdown");
+  EXPECT_EQ(rows[22], "WAR07.DAT: no such game here");
   EXPECT_EQ(rows[23], "");
   EXPECT_EQ(rows[24], "");
   EXPECT_EQ(session.CursorRow(), 25);

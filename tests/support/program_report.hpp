@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "support/run_program.hpp"
 
 // The run ended with run-time error `number`: its status, and on standard
@@ -9,3 +12,11 @@ void ExpectReport(const ProgramRun& run, int number);
 // Whether the run ended as the program ends: done (status 0, nothing on
 // standard output) or with a run-time error and its report, not by a signal.
 bool EndedByItself(const ProgramRun& run);
+
+// The console's lines, however their ends are written (CR LF, LF, a CR
+// alone), empty ones left out.
+std::vector<std::string> ConsoleLines(const std::string& console);
+
+// The run ended with run-time error `number` and told it in words: its last
+// console line is "subject: ... (error N)".
+void ExpectTold(const ProgramRun& run, const std::string& subject, int number);

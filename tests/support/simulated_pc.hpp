@@ -113,6 +113,8 @@ class ClosingFiles final : public HostFiles {
   FileError Close(HostFile& file) override;
   void Abandon(HostFile&) override {}
   FileError SyncDirectories() override { return 0; }
+  FileFailure LastFailure() const override { return FileFailure::None; }
+  void ListGameDirectory(EntryVisitor, void*) override {}
 };
 
 // The door layer's globals at their start values, the doubles bound (a

@@ -1,0 +1,103 @@
+#include "game/failure_words.hpp"
+
+#include "calendar/number_text.hpp"
+#include "door/console.hpp"
+#include "game/load_trace.hpp"
+#include "runtime/runtime.hpp"
+
+namespace {
+
+GameNumber concerned = 0;
+FileFailure namedCause = FileFailure::None;
+
+const char* NumberWords(std::uint8_t number) {
+  switch (number) {
+    case FileNotFound: return "file not found";
+    case PathNotFound: return "path not found";
+    case TooManyOpenFiles: return "too many open files";
+    case AccessDenied: return "access denied";
+    case DiskWriteError: return "disk write error";
+    case FileNotOpen: return "the file is not open";
+    case FileNotOpenForInput: return "the file is not open for reading";
+    case FileNotOpenForOutput: return "the file is not open for writing";
+    case InvalidNumericFormat: return "a number is malformed";
+    case DiskWriteProtected: return "the disk is write-protected";
+    case DriveNotReady: return "the drive is not ready";
+    case GeneralFailure: return "a device failed";
+    case DivisionByZero: return "division by zero";
+    case RangeCheckError: return "a value is out of range";
+    case FloatingPointOverflow: return "a real number is too large";
+    default: return "run-time error";
+  }
+}
+
+const char* CauseWords(FileFailure cause) {
+  switch (cause) {
+    case FileFailure::NoSuchFile: return "it is not there";
+    case FileFailure::NotADirectory: return "a part of the way is not a directory";
+    case FileFailure::NameTooLong: return "a name on the way is too long";
+    case FileFailure::LinkLoop: return "too many symbolic links on the way: a loop";
+    case FileFailure::TooManyOpenFiles: return "the system allows no more";
+    case FileFailure::NoPermission: return "no permission";
+    case FileFailure::ReadOnlyFile: return "the file is read-only: it has no write permission bit";
+    case FileFailure::MoreThanOneLink:
+      return "the file has more than one hard link: a save would part it from the others";
+    case FileFailure::DirectoryNotWritable: return "the directory may not be written";
+    case FileFailure::DirectoryNotReadable: return "the directory may not be read";
+    case FileFailure::NotARegularFile: return "it is not a regular file";
+    case FileFailure::UntrustedLink: return "a symbolic link on the way belongs to an account kelvor does not trust";
+    case FileFailure::Locked: return "in use: someone else holds it locked";
+    case FileFailure::KeptChanging: return "in use: someone else kept rewriting it";
+    case FileFailure::AccessListNotCopied: return "its access control list cannot be given to the new file";
+    case FileFailure::Busy: return "the system has it busy";
+    case FileFailure::DiskFull: return "the disk is full";
+    case FileFailure::QuotaExceeded: return "the disk quota is used up";
+    case FileFailure::FileSizeLimit: return "the file would grow past the file-size limit (ulimit -f)";
+    case FileFailure::ShortWrite:
+      return "a write was done only in part: the disk is full or the file at its size limit";
+    case FileFailure::ReadOnlyFileSystem: return "the file system is read-only";
+    case FileFailure::NoSuchDevice: return "no such device";
+    case FileFailure::InputOutputError: return "an input/output error";
+    case FileFailure::OtherFailure: return "the system reports an unexpected error";
+    case FileFailure::None: break;
+  }
+  return "";
+}
+
+// A cause is told only where it is this error's own: a binding that keeps
+// no record says nothing false.
+ShortString ErrorWords(std::uint8_t number) {
+  FileFailure cause = namedCause != FileFailure::None ? namedCause : Files().LastFailure();
+  ShortString words(NumberWords(number));
+  if (NumberOf(cause) != number) return words;
+  return words + ": " + CauseWords(cause);
+}
+
+ShortString WhatWentWrong(std::uint8_t number, bool atTheEnd) {
+  if (atTheEnd) return ShortString("the directory sync at the end failed: ") + ErrorWords(number).View();
+  ShortString fault = LoadFaultWords(number);
+  return fault.Empty() ? ErrorWords(number) : fault;
+}
+
+}  // namespace
+
+void TellSysop(std::string_view subject, std::string_view words) {
+  if (ConsoleCursorColumn() != 1) ConsoleNewLine();
+  ConsoleWriteLine((ShortString(subject) + ": " + words).View());
+}
+
+void TellError(std::string_view subject, std::string_view words, std::uint8_t number) {
+  TellSysop(subject, (ShortString(words) + " (error " + IntText(number).View() + ")").View());
+}
+
+void ConcernGame(GameNumber game) { concerned = game; }
+
+void FailWithCause(FileFailure cause, std::source_location where) {
+  namedCause = cause;
+  FailProgram(static_cast<std::uint8_t>(NumberOf(cause)), where);
+}
+
+void TellFailure(std::uint8_t number, bool atTheEnd) {
+  ShortString subject = concerned == 0 || atTheEnd ? ShortString(ProgramName) : GameFileName(concerned);
+  TellError(subject.View(), WhatWentWrong(number, atTheEnd).View(), number);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+
+#include "game/game_file.hpp"
+#include "host/files.hpp"
+
+// What went wrong, told to the sysop on a line of the console of its own:
+// "WAR05.DAT: line 12: ... (error 106)" after a run-time error's report,
+// "kelvor: ..." where no game is concerned.
+
+// The subject of a line that concerns no game.
+constexpr std::string_view ProgramName = "kelvor";
+
+// Writes "subject: words", ending the console's line first if it has begun.
+void TellSysop(std::string_view subject, std::string_view words);
+// Writes "subject: words (error N)".
+void TellError(std::string_view subject, std::string_view words, std::uint8_t number);
+
+// The game that a later failure concerns, until another is named.
+void ConcernGame(GameNumber game);
+
+// Ends the program with the number of `cause`, which its words then tell.
+[[noreturn]] void FailWithCause(FileFailure cause, std::source_location where = std::source_location::current());
+
+// Tells any run-time error of the work on the games; registered with the run-time.
+void TellFailure(std::uint8_t number, bool atTheEnd);

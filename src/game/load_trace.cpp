@@ -1,0 +1,121 @@
+#include "game/load_trace.hpp"
+
+#include "calendar/number_text.hpp"
+#include "game/game_state.hpp"
+#include "game/world_map.hpp"
+#include "host/error_numbers.hpp"
+
+namespace {
+
+// The layout, one field a line, as LoadGame reads it.
+constexpr int StatusField = 1;
+constexpr int TimeclockField = 2;
+constexpr int FirstPlayerField = 3;
+constexpr int FieldsPerPlayer = 3 + CountersPerPlayer;  // name, flag, last played, then the counters
+constexpr int GameByteField = FirstPlayerField + PlayerCount * FieldsPerPlayer;
+constexpr int FirstTerritoryField = GameByteField + 1;  // strength, then owner
+constexpr int FirstSlotField = FirstTerritoryField + 2 * TerritoryCount;
+
+struct Load {
+  const TextFile* File = nullptr;
+  int Field = 0;       // its line in the layout
+  int FieldAtEnd = 0;  // the field being read when the file's end was first passed; 0: not yet
+  bool WholeNumber = false;
+  std::int32_t Low = 0;
+  std::int32_t High = 0;
+};
+
+Load load;
+
+ShortString Number(std::int32_t value) { return IntText(value); }
+
+ShortString PlayerFieldName(int field) {
+  int player = (field - FirstPlayerField) / FieldsPerPlayer + 1;
+  int part = (field - FirstPlayerField) % FieldsPerPlayer;
+  ShortString name = ShortString("player ") + Number(player).View() + "'s ";
+  if (part == 0) return name + "name";
+  if (part == 1) return name + "flag";
+  if (part == 2) return name + "last-played moment";
+  return name + "counter " + Number(part - 2).View();
+}
+
+ShortString TerritoryFieldName(int field) {
+  int territory = (field - FirstTerritoryField) / 2 + 1;
+  bool owner = (field - FirstTerritoryField) % 2 == 1;
+  return ShortString(owner ? "the owner" : "the strength") + " of territory " + Number(territory).View() + " (" +
+         TerritoryNames[territory - 1] + ")";
+}
+
+ShortString FieldName(int field) {
+  if (field == StatusField) return ShortString("the status word");
+  if (field == TimeclockField) return ShortString("the timeclock");
+  if (field < GameByteField) return PlayerFieldName(field);
+  if (field == GameByteField) return ShortString("the game byte");
+  if (field < FirstSlotField) return TerritoryFieldName(field);
+  if (field < FirstSlotField + NameSlotCount)
+    return ShortString("name slot ") + Number(field - FirstSlotField + 1).View();
+  return ShortString("the closing value");
+}
+
+// The token as found, quoted, its bytes outside plain ASCII shown as "?". Only
+// a stored end mark (Ctrl-Z) leaves a number no token at all.
+ShortString Found(const ReadingPlace& place) {
+  if (place.TokenLength == 0) return ShortString("an end-of-file mark (Ctrl-Z)");
+  ShortString found("\"");
+  for (int i = 0; i < place.TokenLength; ++i) {
+    char c = place.Token[i];
+    found.Append(c > ' ' && c < '\x7f' ? c : '?');
+  }
+  return found + (place.TokenCut ? "...\"" : "\"");
+}
+
+ShortString ValueWords(std::uint8_t number, const ReadingPlace& place) {
+  if (number == InvalidNumericFormat)
+    return ShortString(load.WholeNumber ? " must be a whole number, not " : " must be a number, not ") +
+           Found(place).View();
+  if (number == FloatingPointOverflow)
+    return ShortString(" is too large a number for the game: ") + Found(place).View();
+  // A malformed number reads as 0 and may fail its range first.
+  ShortString words(PendingFileError == InvalidNumericFormat ? " must be a whole number from " : " must be from ");
+  return words + Number(load.Low).View() + " to " + Number(load.High).View() + ", not " + Found(place).View();
+}
+
+ShortString EndWords(const ReadingPlace& place) {
+  int lines = LinesRead(place);
+  if (lines == 0) return ShortString("the file is empty");
+  int due = load.FieldAtEnd != 0 ? load.FieldAtEnd : load.Field;
+  return ShortString("the file ends after line ") + Number(lines).View() + ", before " + FieldName(due).View();
+}
+
+bool IsFaultOfTheContents(std::uint8_t number) {
+  return number == InvalidNumericFormat || number == RangeCheckError || number == FloatingPointOverflow;
+}
+
+void Advance(bool wholeNumber, std::int32_t low, std::int32_t high) {
+  if (load.File != nullptr && load.File->Place.PastEnd && load.FieldAtEnd == 0) load.FieldAtEnd = load.Field;
+  ++load.Field;
+  load.WholeNumber = wholeNumber;
+  load.Low = low;
+  load.High = high;
+}
+
+}  // namespace
+
+TracedLoad::TracedLoad(const TextFile& file) { load = {&file}; }
+
+TracedLoad::~TracedLoad() { load = {}; }
+
+void NextField() { Advance(false, 0, 0); }
+
+void NextField(std::int32_t low, std::int32_t high) { Advance(true, low, high); }
+
+ShortString LoadFaultWords(std::uint8_t number) {
+  if (load.File == nullptr || !IsFaultOfTheContents(number)) return {};
+  const ReadingPlace& place = load.File->Place;
+  // Once the file has ended every value reads empty: the end is the fault, not the value.
+  if (place.RunOnLine != 0)
+    return ShortString("from line ") + Number(place.RunOnLine).View() + " on, the lines end in LF alone, not CR LF";
+  if (place.PastEnd) return EndWords(place);
+  return ShortString("line ") + Number(place.TokenLine).View() + ": " + FieldName(load.Field).View() +
+         ValueWords(number, place).View();
+}

@@ -1,0 +1,277 @@
+// After every run-time error report the console tells the sysop, on a line
+// of its own, what went wrong: the game file and the line in it, or why the
+// game or its directory was refused, and the error's number. One case per
+// cause, through the built program.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/child_process.hpp"
+#include "support/game_fixture.hpp"
+#include "support/program_report.hpp"
+#include "support/run_program.hpp"
+#include "support/scratch_directory.hpp"
+#include "support/shim_log.hpp"
+
+namespace {
+
+struct WordsCase {
+  const char* What;
+  std::string Bytes;  // of WAR05.DAT
+  int Status;
+  std::string Told;   // the console's last line
+};
+
+// `kelvor 5` on game 5 as `bytes`, made ready by `prepare`.
+ProgramRun RunOnGameFive(const ScratchDirectory& dir, const std::string& bytes, const ProgramOptions& options = {},
+                         const std::function<void(const ScratchDirectory&)>& prepare = {}) {
+  dir.Write("WAR05.DAT", bytes);
+  if (prepare) prepare(dir);
+  ProgramOptions here = options;
+  here.Directory = dir.Path();
+  return RunKelvor({"5"}, here);
+}
+
+void ExpectTold(const ProgramRun& run, int status, const std::string& told) {
+  ExpectReport(run, status);
+  std::vector<std::string> lines = ConsoleLines(run.Err);
+  ASSERT_GE(lines.size(), 2u) << run.Err;
+  EXPECT_EQ(lines.back(), told);
+}
+
+std::vector<std::string> Edited(std::vector<std::pair<int, std::string>> edits, size_t lineCount = 127) {
+  std::vector<std::string> lines = SampleGameLines();
+  for (auto& [line, text] : edits) lines[static_cast<size_t>(line - 1)] = text;
+  lines.resize(lineCount);
+  return lines;
+}
+
+// The first 60 lines end in CR LF, the rest in LF alone: a conversion begun.
+std::string ConvertedFromLine61() {
+  std::vector<std::string> lines = SampleGameLines();
+  std::vector<std::string> head(lines.begin(), lines.begin() + 60), tail(lines.begin() + 60, lines.end());
+  return JoinLines(head) + JoinLines(tail, "\n");
+}
+
+TEST(FailureWords, TellWhatIsWrongInTheFile) {
+  const std::string game = JoinLines(SampleGameLines());
+  const WordsCase cases[] = {
+      {"a malformed whole number", JoinLines(Edited({{6, "12abc"}})), 106,
+       "WAR05.DAT: line 6: player 1's counter 1 must be a whole number, not \"12abc\" (error 106)"},
+      {"a malformed real", JoinLines(Edited({{2, "1.2.3"}})), 106,
+       "WAR05.DAT: line 2: the timeclock must be a number, not \"1.2.3\" (error 106)"},
+      {"a long token is cut", JoinLines(Edited({{1, std::string(40, '1')}})), 106,
+       "WAR05.DAT: line 1: the status word must be a whole number, not \"11111111111111111111...\" (error 106)"},
+      {"a blank flag line shifts the lines: a name is read as a number", JoinLines(Edited({{4, ""}})), 106,
+       "WAR05.DAT: line 9: player 1's counter 3 must be a whole number, not \"Genghis\" (error 106)"},
+      {"a number out of its range", JoinLines(Edited({{7, "$FFFF"}})), 201,
+       "WAR05.DAT: line 7: player 1's counter 2 must be from -32768 to 32767, not \"$FFFF\" (error 201)"},
+      {"a word where an owner must be", JoinLines(Edited({{41, "x"}})), 201,
+       "WAR05.DAT: line 41: the owner of territory 1 (Afghanistan) must be a whole number from 1 to 6, not \"x\" "
+       "(error 201)"},
+      {"an end-of-file mark where an owner must be", JoinLines(Edited({{43, "\x1a"}})), 201,
+       "WAR05.DAT: line 43: the owner of territory 2 (Alaska) must be from 1 to 6, not an end-of-file mark "
+       "(Ctrl-Z) (error 201)"},
+      {"a real too large", JoinLines(Edited({{5, "1.0E+0039"}})), 205,
+       "WAR05.DAT: line 5: player 1's last-played moment is too large a number for the game: \"1.0E+0039\" "
+       "(error 205)"},
+      {"an empty file", "", 201, "WAR05.DAT: the file is empty (error 201)"},
+      {"cut among the territories", JoinLines(Edited({}, 70)), 201,
+       "WAR05.DAT: the file ends after line 70, before the owner of territory 16 (India) (error 201)"},
+      {"cut among the players: what was due first, not what failed", JoinLines(Edited({}, 8)), 201,
+       "WAR05.DAT: the file ends after line 8, before player 2's name (error 201)"},
+      {"LF-only line ends", JoinLines(SampleGameLines(), "\n"), 201,
+       "WAR05.DAT: from line 1 on, the lines end in LF alone, not CR LF (error 201)"},
+      {"LF line ends from line 61 on", ConvertedFromLine61(), 201,
+       "WAR05.DAT: from line 61 on, the lines end in LF alone, not CR LF (error 201)"},
+  };
+  for (const WordsCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ScratchDirectory dir;
+    ExpectTold(RunOnGameFive(dir, c.Bytes), c.Status, c.Told);
+    EXPECT_EQ(dir.Read("WAR05.DAT"), c.Bytes);
+  }
+}
+
+struct RefusalCase {
+  const char* What;
+  std::function<void(const ScratchDirectory&)> Prepare;
+  int Status;
+  std::string Told;
+};
+
+void Replace(const ScratchDirectory& dir, const std::function<int(const std::string&)>& make) {
+  unlink(dir.PathOf("WAR05.DAT").c_str());
+  ASSERT_EQ(make(dir.PathOf("WAR05.DAT")), 0);
+}
+
+TEST(FailureWords, TellWhyTheGameIsRefused) {
+  const RefusalCase cases[] = {
+      {"no write permission bit", [](const ScratchDirectory& d) { chmod(d.PathOf("WAR05.DAT").c_str(), 0444); }, 5,
+       "WAR05.DAT: access denied: the file is read-only: it has no write permission bit (error 5)"},
+      {"a second hard link",
+       [](const ScratchDirectory& d) { ASSERT_EQ(link(d.PathOf("WAR05.DAT").c_str(), d.PathOf("copy").c_str()), 0); },
+       5,
+       "WAR05.DAT: access denied: the file has more than one hard link: a save would part it from the others "
+       "(error 5)"},
+      {"a directory in its place",
+       [](const ScratchDirectory& d) { Replace(d, [](const std::string& path) { return mkdir(path.c_str(), 0755); }); },
+       5, "WAR05.DAT: access denied: it is not a regular file (error 5)"},
+      {"a link to itself",
+       [](const ScratchDirectory& d) {
+         Replace(d, [](const std::string& path) { return symlink("WAR05.DAT", path.c_str()); });
+       },
+       3, "WAR05.DAT: path not found: too many symbolic links on the way: a loop (error 3)"},
+      {"a link to a name too long",
+       [](const ScratchDirectory& d) {
+         Replace(d, [](const std::string& path) { return symlink(std::string(300, 'x').c_str(), path.c_str()); });
+       },
+       3, "WAR05.DAT: path not found: a name on the way is too long (error 3)"},
+      {"another account's link to root's game",
+       [](const ScratchDirectory& d) {
+         ASSERT_EQ(rename(d.PathOf("WAR05.DAT").c_str(), d.PathOf("game").c_str()), 0);
+         ASSERT_EQ(symlink("game", d.PathOf("WAR05.DAT").c_str()), 0);
+         ASSERT_EQ(lchown(d.PathOf("WAR05.DAT").c_str(), 1234, 1234), 0);
+       },
+       5,
+       "WAR05.DAT: access denied: a symbolic link on the way belongs to an account kelvor does not trust (error 5)"},
+  };
+  ASSERT_EQ(geteuid(), 0u) << "the tests give files away";
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ScratchDirectory dir;
+    ExpectTold(RunOnGameFive(dir, JoinLines(SampleGameLines()), {}, c.Prepare), c.Status, c.Told);
+  }
+}
+
+// The access control list is set on the new file through the shim, which
+// refuses it.
+TEST(FailureWords, TellAnAccessListThatCannotBeCopied) {
+  ScratchDirectory dir;
+  dir.Write("WAR05.DAT", JoinLines(SampleGameLines()));
+  ProgramRun acl = RunProgram({"setfacl", "-m", "u:1234:rw", "WAR05.DAT"}, {dir.Path()});
+  if (acl.Status != 0) GTEST_SKIP() << "no access control lists here: " << acl.Err;
+  long at = FirstOperation(LoggedOperations({"5"}, dir.Path()), "setxattr", "system.posix_acl_access");
+  ASSERT_GT(at, 0) << "the save set no access list";
+  ProgramRun run = RunOnGameFive(dir, JoinLines(SampleGameLines()),
+                                 {".", {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_FAULT=EACCES",
+                                        "KELVOR_FAULT_AT=" + std::to_string(at)}},
+                                 [](const ScratchDirectory& d) {
+                                   RunProgram({"setfacl", "-m", "u:1234:rw", "WAR05.DAT"}, {d.Path()});
+                                 });
+  ExpectTold(run, 5, "WAR05.DAT: access denied: its access control list cannot be given to the new file (error 5)");
+}
+
+struct SystemCase {
+  const char* Fault;   // as the shim knows it
+  const char* Kind;    // the operation of `kelvor 5` it fails: the first of its kind, or the last for "fsync"
+  const char* Detail;  // what the operation's name must hold
+  int Status;
+  std::string Told;
+};
+
+long OperationToFail(const std::vector<ShimOperation>& operations, const SystemCase& c) {
+  if (std::string(c.Kind) != "fsync") return FirstOperation(operations, c.Kind, c.Detail);
+  long last = 0;
+  for (const ShimOperation& operation : operations)
+    if (operation.Kind == "fsync") last = operation.Index;
+  return last;
+}
+
+// Each error the system may answer, once, at an operation where it ends the run.
+TEST(FailureWords, TellWhatTheSystemAnswered) {
+  const SystemCase cases[] = {
+      {"EACCES", "open", ".", 5, "kelvor: access denied: the directory may not be read (error 5)"},
+      {"ENOENT", "access", "", 2, "WAR05.DAT: file not found: it is not there (error 2)"},
+      {"ENOTDIR", "access", "", 3, "WAR05.DAT: path not found: a part of the way is not a directory (error 3)"},
+      {"EMFILE", "open", "WAR05.DAT", 4, "WAR05.DAT: too many open files: the system allows no more (error 4)"},
+      {"EACCES", "open", "WAR05.DAT", 5, "WAR05.DAT: access denied: no permission (error 5)"},
+      {"EBUSY", "open", "WAR05.DAT", 5, "WAR05.DAT: access denied: the system has it busy (error 5)"},
+      {"ENOSPC", "write", "", 101, "WAR05.DAT: disk write error: the disk is full (error 101)"},
+      {"EDQUOT", "write", "", 101, "WAR05.DAT: disk write error: the disk quota is used up (error 101)"},
+      {"EFBIG", "write", "", 101,
+       "WAR05.DAT: disk write error: the file would grow past the file-size limit (ulimit -f) (error 101)"},
+      {"SHORT", "write", "", 101,
+       "WAR05.DAT: disk write error: a write was done only in part: the disk is full or the file at its size "
+       "limit (error 101)"},
+      {"EROFS", "open", ".WAR05.DAT.kelvor-", 150,
+       "WAR05.DAT: the disk is write-protected: the file system is read-only (error 150)"},
+      {"ENXIO", "read", "", 152, "WAR05.DAT: the drive is not ready: no such device (error 152)"},
+      {"EIO", "read", "", 162, "WAR05.DAT: a device failed: an input/output error (error 162)"},
+      {"EINVAL", "read", "", 162, "WAR05.DAT: a device failed: the system reports an unexpected error (error 162)"},
+      {"EIO", "fsync", "", 162,
+       "kelvor: the directory sync at the end failed: a device failed: an input/output error (error 162)"},
+  };
+  const std::string game = JoinLines(SampleGameLines());
+  for (const SystemCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Fault) + " at " + c.Kind + " " + c.Detail);
+    ScratchDirectory dir;
+    dir.Write("WAR05.DAT", game);
+    long at = OperationToFail(LoggedOperations({"5"}, dir.Path()), c);
+    ASSERT_GT(at, 0);
+    ProgramRun run = RunOnGameFive(dir, game, {".", {"LD_PRELOAD=" KELVOR_FAULT_SHIM,
+                                                     std::string("KELVOR_FAULT=") + c.Fault,
+                                                     "KELVOR_FAULT_AT=" + std::to_string(at)}});
+    ExpectTold(run, c.Status, c.Told);
+  }
+}
+
+// Only an ordinary user can be refused a directory: the tests run as root,
+// so the run takes uid 65534, from a copy of the program beside the game.
+ProgramRun RunAsNobodyIn(const ScratchDirectory& dir, mode_t mode) {
+  std::string games = dir.PathOf("games");
+  EXPECT_EQ(mkdir(games.c_str(), 0755), 0);
+  dir.Write("games/WAR05.DAT", JoinLines(SampleGameLines()));
+  chmod(dir.PathOf("games/WAR05.DAT").c_str(), 0666);
+  dir.Write("games/kelvor", ReadWholeFile(KELVOR_BINARY));
+  chmod(dir.PathOf("games/kelvor").c_str(), 0755);
+  EXPECT_EQ(chown(games.c_str(), 65534, 65534), 0);
+  chmod(games.c_str(), mode);
+  ProgramRun run = RunProgram({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "./kelvor", "5"},
+                              {games, {}});
+  chmod(games.c_str(), 0755);
+  return run;
+}
+
+TEST(FailureWords, TellADirectoryThatMayNotBeWrittenOrRead) {
+  ASSERT_EQ(geteuid(), 0u) << "the run takes another user's ids";
+  ScratchDirectory unwritable, unreadable;
+  ExpectTold(RunAsNobodyIn(unwritable, 0555), 5,
+             "WAR05.DAT: access denied: the directory may not be written (error 5)");
+  ExpectTold(RunAsNobodyIn(unreadable, 0300), 5, "kelvor: access denied: the directory may not be read (error 5)");
+}
+
+// Someone else's lock, held all along; the game rewritten again and again.
+TEST(FailureWords, TellAGameInUse) {
+  ScratchDirectory locked, rewritten;
+  const std::string game = JoinLines(SampleGameLines());
+  locked.Write("WAR05.DAT", game);
+  rewritten.Write("WAR05.DAT", game);
+  std::string lockedPath = locked.PathOf("WAR05.DAT"), rewrittenPath = rewritten.PathOf("WAR05.DAT");
+  ChildProcess holder([&](int ready) {
+    int descriptor = open(lockedPath.c_str(), O_RDWR | O_CLOEXEC);
+    if (descriptor < 0 || flock(descriptor, LOCK_EX) != 0) return 1;
+    SignalReady(ready);
+    for (;;) pause();
+  });
+  ASSERT_TRUE(holder.AwaitReady());
+  ExpectTold(RunKelvor({"5"}, {locked.Path()}), 5,
+             "WAR05.DAT: access denied: in use: someone else holds it locked (error 5)");
+  // Its times change all the while, its bytes never: only the change itself can be what is told.
+  ChildProcess rewriter([&](int ready) -> int {
+    SignalReady(ready);
+    for (;;) utimensat(AT_FDCWD, rewrittenPath.c_str(), nullptr, 0);
+  });
+  ASSERT_TRUE(rewriter.AwaitReady());
+  ExpectTold(RunKelvor({"5"}, {rewritten.Path(), {}, SIGKILL, std::chrono::seconds(60)}), 5,
+             "WAR05.DAT: access denied: in use: someone else kept rewriting it (error 5)");
+}
+
+}  // namespace
