@@ -133,9 +133,16 @@ void PutCharacter(std::uint8_t c) {
   RaiseBreakRequest();
 }
 
+// A run that stops mid-line ends that line, on the screen model as on the
+// device, so that whatever comes after starts a line of its own.
 void EndConsoleText() {
   if (console.Device == nullptr) return;
   terminalSink.End();
+  if (console.CursorColumn != console.Area.Left) {
+    PutCharacter(13);
+    PutCharacter(10);
+  }
+  Present();
   console.Device->Finish();
 }
 

@@ -6,6 +6,7 @@
 #include "host/files.hpp"
 #include "host/process.hpp"
 #include "host/signals.hpp"
+#include "host/terminal.hpp"
 
 namespace {
 
@@ -32,6 +33,9 @@ FailureWords failureWords = nullptr;
     status = static_cast<std::uint8_t>(error);
     syncFailed = true;
   }
+  // The console's open line ends first, so that a log holding both streams
+  // shows the report on a line of its own.
+  if (report != nullptr) EndConsole();
   bool reportCut = report != nullptr &&
                    WriteStandardOutput({report->Text, static_cast<size_t>(report->Length)}) ==
                        OutputEnd::CutByBreak;
