@@ -1,6 +1,7 @@
 // The console of the built program as a record: a log that nightly runs
 // append to, and the typescript of a terminal session.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -42,6 +43,21 @@ TEST(ConsoleLog, NightlyRunsAppendOneLineForEachGame) {
                                  Banner, "Processing game #1", "Processing game #3", "Processing game #4",
                                  Banner, "Processing game #1", "Processing game #3", "Processing game #4",
                                  "Processing game #6"}));
+}
+
+// Both streams in one log, as an event script may keep them: the report
+// stands on a line of its own, between the progress it stopped and its words.
+TEST(ConsoleLog, OneLogOfBothStreamsKeepsTheReportOnALineOfItsOwn) {
+  GameSet games({1, 4});
+  ASSERT_EQ(mkdir((games.Path() + "/WAR05.DAT").c_str(), 0755), 0);
+  ProgramRun run = RunProgram({"sh", "-c", std::string("'") + KELVOR_BINARY + "' 0 >>kelvor.log 2>&1"}, {games.Path()});
+  EXPECT_EQ(run.Status, 5);
+  std::vector<std::string> lines = LinesOf(ReadWholeFile(games.Path() + "/kelvor.log"));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+            (std::vector<std::string>{Banner, "Processing game #1", "Processing game #4"}));
+  EXPECT_TRUE(lines[3].starts_with("Runtime error 005 at ")) << lines[3];
+  EXPECT_EQ(lines[4], "WAR05.DAT: access denied: it is not a regular file (error 5)");
 }
 
 // A terminal session recorded by script(1): every game's progress is whole
