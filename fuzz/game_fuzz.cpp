@@ -27,7 +27,7 @@ class MemoryFiles final : public HostFiles {
   FileError OpenGameDirectory() override { return 0; }
   FileError OpenForReading(const char*, HostFile& file) override {
     at_ = 0;
-    file.Descriptor = 0;
+    file.Handle = 0;
     return 0;
   }
   FileError CreateForWriting(const char*, HostFile& file) override {

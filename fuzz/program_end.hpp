@@ -15,4 +15,4 @@ struct ProgramEnded {
 
 OutputEnd WriteStandardOutput(std::string_view) { return OutputEnd::Done; }
 
-[[noreturn]] void ExitProcess(int status) { throw ProgramEnded{status}; }
+[[noreturn]] void EndProcess(int status) { throw ProgramEnded{status}; }

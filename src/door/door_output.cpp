@@ -28,7 +28,7 @@ void ReportCarrierLost() {
 
 // Whatever closing it answers, the door is ending anyway.
 void CloseDoorFile() {
-  if (DoorFile.Descriptor >= 0) Files().Close(DoorFile);
+  if (DoorFile.Handle != NoHandle) Files().Close(DoorFile);
 }
 
 void ReleaseLine() {

@@ -48,17 +48,19 @@ enum class FileFailure : std::uint8_t {
 
 // The number a cause is reported with; 0 for None.
 FileError NumberOf(FileFailure failure);
-// The cause of an operating-system error.
-FileFailure FailureOf(int osError);
 
 // Called with each name in a directory and the caller's context.
 using EntryVisitor = void (*)(const char* name, void* context);
 
 enum class HostFileKind : std::uint8_t { None, Reading, Replacement };
 
+// An open file of the host: a descriptor or a handle, whichever it uses.
+using HostHandle = std::intptr_t;
+constexpr HostHandle NoHandle = -1;
+
 struct HostFile {
   HostFileKind Kind = HostFileKind::None;
-  int Descriptor = -1;  // a replacement's own; a game's is held by the binding
+  HostHandle Handle = NoHandle;  // a replacement's own; a game's is held by the binding
   char Name[HostNameCapacity + 1] = {};  // a replacement's name beside its game
 };
 
@@ -121,5 +123,3 @@ HostFiles& Files();
 // Binds `files` (nullptr: the operating system's again); returns the previous binding.
 HostFiles* BindFiles(HostFiles* files);
 
-// The program's number for an operating-system error.
-inline FileError FileErrorOf(int osError) { return NumberOf(FailureOf(osError)); }

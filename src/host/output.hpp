@@ -1,18 +1,7 @@
 #pragma once
 
-#include <string_view>
-
 // How a write of console or report text ended.
 enum class OutputEnd {
   Done,        // every byte went out, or its reader is gone and none can
   CutByBreak,  // a pending break dropped what could not go without waiting
 };
-
-// Writes `bytes` to `descriptor`, waiting for room for as long as no break
-// is pending. A break ends the wait at once, whenever it comes; what can
-// still go without waiting goes, the rest is dropped.
-OutputEnd WriteOutput(int descriptor, std::string_view bytes);
-
-// Writes what can go at once and drops the rest: for the last bytes of a
-// run that is ending, when a break could no longer end a wait.
-void WriteOutputWithoutWaiting(int descriptor, std::string_view bytes);

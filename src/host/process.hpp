@@ -9,4 +9,4 @@
 OutputEnd WriteStandardOutput(std::string_view bytes);
 
 // Lets the console end its stream first (EndConsole), then ends the process.
-[[noreturn]] void ExitProcess(int status);
+[[noreturn]] void EndProcess(int status);

@@ -58,7 +58,7 @@ HostTerminal& Terminal();
 HostTerminal* BindTerminal(HostTerminal* terminal);
 
 // What the console still has to write when the process ends, however the
-// run ended: ExitProcess calls it first. The console sets it at start-up.
+// run ended: EndProcess calls it first. The console sets it at start-up.
 void SetConsoleEnding(void (*ending)());
 void EndConsole();
 

@@ -11,10 +11,12 @@
 namespace {
 
 // Only the file's own name: a build path says nothing to a sysop and
-// differs between machines.
+// differs between machines, and a Windows build's uses either slash.
 const char* BaseName(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash != nullptr ? slash + 1 : path;
+  const char* name = path;
+  for (const char* at = path; *at != '\0'; ++at)
+    if (*at == '/' || *at == '\\') name = at + 1;
+  return name;
 }
 
 FailureWords failureWords = nullptr;
@@ -41,7 +43,7 @@ FailureWords failureWords = nullptr;
                        OutputEnd::CutByBreak;
   if (report != nullptr && !reportCut && failureWords != nullptr) failureWords(status, syncFailed);
   RestoreSignalDispositions();
-  ExitProcess(reportCut ? std::uint8_t{BreakEnd} : status);
+  EndProcess(reportCut ? std::uint8_t{BreakEnd} : status);
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST(DoorShutdown, ReleasesTheLineParksTheCursorAndEndsWithZero) {
        UartRestored, true},
       {"UART never opened", [](DoorBench&) { DoorSettings.LocalMode = false; }, {}, false},
       {"door file open: closed, its failure ignored",
-       [](DoorBench&) { DoorFile.Descriptor = 7; },
+       [](DoorBench&) { DoorFile.Handle = 7; },
        {"close 7"},
        false},
   };
@@ -169,7 +169,7 @@ TEST(DoorShutdown, ComPortBelowOneOverTheSerialDriverFailsAfterTheFileIsClosed) 
     DoorSettings.ComPort = 0;
     DoorSettings.MouseInUse = true;
     CarrierLost = carrierLost;
-    DoorFile.Descriptor = 7;
+    DoorFile.Handle = 7;
     DirtyTheScreen();
     EventLog::Shared().Clear();
     EXPECT_EXIT((ReportOnStandardError(), DoorShutdown()), testing::ExitedWithCode(201), RangeReport);

@@ -13,7 +13,7 @@
 #include "door/uart.hpp"
 #include "driver/startup.hpp"
 #include "game/failure_words.hpp"
-#include "host/file_calls.hpp"
+#include "host/posix/file_calls.hpp"
 #include "host/signals.hpp"
 #include "runtime/runtime.hpp"
 #include "support/game_directory.hpp"

@@ -15,6 +15,7 @@
 #include "support/game_directory.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
+#include "host/posix/os_errors.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/output.hpp"
+#include "host/posix/output.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "host/file_calls.hpp"
+#include "host/posix/file_calls.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <set>
 
-#include "host/file_calls.hpp"
+#include "host/posix/file_calls.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {

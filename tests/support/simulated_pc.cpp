@@ -169,8 +169,8 @@ void OpenSimulatedUart(SimulatedPc& pc) {
 }
 
 FileError ClosingFiles::Close(HostFile& file) {
-  EventLog::Shared().Add("close %d", file.Descriptor);
-  file.Descriptor = -1;
+  EventLog::Shared().Add("close %d", static_cast<int>(file.Handle));
+  file.Handle = NoHandle;
   return 5;
 }
 

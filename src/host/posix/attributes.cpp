@@ -1,12 +1,13 @@
-#include "host/attributes.hpp"
+#include "host/posix/attributes.hpp"
 
 #include <sys/xattr.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "host/file_calls.hpp"
-#include "host/retried.hpp"
+#include "host/posix/file_calls.hpp"
+#include "host/posix/retried.hpp"
+#include "host/posix/os_errors.hpp"
 
 namespace {
 

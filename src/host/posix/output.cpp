@@ -1,4 +1,4 @@
-#include "host/output.hpp"
+#include "host/posix/output.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "host/signals.hpp"
+#include "host/posix/break_signals.hpp"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "host/directory_entries.hpp"
+#include "host/posix/directory_entries.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
 
-#include "host/file_calls.hpp"
+#include "host/posix/file_calls.hpp"
 
 namespace {
 

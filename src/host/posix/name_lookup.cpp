@@ -1,4 +1,4 @@
-#include "host/name_lookup.hpp"
+#include "host/posix/name_lookup.hpp"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -6,8 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/file_calls.hpp"
-#include "host/retried.hpp"
+#include "host/posix/file_calls.hpp"
+#include "host/posix/retried.hpp"
+#include "host/posix/os_errors.hpp"
 
 namespace {
 

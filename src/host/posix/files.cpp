@@ -10,14 +10,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/attributes.hpp"
+#include "host/posix/attributes.hpp"
 #include "host/binding.hpp"
-#include "host/directory_entries.hpp"
-#include "host/file_calls.hpp"
-#include "host/name_lookup.hpp"
-#include "host/replacements.hpp"
-#include "host/retried.hpp"
+#include "host/posix/directory_entries.hpp"
+#include "host/posix/file_calls.hpp"
+#include "host/posix/name_lookup.hpp"
+#include "host/posix/replacements.hpp"
+#include "host/posix/retried.hpp"
 #include "host/terminal.hpp"
+#include "host/posix/os_errors.hpp"
 
 const FileSystemCalls SystemFileCalls = {
     [](int directory, const char* name, int flags, mode_t mode) { return openat(directory, name, flags, mode); },
@@ -58,6 +59,8 @@ const FileSystemCalls SystemFileCalls = {
 FileSystemCalls FileCalls = SystemFileCalls;
 
 namespace {
+
+int DescriptorOf(const HostFile& file) { return static_cast<int>(file.Handle); }
 
 // A game file is a few kilobytes: one read takes it whole.
 constexpr int SnapshotCapacity = 65536;
@@ -193,7 +196,7 @@ class PosixFiles final : public HostFiles {
                                        file.Name);
     if (descriptor < 0) return Refused(InDirectory(errno, FileFailure::DirectoryNotWritable));
     file.Kind = HostFileKind::Replacement;
-    file.Descriptor = descriptor;
+    file.Handle = descriptor;
     written_ = 0;
     if (!exists) return 0;
     FileFailure failure = CopyOwnership(descriptor, game_.Loaded);
@@ -245,7 +248,7 @@ class PosixFiles final : public HostFiles {
 
   void Abandon(HostFile& file) override {
     if (file.Kind == HostFileKind::Replacement) {
-      FileCalls.Close(file.Descriptor);
+      FileCalls.Close(DescriptorOf(file));
       Retried([&] { return FileCalls.UnlinkAt(game_.Where.Directory, file.Name); });
     }
     file = HostFile{};
@@ -341,7 +344,7 @@ class PosixFiles final : public HostFiles {
   }
 
   FileError WriteOut(HostFile& file) {
-    ssize_t length = Retried([&] { return FileCalls.Write(file.Descriptor, writeBuffer_, static_cast<size_t>(written_)); });
+    ssize_t length = Retried([&] { return FileCalls.Write(DescriptorOf(file), writeBuffer_, static_cast<size_t>(written_)); });
     FileError error = length == written_ ? 0 : length < 0 ? Refused(errno) : Refused(FileFailure::ShortWrite);
     written_ = 0;
     if (error != 0) Abandon(file);
@@ -352,7 +355,7 @@ class PosixFiles final : public HostFiles {
   // and the game is still the file that was loaded.
   FileError Commit(HostFile& file) {
     if (FileError error = WriteOut(file); error != 0) return error;
-    if (Retried([&] { return FileCalls.Fsync(file.Descriptor); }) != 0) return Failed(file, errno);
+    if (Retried([&] { return FileCalls.Fsync(DescriptorOf(file)); }) != 0) return Failed(file, errno);
     if (FileError error = CheckStillLoaded(); error != 0) {
       Abandon(file);
       Release();
@@ -363,7 +366,7 @@ class PosixFiles final : public HostFiles {
       return Failed(file, errno);
     // Kept open up to here, so that a run clearing dead replacements never
     // takes this one; its contents are on the disk, so its close cannot fail them.
-    FileCalls.Close(file.Descriptor);
+    FileCalls.Close(DescriptorOf(file));
     file = HostFile{};
     FileError error = NoteUnsynced();
     Release();
@@ -455,44 +458,4 @@ FileFailure FailureOf(int osError) {
     default:
       return FileFailure::OtherFailure;
   }
-}
-
-FileError NumberOf(FileFailure failure) {
-  switch (failure) {
-    case FileFailure::None:
-      return 0;
-    case FileFailure::NoSuchFile:
-      return FileNotFound;
-    case FileFailure::NotADirectory:
-    case FileFailure::NameTooLong:
-    case FileFailure::LinkLoop:
-      return PathNotFound;
-    case FileFailure::TooManyOpenFiles:
-      return TooManyOpenFiles;
-    case FileFailure::NoPermission:
-    case FileFailure::ReadOnlyFile:
-    case FileFailure::MoreThanOneLink:
-    case FileFailure::DirectoryNotWritable:
-    case FileFailure::DirectoryNotReadable:
-    case FileFailure::NotARegularFile:
-    case FileFailure::UntrustedLink:
-    case FileFailure::Locked:
-    case FileFailure::KeptChanging:
-    case FileFailure::AccessListNotCopied:
-    case FileFailure::Busy:
-      return AccessDenied;
-    case FileFailure::DiskFull:
-    case FileFailure::QuotaExceeded:
-    case FileFailure::FileSizeLimit:
-    case FileFailure::ShortWrite:
-      return DiskWriteError;
-    case FileFailure::ReadOnlyFileSystem:
-      return DiskWriteProtected;
-    case FileFailure::NoSuchDevice:
-      return DriveNotReady;
-    case FileFailure::InputOutputError:
-    case FileFailure::OtherFailure:
-      return GeneralFailure;
-  }
-  return GeneralFailure;
 }

@@ -3,10 +3,11 @@
 #include <unistd.h>
 
 #include "host/terminal.hpp"
+#include "host/posix/output.hpp"
 
 OutputEnd WriteStandardOutput(std::string_view bytes) { return WriteOutput(STDOUT_FILENO, bytes); }
 
-void ExitProcess(int status) {
+void EndProcess(int status) {
   EndConsole();
   _exit(status);
 }

@@ -1,4 +1,5 @@
 #include "host/signals.hpp"
+#include "host/posix/break_signals.hpp"
 
 #include <csignal>
 
@@ -26,7 +27,7 @@ void SetDisposition(int signal, void (*handler)(int)) {
 
 }  // namespace
 
-volatile std::sig_atomic_t BreakSignalRaised = 0;
+std::atomic<int> BreakSignalRaised = 0;
 
 void RecordSignalDispositions() {
   for (int i = 0; i < TakenCount; ++i) sigaction(TakenSignals[i], nullptr, &recorded[i]);

@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include "host/binding.hpp"
-#include "host/retried.hpp"
+#include "host/posix/retried.hpp"
 #include "host/signals.hpp"
+#include "host/posix/break_signals.hpp"
+#include "host/posix/output.hpp"
 
 namespace {
 
@@ -164,19 +166,12 @@ class StandardError final : public HostTerminal {
 
 StandardError standardError;
 HostBinding<HostTerminal> binding(standardError);
-void (*consoleEnding)() = nullptr;
 
 }  // namespace
 
 HostTerminal& Terminal() { return binding.Bound(); }
 
 HostTerminal* BindTerminal(HostTerminal* terminal) { return binding.Bind(terminal); }
-
-void SetConsoleEnding(void (*ending)()) { consoleEnding = ending; }
-
-void EndConsole() {
-  if (consoleEnding != nullptr) consoleEnding();
-}
 
 void SleepMilliseconds(int milliseconds) {
   timespec pause = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};

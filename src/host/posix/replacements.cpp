@@ -1,4 +1,4 @@
-#include "host/replacements.hpp"
+#include "host/posix/replacements.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "host/directory_entries.hpp"
-#include "host/file_calls.hpp"
-#include "host/retried.hpp"
+#include "host/posix/directory_entries.hpp"
+#include "host/posix/file_calls.hpp"
+#include "host/posix/retried.hpp"
 
 namespace {
 
