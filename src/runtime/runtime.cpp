@@ -1,7 +1,6 @@
 #include "runtime/runtime.hpp"
 
 #include <cstdio>
-#include <cstring>
 
 #include "host/files.hpp"
 #include "host/process.hpp"
@@ -9,15 +8,6 @@
 #include "host/terminal.hpp"
 
 namespace {
-
-// Only the file's own name: a build path says nothing to a sysop and
-// differs between machines, and a Windows build's uses either slash.
-const char* BaseName(const char* path) {
-  const char* name = path;
-  for (const char* at = path; *at != '\0'; ++at)
-    if (*at == '/' || *at == '\\') name = at + 1;
-  return name;
-}
 
 FailureWords failureWords = nullptr;
 
@@ -69,10 +59,17 @@ void RangeCheck(std::int32_t value, std::int32_t low, std::int32_t high, std::so
 RuntimeReport FormatRuntimeReport(std::uint8_t number, std::source_location where) {
   RuntimeReport report;
   int length = std::snprintf(report.Text, sizeof report.Text, "Runtime error %03u at %.60s:%u.\r\n",
-                             static_cast<unsigned>(number), BaseName(where.file_name()),
+                             static_cast<unsigned>(number), SourceFileName(where.file_name()),
                              static_cast<unsigned>(where.line()));
   report.Length = length < static_cast<int>(sizeof report.Text) ? length : static_cast<int>(sizeof report.Text) - 1;
   return report;
 }
 
 void RaiseBreakRequest() { EndProgram(BreakEnd); }
+
+const char* SourceFileName(const char* path) {
+  const char* name = path;
+  for (const char* at = path; *at != '\0'; ++at)
+    if (*at == '/' || *at == '\\') name = at + 1;
+  return name;
+}

@@ -38,6 +38,10 @@ struct RuntimeReport {
   int Length;
 };
 RuntimeReport FormatRuntimeReport(std::uint8_t number, std::source_location where);
+// The report names only the source file's own name: a build path says
+// nothing to a sysop and differs between machines, and a Windows compiler's
+// may use either slash.
+const char* SourceFileName(const char* path);
 
 // The break key: read by the console after each write operation.
 inline bool BreakPending() { return BreakSignalPending(); }

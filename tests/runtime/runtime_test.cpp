@@ -20,6 +20,19 @@ TEST(RuntimeReport, NamesThreeDigitsAndTheSourceFileWithoutDirectories) {
   EXPECT_EQ(ReportText(201, here), "Runtime error 201 at runtime_test.cpp:" + line + ".\r\n");
 }
 
+TEST(RuntimeReport, NamesTheSourceFileWhicheverSlashTheCompilerUsed) {
+  struct Case {
+    const char* Path;
+    const char* Name;
+  } cases[] = {
+      {"/build/kelvor/src/driver/reset.cpp", "reset.cpp"},
+      {"C:\\kelvor\\src\\driver\\reset.cpp", "reset.cpp"},
+      {"C:/kelvor/src\\driver/reset.cpp", "reset.cpp"},
+      {"reset.cpp", "reset.cpp"},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(SourceFileName(c.Path), c.Name) << c.Path;
+}
+
 TEST(RangeCheck, PassesInsideAndEndsTheProgramOutside) {
   RangeCheck(0, 0, 65535);
   RangeCheck(65535, 0, 65535);
