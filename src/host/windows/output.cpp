@@ -1,0 +1,119 @@
+#include "host/windows/output.hpp"
+
+#include <process.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/signals.hpp"
+#include "host/windows/break_event.hpp"
+
+namespace {
+
+// A write to a pipe with a reader, a file or a console that is not held
+// takes far less; one that takes longer is one that waits.
+constexpr DWORD MomentMilliseconds = 20;
+constexpr size_t TextCapacity = 4096;
+
+// A blocking WriteFile cannot be woken, and a pipe or console can hold a
+// write for as long as its reader (or a sysop selecting text) pleases: the
+// writes are made on a thread of their own, which the run waits for only
+// while no break is pending. A write still held when a break comes is left
+// there; every later write is dropped, as a POSIX write that cannot go.
+class Writer {
+ public:
+  OutputEnd Write(HANDLE handle, std::string_view bytes, Encoding encoding, bool mayWait) {
+    if (held_ || !Started()) return BreakSignalPending() ? OutputEnd::CutByBreak : OutputEnd::Done;
+    OutputEnd end = OutputEnd::Done;
+    while (!bytes.empty() && end == OutputEnd::Done) {
+      size_t taken = Prepare(handle, bytes, encoding);
+      bytes.remove_prefix(taken);
+      SetEvent(work_);
+      const HANDLE waits[] = {finished_, BreakEvent()};
+      DWORD waited = WaitForMultipleObjects(mayWait ? 2 : 1, waits, FALSE,
+                                            mayWait ? INFINITE : MomentMilliseconds);
+      if (waited == WAIT_OBJECT_0 && !failed_) continue;
+      if (waited != WAIT_OBJECT_0) {
+        held_ = true;
+        if (BreakSignalPending()) end = OutputEnd::CutByBreak;
+      }
+      break;  // a vanished reader must not stop the work on the games
+    }
+    if (end == OutputEnd::Done && !bytes.empty() && BreakSignalPending()) end = OutputEnd::CutByBreak;
+    return end;
+  }
+
+ private:
+  bool Started() {
+    if (thread_ != nullptr) return true;
+    work_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    finished_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (work_ == nullptr || finished_ == nullptr) return false;
+    thread_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Run, this, 0, nullptr));
+    return thread_ != nullptr;
+  }
+
+  // One piece of `bytes` made ready for the thread; answers how many bytes it took.
+  size_t Prepare(HANDLE handle, std::string_view bytes, Encoding encoding) {
+    handle_ = handle;
+    wide_ = encoding != Encoding::Bytes;
+    size_t taken = std::min(bytes.size(), TextCapacity);
+    if (!wide_) {
+      std::memcpy(bytes_, bytes.data(), taken);
+      length_ = static_cast<DWORD>(taken);
+      return taken;
+    }
+    UINT codePage = encoding == Encoding::Utf8Text ? CP_UTF8 : 437;
+    // A UTF-8 character is never cut in two.
+    if (codePage == CP_UTF8)
+      while (taken < bytes.size() && taken > 0 && (static_cast<unsigned char>(bytes[taken]) & 0xC0) == 0x80) --taken;
+    if (taken == 0) taken = std::min(bytes.size(), TextCapacity);
+    int length = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(taken), text_, TextCapacity);
+    length_ = length > 0 ? static_cast<DWORD>(length) : 0;
+    return taken;
+  }
+
+  static unsigned __stdcall Run(void* context) {
+    auto* writer = static_cast<Writer*>(context);
+    for (;;) {
+      WaitForSingleObject(writer->work_, INFINITE);
+      writer->failed_ = !writer->WriteAll();
+      SetEvent(writer->finished_);
+    }
+  }
+
+  bool WriteAll() {
+    for (DWORD at = 0; at < length_;) {
+      DWORD written = 0;
+      BOOL done = wide_ ? WriteConsoleW(handle_, text_ + at, length_ - at, &written, nullptr)
+                        : WriteFile(handle_, bytes_ + at, length_ - at, &written, nullptr);
+      if (!done || written == 0) return false;
+      at += written;
+    }
+    return true;
+  }
+
+  HANDLE thread_ = nullptr;
+  HANDLE work_ = nullptr;
+  HANDLE finished_ = nullptr;
+  bool held_ = false;
+  // Set before the thread is woken, read by it; its finishing is the answer.
+  HANDLE handle_ = nullptr;
+  bool wide_ = false;
+  DWORD length_ = 0;
+  bool failed_ = false;
+  char bytes_[TextCapacity];
+  wchar_t text_[TextCapacity];
+};
+
+Writer writer;
+
+}  // namespace
+
+OutputEnd WriteOutput(HANDLE handle, std::string_view bytes, Encoding encoding) {
+  return writer.Write(handle, bytes, encoding, !BreakSignalPending());
+}
+
+void WriteOutputWithoutWaiting(HANDLE handle, std::string_view bytes, Encoding encoding) {
+  writer.Write(handle, bytes, encoding, false);
+}
