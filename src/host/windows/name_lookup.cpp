@@ -12,8 +12,11 @@ namespace {
 
 constexpr ACCESS_MASK DirectoryAccess = FILE_TRAVERSE | FILE_LIST_DIRECTORY;
 constexpr ACCESS_MASK ReadAccess = FILE_READ_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL;
-// A replacement is renamed over the game: that removes it.
-constexpr ACCESS_MASK ReplaceAccess = ReadAccess | FILE_WRITE_DATA | DELETE;
+// Whether the process may write the game, as the system judges it. The
+// right to remove it, which the rename over it needs, is not asked for:
+// held, it would keep out everyone who opens the game without sharing
+// removal, readers too.
+constexpr ACCESS_MASK ReplaceAccess = ReadAccess | FILE_WRITE_DATA;
 constexpr ULONG ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // Others may read the game, and a rename may replace it; no one may write it.
 constexpr ULONG GameShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
@@ -21,7 +24,7 @@ constexpr ULONG GameShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
 bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
 FileFailure Refusal(const BY_HANDLE_FILE_INFORMATION& information, bool directory) {
-  if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return FileFailure::UntrustedLink;
+  if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return FileFailure::ReparsePoint;
   bool isDirectory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   if (directory) return isDirectory ? FileFailure::None : FileFailure::NotADirectory;
   return isDirectory ? FileFailure::NotARegularFile : FileFailure::None;
@@ -51,7 +54,7 @@ FileFailure StepToDirectory(LookedUp& found, const wchar_t* component) {
   return FileFailure::None;
 }
 
-// Opened to be replaced where the process may, else only to be read.
+// Opened for writing where the process may, else only to be read.
 FileFailure StepToFile(LookedUp& found, const wchar_t* component) {
   std::wcscpy(found.Leaf, component);
   DWORD error = FileCalls.OpenAt(found.Directory, component, ReplaceAccess, GameShare, FILE_OPEN, 0, &found.File);

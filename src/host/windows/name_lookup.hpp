@@ -10,15 +10,15 @@ struct LookedUp {
   bool OwnsDirectory = false;
   wchar_t Leaf[HostNameCapacity + 1] = {};
   HANDLE File = INVALID_HANDLE_VALUE;  // the file, open for reading; none when the entry is absent
-  bool MayReplace = false;             // opened for writing and removing too
+  bool MayReplace = false;             // opened for writing too
   BY_HANDLE_FILE_INFORMATION Information = {};
 };
 
 // Follows `name` from the directory `start` one component at a time, each
 // step relative to the handle of the last, so that nothing can redirect the
 // walk between two steps. Either slash parts components. A reparse point
-// (a symbolic link, a junction, a mount point, a placeholder) is never
-// followed: it is refused as a link not trusted. The file is opened shared
+// (a symbolic link, a junction, a mount point, a cloud placeholder) is
+// never followed: it is refused as ReparsePoint. The file is opened shared
 // for reading and removing only, so that no one else may write it while it
 // is open: one who has it open for writing makes the open fail as Locked.
 // Answers why it failed, if it did; an absent last entry is no failure and

@@ -25,7 +25,11 @@ FileFailure CopyAccessList(HANDLE from, HANDLE to) {
                                                                 : UNPROTECTED_DACL_SECURITY_INFORMATION);
   DWORD error = FileCalls.SetSecurity(to, which, nullptr, nullptr, dacl);
   LocalFree(descriptor);
-  return error == 0 ? FileFailure::None : FileFailure::AccessListNotCopied;
+  if (error == 0) return FileFailure::None;
+  // Refused, the list is what cannot be given; a failing disk is the disk's.
+  bool refused = error == ERROR_ACCESS_DENIED || error == ERROR_PRIVILEGE_NOT_HELD || error == ERROR_INVALID_OWNER ||
+                 error == ERROR_INVALID_ACL || error == ERROR_NOT_SUPPORTED;
+  return refused ? FileFailure::AccessListNotCopied : FailureOf(error);
 }
 
 }  // namespace
