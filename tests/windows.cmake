@@ -8,6 +8,8 @@
 include(GoogleTest)
 
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+# Its own CMake is older than the optimisation across sources it is built with.
+set(CMAKE_POLICY_DEFAULT_CMP0069 NEW)
 add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 # Its sources are not held to the product's warnings.
 foreach(target gtest gtest_main gmock gmock_main)
