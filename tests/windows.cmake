@@ -41,6 +41,12 @@ target_link_libraries(kelvor_fixed_clock PRIVATE kelvor_core)
 # Built on Linux, run under wine: wine's drive Z: is the Linux root.
 if(CMAKE_HOST_UNIX)
   set(KELVOR_HOST_ROOT "Z:")
+  # The break, sent from Linux as the SIGINT that wine turns into Ctrl-C.
+  add_test(NAME WindowsBreak.AtFiveMomentsOfARunOver255Games
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows/break_test.sh $<TARGET_FILE:kelvor>
+      $<TARGET_FILE:make_demo_games> ${CMAKE_CURRENT_BINARY_DIR}/break_test)
+  set_tests_properties(WindowsBreak.AtFiveMomentsOfARunOver255Games PROPERTIES
+    ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix" TIMEOUT 300)
 endif()
 target_compile_definitions(kelvor_tests PRIVATE
   KELVOR_BINARY="${KELVOR_HOST_ROOT}$<TARGET_FILE:kelvor>"

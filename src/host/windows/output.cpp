@@ -32,6 +32,9 @@ class Writer {
       const HANDLE waits[] = {finished_, BreakEvent()};
       DWORD waited = WaitForMultipleObjects(mayWait ? 2 : 1, waits, FALSE,
                                             mayWait ? INFINITE : MomentMilliseconds);
+      // A break that comes while the write goes lets it go; only one that
+      // would wait is cut.
+      if (waited != WAIT_OBJECT_0 && mayWait) waited = WaitForSingleObject(finished_, MomentMilliseconds);
       if (waited == WAIT_OBJECT_0 && !failed_) continue;
       if (waited != WAIT_OBJECT_0) {
         held_ = true;
