@@ -24,8 +24,16 @@ class Writer {
  public:
   OutputEnd Write(HANDLE handle, std::string_view bytes, Encoding encoding, bool mayWait) {
     if (held_ || !Started()) return BreakSignalPending() ? OutputEnd::CutByBreak : OutputEnd::Done;
+    if (encoding != Encoding::Utf8Text) return WritePieces(handle, bytes, encoding, mayWait);
+    std::string_view completed = pieces_.Completed(bytes);
+    OutputEnd end = WritePieces(handle, completed, encoding, mayWait);
+    return end == OutputEnd::Done ? WritePieces(handle, pieces_.Whole(bytes), encoding, mayWait) : end;
+  }
+
+ private:
+  OutputEnd WritePieces(HANDLE handle, std::string_view bytes, Encoding encoding, bool mayWait) {
     OutputEnd end = OutputEnd::Done;
-    while (!bytes.empty() && end == OutputEnd::Done) {
+    while (!held_ && !bytes.empty() && end == OutputEnd::Done) {
       size_t taken = Prepare(handle, bytes, encoding);
       bytes.remove_prefix(taken);
       SetEvent(work_);
@@ -42,11 +50,9 @@ class Writer {
       }
       break;  // a vanished reader must not stop the work on the games
     }
-    if (end == OutputEnd::Done && !bytes.empty() && BreakSignalPending()) end = OutputEnd::CutByBreak;
     return end;
   }
 
- private:
   bool Started() {
     if (thread_ != nullptr) return true;
     work_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -66,14 +72,9 @@ class Writer {
       length_ = static_cast<DWORD>(taken);
       return taken;
     }
-    UINT codePage = encoding == Encoding::Utf8Text ? CP_UTF8 : 437;
-    // A UTF-8 character is never cut in two.
-    if (codePage == CP_UTF8)
-      while (taken < bytes.size() && taken > 0 && (static_cast<unsigned char>(bytes[taken]) & 0xC0) == 0x80) --taken;
-    if (taken == 0) taken = std::min(bytes.size(), TextCapacity);
-    int length = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(taken), text_, TextCapacity);
-    length_ = length > 0 ? static_cast<DWORD>(length) : 0;
-    return taken;
+    ConsoleText converted = ToConsoleText(bytes, encoding, text_, TextCapacity);
+    length_ = converted.Length;
+    return converted.Taken;
   }
 
   static unsigned __stdcall Run(void* context) {
@@ -100,6 +101,7 @@ class Writer {
   HANDLE work_ = nullptr;
   HANDLE finished_ = nullptr;
   bool held_ = false;
+  Utf8Pieces pieces_;
   // Set before the thread is woken, read by it; its finishing is the answer.
   HANDLE handle_ = nullptr;
   bool wide_ = false;
@@ -112,6 +114,52 @@ class Writer {
 Writer writer;
 
 }  // namespace
+
+namespace {
+
+bool IsContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+size_t Utf8Length(char lead) {
+  auto byte = static_cast<unsigned char>(lead);
+  return byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+}
+
+}  // namespace
+
+std::string_view Utf8Pieces::Completed(std::string_view& bytes) {
+  if (count_ == 0) return {};
+  while (count_ < Utf8Length(held_[0]) && !bytes.empty() && IsContinuation(bytes.front())) {
+    held_[count_++] = bytes.front();
+    bytes.remove_prefix(1);
+  }
+  // Still open: the piece held only more of it.
+  if (count_ < Utf8Length(held_[0]) && bytes.empty()) return {};
+  std::string_view character(held_, count_);
+  count_ = 0;
+  return character;
+}
+
+std::string_view Utf8Pieces::Whole(std::string_view bytes) {
+  size_t lead = bytes.size();
+  while (lead > 0 && bytes.size() - lead < 3 && IsContinuation(bytes[lead - 1])) --lead;
+  if (lead == 0 || Utf8Length(bytes[lead - 1]) <= bytes.size() - lead + 1) return bytes;
+  count_ = bytes.size() - lead + 1;
+  std::memcpy(held_, bytes.data() + lead - 1, count_);
+  return bytes.substr(0, lead - 1);
+}
+
+ConsoleText ToConsoleText(std::string_view bytes, Encoding encoding, wchar_t* text, size_t capacity) {
+  UINT codePage = encoding == Encoding::Utf8Text ? CP_UTF8 : 437;
+  size_t taken = std::min(bytes.size(), capacity);
+  if (codePage == CP_UTF8) {
+    size_t whole = taken;
+    while (whole < bytes.size() && whole > 0 && IsContinuation(bytes[whole])) --whole;
+    // Room for less than the first character still takes it whole.
+    taken = whole > 0 ? whole : std::min(bytes.size(), Utf8Length(bytes[0]));
+  }
+  int length = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(taken), text, static_cast<int>(capacity));
+  return {taken, length > 0 ? static_cast<DWORD>(length) : 0};
+}
 
 OutputEnd WriteOutput(HANDLE handle, std::string_view bytes, Encoding encoding) {
   return writer.Write(handle, bytes, encoding, !BreakSignalPending());
