@@ -27,7 +27,7 @@ set(KELVOR_PORTABLE_TESTS
   runtime/runtime_test.cpp)
 file(GLOB KELVOR_WINDOWS_TESTS CONFIGURE_DEPENDS windows/*_test.cpp)
 file(GLOB KELVOR_WINDOWS_SUPPORT CONFIGURE_DEPENDS support/windows/*.cpp)
-list(FILTER KELVOR_WINDOWS_SUPPORT EXCLUDE REGEX "fixed_clock_kelvor")
+list(FILTER KELVOR_WINDOWS_SUPPORT EXCLUDE REGEX "fixed_clock_kelvor|ctrl_c_ignored")
 add_executable(kelvor_tests ${KELVOR_PORTABLE_TESTS} ${KELVOR_WINDOWS_TESTS} ${KELVOR_WINDOWS_SUPPORT}
   support/game_fixture.cpp)
 target_include_directories(kelvor_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -42,10 +42,12 @@ target_link_libraries(kelvor_fixed_clock PRIVATE kelvor_core)
 if(CMAKE_HOST_UNIX)
   set(KELVOR_HOST_ROOT "Z:")
   # The break, sent from Linux as the SIGINT that wine turns into Ctrl-C.
-  add_test(NAME WindowsBreak.AtFiveMomentsOfARunOver255Games
+  add_executable(ctrl_c_ignored support/windows/ctrl_c_ignored.cpp)
+  target_link_options(ctrl_c_ignored PRIVATE -municode)
+  add_test(NAME WindowsBreak.AtMomentsOfARunOver255Games
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows/break_test.sh $<TARGET_FILE:kelvor>
-      $<TARGET_FILE:make_demo_games> ${CMAKE_CURRENT_BINARY_DIR}/break_test)
-  set_tests_properties(WindowsBreak.AtFiveMomentsOfARunOver255Games PROPERTIES
+      $<TARGET_FILE:make_demo_games> $<TARGET_FILE:ctrl_c_ignored> ${CMAKE_CURRENT_BINARY_DIR}/break_test)
+  set_tests_properties(WindowsBreak.AtMomentsOfARunOver255Games PROPERTIES
     ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix" TIMEOUT 300)
 endif()
 target_compile_definitions(kelvor_tests PRIVATE
