@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which they stand on.
 #include <aclapi.h>
 #include <sddl.h>
 
@@ -90,8 +91,8 @@ TEST(WindowsFiles, ReplacementKeepsAccessListAndAttributesAndLeavesNothingBeside
   PACL list = nullptr;
   GetSecurityDescriptorDacl(wanted, &present, &list, &defaulted);
   ASSERT_EQ(SetNamedSecurityInfoW(Wide(path).data(), SE_FILE_OBJECT,
-                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                  list, nullptr),
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                  nullptr, list, nullptr),
             static_cast<DWORD>(ERROR_SUCCESS));
   LocalFree(wanted);
   const std::string listBefore = AccessListOf(path);
@@ -139,7 +140,8 @@ TEST(WindowsFiles, RefusedTargets) {
        5, FileFailure::ReadOnlyFile},
       {"a second hard link",
        [](const ScratchDirectory& d) {
-         return CreateHardLinkW(Wide(d.PathOf("other")).c_str(), Wide(d.PathOf("WAR05.DAT")).c_str(), nullptr) != 0;
+         return CreateHardLinkW(Wide(d.PathOf("other")).c_str(), Wide(d.PathOf("WAR05.DAT")).c_str(), nullptr) !=
+                0;
        },
        5, FileFailure::MoreThanOneLink},
       {"a directory",

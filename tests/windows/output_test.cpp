@@ -36,16 +36,27 @@ void RaiseBreakIn(DWORD milliseconds) {
   }).detach();
 }
 
+// Cut when the break ended the wait on the full pipe, and held every later
+// write there, while the other stream went on.
+int WriteThroughABreak() {
+  RaiseBreakIn(200);
+  HANDLE console = FullPipe();
+  OutputEnd end = WriteOutput(console, std::string(256 * 1024, 'x'), Encoding::Bytes);
+  OutputEnd next = WriteOutput(console, "more", Encoding::Bytes);
+  HANDLE reader;
+  HANDLE report;
+  CreatePipe(&reader, &report, nullptr, PipeBytes);
+  const std::string line = "Runtime error 005 at x.cpp:1.\r\n";
+  OutputEnd other = WriteOutput(report, line, Encoding::Bytes);
+  char got[64] = {};
+  DWORD length = 0;
+  ReadFile(reader, got, sizeof got, &length, nullptr);
+  bool cut = end == OutputEnd::CutByBreak && next == OutputEnd::CutByBreak;
+  return cut && other == OutputEnd::Done && std::string(got, length) == line ? Cut : Done;
+}
+
 TEST(WindowsOutputDeathTest, ABreakEndsAWaitForAFullPipe) {
-  EXPECT_EXIT(
-      {
-        RaiseBreakIn(200);
-        OutputEnd end = WriteOutput(FullPipe(), std::string(256 * 1024, 'x'), Encoding::Bytes);
-        // Once held, later writes never wait either.
-        OutputEnd next = WriteOutput(FullPipe(), "more", Encoding::Bytes);
-        std::_Exit(end == OutputEnd::CutByBreak && next == OutputEnd::CutByBreak ? Cut : Done);
-      },
-      testing::ExitedWithCode(Cut), "");
+  EXPECT_EXIT(std::_Exit(WriteThroughABreak()), testing::ExitedWithCode(Cut), "");
 }
 
 TEST(WindowsOutputDeathTest, TheLastBytesOfARunNeverWait) {
@@ -91,7 +102,11 @@ TEST(WindowsOutput, ConsoleTextShowsThePcsGlyphsWhereverItIsCut) {
     // And where the conversion's own room ends inside a character.
     EXPECT_EQ(AsConsoleText({frame}, Encoding::Utf8Text, cut + 2), shown);
   }
-  EXPECT_EQ(AsConsoleText({"a\xE2", "\x95", "\x94" "b"}, Encoding::Utf8Text), L"a\u2554b");
+  EXPECT_EQ(AsConsoleText({"a\xE2", "\x95",
+                           "\x94"
+                           "b"},
+                          Encoding::Utf8Text),
+            L"a\u2554b");
   EXPECT_EQ(AsConsoleText({"\xC9\xCD\xF8 \x01"}, Encoding::Cp437Text), L"\u2554\u2550\u00B0 \x01");
 }
 

@@ -11,8 +11,13 @@ class LocalClock final : public HostClock {
   ClockSample Sample() override {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    return {.Year = now.wYear, .Month = now.wMonth, .Day = now.wDay, .Hour = now.wHour, .Minute = now.wMinute,
-            .Second = now.wSecond, .Hundredths = now.wMilliseconds / 10};
+    return {.Year = now.wYear,
+            .Month = now.wMonth,
+            .Day = now.wDay,
+            .Hour = now.wHour,
+            .Minute = now.wMinute,
+            .Second = now.wSecond,
+            .Hundredths = now.wMilliseconds / 10};
   }
 };
 

@@ -21,8 +21,8 @@ DWORD LastError(BOOL done) { return done ? 0 : GetLastError(); }
 DWORD ErrorOf(NTSTATUS status) { return status >= 0 ? 0 : RtlNtStatusToDosError(status); }
 
 DWORD OpenCurrentDirectory(ACCESS_MASK access, HANDLE* opened) {
-  *opened = CreateFileW(L".", access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  *opened = CreateFileW(L".", access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   return *opened == INVALID_HANDLE_VALUE ? GetLastError() : 0;
 }
 
@@ -36,9 +36,9 @@ DWORD OpenAt(HANDLE directory, const wchar_t* name, ACCESS_MASK access, ULONG sh
   InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, directory, nullptr);
   IO_STATUS_BLOCK status;
   *opened = INVALID_HANDLE_VALUE;
-  NTSTATUS result = NtCreateFile(opened, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL,
-                                 share, disposition, options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT,
-                                 nullptr, 0);
+  NTSTATUS result =
+      NtCreateFile(opened, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                   disposition, options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
   if (result < 0) *opened = INVALID_HANDLE_VALUE;
   return ErrorOf(result);
 }
@@ -59,8 +59,8 @@ DWORD Information(HANDLE handle, BY_HANDLE_FILE_INFORMATION* information) {
 
 DWORD GetSecurity(HANDLE handle, PSID* owner, PSID* group, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor) {
   return GetSecurityInfo(handle, SE_FILE_OBJECT,
-                         OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, owner,
-                         group, dacl, nullptr, descriptor);
+                         OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                         owner, group, dacl, nullptr, descriptor);
 }
 
 DWORD SetSecurity(HANDLE handle, SECURITY_INFORMATION which, PSID owner, PSID group, PACL dacl) {
@@ -101,8 +101,8 @@ DWORD Delete(HANDLE file) {
 }
 
 DWORD ListDirectory(HANDLE directory, void* buffer, DWORD size, bool restart) {
-  return LastError(GetFileInformationByHandleEx(directory, restart ? FileFullDirectoryRestartInfo : FileFullDirectoryInfo,
-                                                buffer, size));
+  return LastError(GetFileInformationByHandleEx(
+      directory, restart ? FileFullDirectoryRestartInfo : FileFullDirectoryInfo, buffer, size));
 }
 
 }  // namespace

@@ -143,7 +143,8 @@ class WindowsFiles final : public HostFiles {
     }
     bool exists = game_.Where.File != INVALID_HANDLE_VALUE;
     if (exists) {
-      if (FileFailure failure = CheckReplaceable(game_.Where); failure != FileFailure::None) return Refused(failure);
+      if (FileFailure failure = CheckReplaceable(game_.Where); failure != FileFailure::None)
+        return Refused(failure);
     }
     if (FileError error = PrepareDirectory(); error != 0) return error;
     HANDLE created = INVALID_HANDLE_VALUE;
@@ -196,7 +197,9 @@ class WindowsFiles final : public HostFiles {
 
   FileFailure LastFailure() const override { return lastFailure; }
 
-  void ListGameDirectory(EntryVisitor visit, void* context) override { ForEachEntry(gameDirectory_, visit, context); }
+  void ListGameDirectory(EntryVisitor visit, void* context) override {
+    ForEachEntry(gameDirectory_, visit, context);
+  }
 
   // Removed through its own handle: no name is looked up again.
   void Abandon(HostFile& file) override {

@@ -38,8 +38,8 @@ class Writer {
       bytes.remove_prefix(taken);
       SetEvent(work_);
       const HANDLE waits[] = {finished_, BreakEvent()};
-      DWORD waited = WaitForMultipleObjects(mayWait ? 2 : 1, waits, FALSE,
-                                            mayWait ? INFINITE : MomentMilliseconds);
+      DWORD waited =
+          WaitForMultipleObjects(mayWait ? 2 : 1, waits, FALSE, mayWait ? INFINITE : MomentMilliseconds);
       // A break that comes while the write goes lets it go; only one that
       // would wait is cut.
       if (waited != WAIT_OBJECT_0 && mayWait) waited = WaitForSingleObject(finished_, MomentMilliseconds);
@@ -62,7 +62,8 @@ class Writer {
     return thread_ != nullptr;
   }
 
-  // One piece of `bytes` made ready for the thread; answers how many bytes it took.
+  // One piece of `bytes` made ready for the thread, copied: a write that a
+  // break leaves held outlives the caller's bytes. Answers how many it took.
   size_t Prepare(HANDLE handle, std::string_view bytes, Encoding encoding) {
     handle_ = handle;
     wide_ = encoding != Encoding::Bytes;
@@ -111,11 +112,20 @@ class Writer {
   wchar_t text_[TextCapacity];
 };
 
-Writer writer;
+// One for each stream, so that a write held on one never holds the other's.
+struct Stream {
+  HANDLE Handle = nullptr;
+  Writer Output;
+};
+Stream streams[2];
 
-}  // namespace
-
-namespace {
+Writer& WriterOf(HANDLE handle) {
+  for (Stream& stream : streams) {
+    if (stream.Handle == nullptr) stream.Handle = handle;
+    if (stream.Handle == handle) return stream.Output;
+  }
+  return streams[1].Output;
+}
 
 bool IsContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
@@ -157,14 +167,15 @@ ConsoleText ToConsoleText(std::string_view bytes, Encoding encoding, wchar_t* te
     // Room for less than the first character still takes it whole.
     taken = whole > 0 ? whole : std::min(bytes.size(), Utf8Length(bytes[0]));
   }
-  int length = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(taken), text, static_cast<int>(capacity));
+  int length =
+      MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(taken), text, static_cast<int>(capacity));
   return {taken, length > 0 ? static_cast<DWORD>(length) : 0};
 }
 
 OutputEnd WriteOutput(HANDLE handle, std::string_view bytes, Encoding encoding) {
-  return writer.Write(handle, bytes, encoding, !BreakSignalPending());
+  return WriterOf(handle).Write(handle, bytes, encoding, !BreakSignalPending());
 }
 
 void WriteOutputWithoutWaiting(HANDLE handle, std::string_view bytes, Encoding encoding) {
-  writer.Write(handle, bytes, encoding, false);
+  WriterOf(handle).Write(handle, bytes, encoding, false);
 }

@@ -60,8 +60,8 @@ bool IsReplacementName(const char* name) {
 void RemoveIfDead(HANDLE directory, const char* name) {
   wchar_t wide[HostNameCapacity + 1];
   HANDLE file;
-  if (!WideName(name, wide) ||
-      FileCalls.OpenAt(directory, wide, DELETE | FILE_READ_ATTRIBUTES, 0, FILE_OPEN, FILE_NON_DIRECTORY_FILE, &file) != 0)
+  if (!WideName(name, wide) || FileCalls.OpenAt(directory, wide, DELETE | FILE_READ_ATTRIBUTES, 0, FILE_OPEN,
+                                                FILE_NON_DIRECTORY_FILE, &file) != 0)
     return;
   BY_HANDLE_FILE_INFORMATION information;
   if (FileCalls.Information(file, &information) == 0 &&
@@ -75,9 +75,10 @@ void RemoveIfDead(HANDLE directory, const char* name) {
 DWORD CreateReplacement(HANDLE directory, const wchar_t* leaf, HANDLE& file, char (&name)[HostNameCapacity + 1]) {
   wchar_t wideName[HostNameCapacity + 1];
   for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-    if (!Name(leaf, wideName) || !NarrowName(wideName, std::wcslen(wideName), name)) return ERROR_FILENAME_EXCED_RANGE;
-    DWORD error = FileCalls.OpenAt(directory, wideName, ReplacementAccess, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE,
-                                   &file);
+    if (!Name(leaf, wideName) || !NarrowName(wideName, std::wcslen(wideName), name))
+      return ERROR_FILENAME_EXCED_RANGE;
+    DWORD error =
+        FileCalls.OpenAt(directory, wideName, ReplacementAccess, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, &file);
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return error;
   }
   return ERROR_FILE_EXISTS;

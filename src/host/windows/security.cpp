@@ -20,15 +20,15 @@ FileFailure CopyAccessList(HANDLE from, HANDLE to) {
   GetSecurityDescriptorControl(descriptor, &control, &revision);
   // An unprotected list takes its inherited entries from the directory
   // anew, as the game's did: both are in the same one.
-  SECURITY_INFORMATION which = DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0
-                                                                ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                                : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  SECURITY_INFORMATION which =
+      DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                      : UNPROTECTED_DACL_SECURITY_INFORMATION);
   DWORD error = FileCalls.SetSecurity(to, which, nullptr, nullptr, dacl);
   LocalFree(descriptor);
   if (error == 0) return FileFailure::None;
   // Refused, the list is what cannot be given; a failing disk is the disk's.
-  bool refused = error == ERROR_ACCESS_DENIED || error == ERROR_PRIVILEGE_NOT_HELD || error == ERROR_INVALID_OWNER ||
-                 error == ERROR_INVALID_ACL || error == ERROR_NOT_SUPPORTED;
+  bool refused = error == ERROR_ACCESS_DENIED || error == ERROR_PRIVILEGE_NOT_HELD ||
+                 error == ERROR_INVALID_OWNER || error == ERROR_INVALID_ACL || error == ERROR_NOT_SUPPORTED;
   return refused ? FileFailure::AccessListNotCopied : FailureOf(error);
 }
 

@@ -49,7 +49,8 @@ class StandardError final : public HostTerminal {
     if (traits.IsTerminal && !IsDumbTerminal()) {
       outputModeBefore_ = mode;
       DWORD drawing = mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
-      traits.DrawsSequences = (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 || SetConsoleMode(console_, drawing);
+      traits.DrawsSequences =
+          (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 || SetConsoleMode(console_, drawing);
       outputModeChanged_ = traits.DrawsSequences && drawing != mode;
     }
     const char* noColour = std::getenv("NO_COLOR");
@@ -65,7 +66,9 @@ class StandardError final : public HostTerminal {
 
   OutputEnd Write(std::string_view bytes) override { return WriteOutput(console_, bytes, encoding_); }
 
-  void WriteWithoutWaiting(std::string_view bytes) override { WriteOutputWithoutWaiting(console_, bytes, encoding_); }
+  void WriteWithoutWaiting(std::string_view bytes) override {
+    WriteOutputWithoutWaiting(console_, bytes, encoding_);
+  }
 
   // A console has no background: whoever shares it types on it.
   bool InForeground() override { return keyboard_ != nullptr; }

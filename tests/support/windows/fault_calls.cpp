@@ -25,8 +25,9 @@ const FileSystemCalls Injecting = {
     },
     [](HANDLE directory, const wchar_t* name, ACCESS_MASK access, ULONG share, ULONG disposition, ULONG options,
        HANDLE* opened) {
-      return Fails("open", name) ? fault.Error
-                                 : SystemFileCalls.OpenAt(directory, name, access, share, disposition, options, opened);
+      return Fails("open", name)
+                 ? fault.Error
+                 : SystemFileCalls.OpenAt(directory, name, access, share, disposition, options, opened);
     },
     [](HANDLE handle) {
       // The handle is gone even when closing reports a failure.
@@ -46,7 +47,8 @@ const FileSystemCalls Injecting = {
       return Fails("information") ? fault.Error : SystemFileCalls.Information(handle, information);
     },
     [](HANDLE handle, PSID* owner, PSID* group, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor) {
-      return Fails("getsecurity") ? fault.Error : SystemFileCalls.GetSecurity(handle, owner, group, dacl, descriptor);
+      return Fails("getsecurity") ? fault.Error
+                                  : SystemFileCalls.GetSecurity(handle, owner, group, dacl, descriptor);
     },
     [](HANDLE handle, SECURITY_INFORMATION which, PSID owner, PSID group, PACL dacl) {
       return Fails("setsecurity") ? fault.Error : SystemFileCalls.SetSecurity(handle, which, owner, group, dacl);

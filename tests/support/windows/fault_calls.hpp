@@ -42,7 +42,7 @@ struct ErrorClass {
   int expected;
 };
 inline constexpr ErrorClass ErrorClasses[] = {
-    {"disk full", ERROR_DISK_FULL, false, 101},          {"I/O error", ERROR_IO_DEVICE, false, 162},
-    {"access denied", ERROR_ACCESS_DENIED, false, 5},    {"write-protected", ERROR_WRITE_PROTECT, false, 150},
-    {"drive not ready", ERROR_NOT_READY, false, 152},    {"short write", 0, true, 101},
+    {"disk full", ERROR_DISK_FULL, false, 101},       {"I/O error", ERROR_IO_DEVICE, false, 162},
+    {"access denied", ERROR_ACCESS_DENIED, false, 5}, {"write-protected", ERROR_WRITE_PROTECT, false, 150},
+    {"drive not ready", ERROR_NOT_READY, false, 152}, {"short write", 0, true, 101},
 };

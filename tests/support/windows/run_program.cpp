@@ -79,8 +79,8 @@ ProgramRun RunProgram(const std::vector<std::string>& command, const ProgramOpti
   InheritablePipe(outReader, outWriter);
   InheritablePipe(errReader, errWriter);
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                           nullptr);
+  HANDLE nul =
+      CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -106,8 +106,11 @@ ProgramRun RunProgram(const std::vector<std::string>& command, const ProgramOpti
   }
   std::thread errors(Drain, errReader, std::ref(run.Err));
   if (options.Signal != 0) {
-    if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                   options.SignalAfter).count())) == WAIT_TIMEOUT)
+    if (WaitForSingleObject(
+            process.hProcess,
+            static_cast<DWORD>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(options.SignalAfter).count())) ==
+        WAIT_TIMEOUT)
       GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId);
   }
   Drain(outReader, run.Out);
