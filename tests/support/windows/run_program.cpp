@@ -94,6 +94,7 @@ ProgramRun RunProgram(const std::vector<std::string>& command, const ProgramOpti
   BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
                                 CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT, environment.data(),
                                 directory.c_str(), &startup, &process);
+  DWORD failure = started ? 0 : GetLastError();
   CloseHandle(outWriter);
   CloseHandle(errWriter);
   CloseHandle(nul);
@@ -102,6 +103,7 @@ ProgramRun RunProgram(const std::vector<std::string>& command, const ProgramOpti
     CloseHandle(outReader);
     CloseHandle(errReader);
     run.Status = 127;
+    run.Err = "CreateProcessW failed with error " + std::to_string(failure);
     return run;
   }
   std::thread errors(Drain, errReader, std::ref(run.Err));
