@@ -244,26 +244,45 @@ TEST(WindowsFiles, Win32ErrorTable) {
   }
 }
 
+// Reads `name` whole through the binding; 0 or the first failure's number.
+FileError ReadThrough(const std::string& name, std::string& bytes) {
+  HostFile file;
+  if (FileError error = Files().OpenForReading(name.c_str(), file); error != 0) return error;
+  std::uint8_t buffer[128];
+  for (int count = 1; count > 0;) {
+    if (FileError error = Files().Read(file, buffer, sizeof buffer, count); error != 0) return error;
+    bytes.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(count));
+  }
+  return Files().Close(file);
+}
+
+// A game loaded and saved as the program does it; 0 or the first failure's number.
+FileError LoadAndSave(const std::string& name, const std::string& bytes) {
+  std::string loaded;
+  if (FileError error = ReadThrough(name, loaded); error != 0) return error;
+  return Replace(name, bytes);
+}
+
 struct Calls {
   std::vector<std::string> Kinds;
   std::vector<std::string> Names;
 };
 
-// The calls a replacement makes when nothing fails, in order.
-Calls CallsOfAReplacement() {
+// The calls a load and save make when nothing fails, in order.
+Calls CallsOfALoadAndSave() {
   InGameDirectory here;
   here.Dir().Write("WAR07.DAT", OldGame);
   FaultInjectingFiles log;
-  if (Replace("WAR07.DAT", NewGame) != 0) return {};
+  if (LoadAndSave("WAR07.DAT", NewGame) != 0) return {};
   return {log.Calls(), log.Names()};
 }
 
-// A failure at any call of a replacement, of any class, up to the rename
-// leaves the old file whole and nothing beside it, and is reported, unless
-// the call is one whose failure costs nothing; after the rename the new
-// file is whole.
-TEST(WindowsFiles, FaultAtEveryCallOfAReplacement) {
-  const Calls calls = CallsOfAReplacement();
+// A failure at any call of a load and its save, of any class, up to the
+// rename leaves the old file whole and nothing beside it, and is reported,
+// unless the call is one whose failure costs nothing; after the rename the
+// new file is whole.
+TEST(WindowsFiles, FaultAtEveryCallOfALoadAndSave) {
+  const Calls calls = CallsOfALoadAndSave();
   ASSERT_GE(calls.Kinds.size(), 10u);
   const std::vector<std::string>& kinds = calls.Kinds;
   size_t lastRename = static_cast<size_t>(kinds.rend() - std::find(kinds.rbegin(), kinds.rend(), "rename")) - 1;
@@ -279,25 +298,13 @@ TEST(WindowsFiles, FaultAtEveryCallOfAReplacement) {
       FileError error;
       {
         FaultInjectingFiles faults({static_cast<int>(at + 1), kind.osError, kind.shortWrite});
-        error = Replace("WAR07.DAT", NewGame);
+        error = LoadAndSave("WAR07.DAT", NewGame);
       }
       EXPECT_EQ(error, harmless ? 0 : FileError(kind.expected));
       EXPECT_EQ(dir.Read("WAR07.DAT"), at <= lastRename && !harmless ? OldGame : NewGame);
       EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR07.DAT"});
     }
   }
-}
-
-// Reads `name` whole through the binding; 0 or the first failure's number.
-FileError ReadThrough(const std::string& name, std::string& bytes) {
-  HostFile file;
-  if (FileError error = Files().OpenForReading(name.c_str(), file); error != 0) return error;
-  std::uint8_t buffer[128];
-  for (int count = 1; count > 0;) {
-    if (FileError error = Files().Read(file, buffer, sizeof buffer, count); error != 0) return error;
-    bytes.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(count));
-  }
-  return Files().Close(file);
 }
 
 // Another program with the game open for writing has it in use: it is
