@@ -244,6 +244,23 @@ TEST(WindowsFiles, Win32ErrorTable) {
   }
 }
 
+// The directory is flushed once, after the renames: its failure is the run's,
+// unless the file system has no such flush.
+TEST(WindowsFiles, TheDirectoryFlushAfterTheRenames) {
+  const std::tuple<DWORD, FileError> cases[] = {
+      {ERROR_IO_DEVICE, 162}, {ERROR_WRITE_PROTECT, 150}, {ERROR_INVALID_FUNCTION, 0}, {ERROR_NOT_SUPPORTED, 0}};
+  for (auto [osError, expected] : cases) {
+    SCOPED_TRACE(osError);
+    InGameDirectory here;
+    here.Dir().Write("WAR07.DAT", OldGame);
+    ASSERT_EQ(Replace("WAR07.DAT", NewGame), 0);
+    FaultInjectingFiles faults({1, osError, false});
+    EXPECT_EQ(Files().SyncDirectories(), expected);
+    EXPECT_EQ(faults.Calls().front(), "flush");
+    EXPECT_EQ(Files().SyncDirectories(), 0) << "flushed once";
+  }
+}
+
 // Reads `name` whole through the binding; 0 or the first failure's number.
 FileError ReadThrough(const std::string& name, std::string& bytes) {
   HostFile file;

@@ -210,12 +210,15 @@ class WindowsFiles final : public HostFiles {
     file = HostFile{};
   }
 
+  // A file system that cannot flush a directory (a network share, FAT)
+  // keeps its renames as it keeps them: that is no failure of the run.
   FileError SyncDirectories() override {
     if (unsynced_.Handle == INVALID_HANDLE_VALUE) return 0;
     DWORD failed = FileCalls.Flush(unsynced_.Handle);
     if (unsynced_.Owned) FileCalls.Close(unsynced_.Handle);
     unsynced_ = {};
-    return failed == 0 ? 0 : Refused(failed);
+    bool unsupported = failed == ERROR_INVALID_FUNCTION || failed == ERROR_NOT_SUPPORTED;
+    return failed == 0 || unsupported ? 0 : Refused(failed);
   }
 
  private:
