@@ -9,6 +9,8 @@ BUILD_PACKAGES = cmake g++ make pkg-config
 DEB_PACKAGES   = $(BUILD_PACKAGES) dpkg-dev
 TEST_PACKAGES  = $(DEB_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
                  tmux faketime util-linux acl attr man-db mandoc
+# The Windows build's cross compilers, and wine to run its tests.
+WINDOWS_PACKAGES = cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest
 # libFuzzer comes with clang: only `make fuzz` needs it.
 FUZZ_PACKAGES  = $(BUILD_PACKAGES) clang-16 libclang-rt-16-dev
 
@@ -21,13 +23,13 @@ define install_missing
 	fi
 endef
 
-.PHONY: all build build-deps deb-deps test-deps fuzz-deps test test-sanitize fuzz demo bench \
-        install uninstall deb clean
+.PHONY: all build build-deps deb-deps test-deps fuzz-deps windows-deps test test-sanitize test-windows fuzz \
+        demo bench install uninstall deb clean
 
 all: build
 
 # `make NAME-deps` installs what is missing of NAME_PACKAGES.
-build-deps deb-deps test-deps fuzz-deps: %-deps:
+build-deps deb-deps test-deps fuzz-deps windows-deps: %-deps:
 	$(call install_missing,$($(shell echo $* | tr a-z A-Z)_PACKAGES))
 
 # The demo needs only a compiler: a first configuration leaves the tests out;
@@ -51,6 +53,21 @@ test-sanitize: test-deps
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+# The Windows build, made with mingw-w64 and tested under wine in a prefix
+# of its own, made before the build lists the tests under it. A wine server
+# kept alive across the tests saves each of them the seconds of starting
+# one; it goes a minute after the last.
+WINDOWS_BUILD = $(BUILD)-windows
+WINE_ENV = WINEDEBUG=-all WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix
+test-windows: windows-deps
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_TESTS=ON -DKELVOR_BENCH=OFF
+	mkdir -p $(WINDOWS_BUILD)/wineprefix
+	$(WINE_ENV) wineserver -p60
+	$(WINE_ENV) wine wineboot --init
+	$(WINE_ENV) cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	$(WINE_ENV) ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
 
 # Each libFuzzer target for FUZZ_SECONDS, from its seed corpus.
 FUZZ_BUILD   = $(BUILD)-fuzz
@@ -82,4 +99,4 @@ deb: deb-deps build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) demo
+	rm -rf $(BUILD) $(WINDOWS_BUILD) demo

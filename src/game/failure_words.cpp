@@ -46,6 +46,7 @@ const char* CauseWords(FileFailure cause) {
     case FileFailure::DirectoryNotReadable: return "the directory may not be read";
     case FileFailure::NotARegularFile: return "it is not a regular file";
     case FileFailure::UntrustedLink: return "a symbolic link on the way belongs to an account kelvor does not trust";
+    case FileFailure::ReparsePoint: return "a symbolic link or junction is on the way: kelvor follows none here";
     case FileFailure::Locked: return "in use: someone else holds it locked";
     case FileFailure::KeptChanging: return "in use: someone else kept rewriting it";
     case FileFailure::AccessListNotCopied: return "its access control list cannot be given to the new file";

@@ -19,6 +19,7 @@ FileError NumberOf(FileFailure failure) {
     case FileFailure::DirectoryNotReadable:
     case FileFailure::NotARegularFile:
     case FileFailure::UntrustedLink:
+    case FileFailure::ReparsePoint:
     case FileFailure::Locked:
     case FileFailure::KeptChanging:
     case FileFailure::AccessListNotCopied:

@@ -32,6 +32,7 @@ enum class FileFailure : std::uint8_t {
   DirectoryNotReadable,  // 5
   NotARegularFile,       // 5
   UntrustedLink,         // 5: a symbolic link of an owner not trusted
+  ReparsePoint,          // 5: a reparse point (symbolic link, junction), which Windows's binding never follows
   Locked,                // 5: in use, locked by someone else
   KeptChanging,          // 5: in use, rewritten by someone else again and again
   AccessListNotCopied,   // 5

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <windows.h>
+
+#include "host/files.hpp"
+
+// The cause of a Win32 error.
+FileFailure FailureOf(DWORD osError);
+
+// The program's number for a Win32 error.
+inline FileError FileErrorOf(DWORD osError) { return NumberOf(FailureOf(osError)); }

@@ -1,0 +1,94 @@
+#include "host/windows/replacements.hpp"
+
+#include <cstring>
+#include <cwchar>
+
+#include "host/windows/directory_entries.hpp"
+#include "host/windows/file_calls.hpp"
+#include "host/windows/name_lookup.hpp"
+
+namespace {
+
+constexpr wchar_t Mark[] = L".kelvor-";
+constexpr size_t MarkLength = sizeof Mark / sizeof Mark[0] - 1;
+constexpr size_t SuffixLength = 6;
+constexpr char Alphabet[] = "abcdefghijklmnopqrstuvwxyz012345";
+constexpr int NameAttempts = 100;
+// Written, given the game's access list and attributes, renamed, removed;
+// not given its owner: that needs a right a file's creator seldom has.
+constexpr ACCESS_MASK ReplacementAccess =
+    FILE_WRITE_DATA | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | READ_CONTROL | WRITE_DAC | DELETE;
+
+// Six characters that differ between processes and between calls.
+void Suffix(wchar_t* suffix) {
+  static unsigned seed = [] {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u ^ static_cast<unsigned>(now.QuadPart);
+  }();
+  static unsigned sequence = 0;
+  unsigned mix = (seed ^ ++sequence * 40503u) * 2246822519u;
+  mix ^= mix >> 15;
+  for (size_t i = 0; i < SuffixLength; ++i, mix >>= 5) suffix[i] = static_cast<wchar_t>(Alphabet[mix & 31]);
+}
+
+bool Name(const wchar_t* leaf, wchar_t (&name)[HostNameCapacity + 1]) {
+  size_t length = std::wcslen(leaf);
+  if (1 + length + MarkLength + SuffixLength > HostNameCapacity) return false;
+  name[0] = L'.';
+  std::wmemcpy(name + 1, leaf, length);
+  std::wmemcpy(name + 1 + length, Mark, MarkLength);
+  Suffix(name + 1 + length + MarkLength);
+  name[1 + length + MarkLength + SuffixLength] = L'\0';
+  return true;
+}
+
+bool IsReplacementName(const char* name) {
+  size_t length = std::strlen(name);
+  if (name[0] != '.' || length < 2 + MarkLength + SuffixLength) return false;
+  const char* suffix = name + length - SuffixLength;
+  const char* mark = suffix - MarkLength;
+  for (size_t i = 0; i < MarkLength; ++i)
+    if (mark[i] != static_cast<char>(Mark[i])) return false;
+  for (size_t i = 0; i < SuffixLength; ++i)
+    if (suffix[i] == '\0' || std::strchr(Alphabet, suffix[i]) == nullptr) return false;
+  return true;
+}
+
+// A replacement that can be had for removing, shared with no one, belongs
+// to no live run.
+void RemoveIfDead(HANDLE directory, const char* name) {
+  wchar_t wide[HostNameCapacity + 1];
+  HANDLE file;
+  if (!WideName(name, wide) || FileCalls.OpenAt(directory, wide, DELETE | FILE_READ_ATTRIBUTES, 0, FILE_OPEN,
+                                                FILE_NON_DIRECTORY_FILE, &file) != 0)
+    return;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (FileCalls.Information(file, &information) == 0 &&
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0)
+    FileCalls.Delete(file);
+  FileCalls.Close(file);
+}
+
+}  // namespace
+
+DWORD CreateReplacement(HANDLE directory, const wchar_t* leaf, HANDLE& file, char (&name)[HostNameCapacity + 1]) {
+  wchar_t wideName[HostNameCapacity + 1];
+  for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+    if (!Name(leaf, wideName) || !NarrowName(wideName, std::wcslen(wideName), name))
+      return ERROR_FILENAME_EXCED_RANGE;
+    DWORD error =
+        FileCalls.OpenAt(directory, wideName, ReplacementAccess, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, &file);
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return error;
+  }
+  return ERROR_FILE_EXISTS;
+}
+
+void RemoveDeadReplacements(HANDLE directory) {
+  ForEachEntry(
+      directory,
+      [](const char* name, void* context) {
+        if (IsReplacementName(name)) RemoveIfDead(static_cast<HANDLE>(context), name);
+      },
+      directory);
+}

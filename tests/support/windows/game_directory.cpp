@@ -1,0 +1,21 @@
+// The game directory of support/game_directory.hpp on Windows.
+#include "support/game_directory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host/files.hpp"
+
+InGameDirectory::InGameDirectory() {
+  std::string previous = std::filesystem::current_path().string();
+  previous.copy(previous_, sizeof previous_ - 1);
+  previous_[std::min(previous.size(), sizeof previous_ - 1)] = '\0';
+  std::filesystem::current_path(dir_.Path());
+  EXPECT_EQ(Files().OpenGameDirectory(), 0);
+}
+
+InGameDirectory::~InGameDirectory() {
+  std::filesystem::current_path(previous_);
+  EXPECT_EQ(Files().OpenGameDirectory(), 0);
+}

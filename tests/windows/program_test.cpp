@@ -1,0 +1,259 @@
+// The built program on Windows, run as a sysop's event runs it: both streams
+// to pipes, the games in a scratch directory. The console is then the plain
+// stream, byte for byte as on Linux.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "calendar/extended.hpp"
+#include "calendar/file_real.hpp"
+#include "calendar/real_text.hpp"
+#include "support/game_fixture.hpp"
+#include "support/run_program.hpp"
+#include "support/scratch_directory.hpp"
+
+namespace {
+
+const std::string Banner = "Kelvor v2.40 by Ashdown\r\n";
+const std::string SyntaxText =
+    "SYNTAX: KELVOR game\r\n"
+    " Sets all last-played dates to one day ago.\r\n"
+    " game = game number to process, or 0 to process ALL games.\r\n";
+
+constexpr char FrozenIn1995[] = "1995-03-01 12:00:00";  // moment 3711.5
+constexpr char FrozenIn2026[] = "2026-06-15 12:00:00";  // moment 0.5: the two-digit year counts from 1900
+
+std::string FileName(int game) { return (game < 10 ? "WAR0" : "WAR") + std::to_string(game) + ".DAT"; }
+
+Extended Days(std::int32_t whole, std::int32_t numerator = 0, std::int32_t denominator = 1) {
+  return Extended::FromInteger(whole) + Extended::FromInteger(numerator) / Extended::FromInteger(denominator);
+}
+
+std::string RealLine(Extended value) { return std::string(RealText(NarrowToFileReal(value)).View()); }
+
+// A game whose timeclock, a day before the clock frozen in 1995, passes the check.
+std::string Game(int variant, const std::string& timeclock = RealLine(Days(3710, 1, 2))) {
+  std::vector<std::string> lines = SampleGameLines(variant);
+  lines[TimeclockLine - 1] = timeclock;
+  return JoinLines(lines);
+}
+
+// The game as a run under the clock frozen in 1995 leaves it: every
+// last-played line one day before the frozen moment, nothing else changed.
+std::string Reset(int variant) {
+  std::vector<std::string> lines = SplitLines(Game(variant));
+  for (int player = 1; player <= 6; ++player) lines[LastPlayedIndex(player)] = RealLine(Days(3710, 1, 2));
+  return JoinLines(lines);
+}
+
+ProgramRun RunFrozen(const std::vector<std::string>& arguments, const ScratchDirectory& dir,
+                     const char* moment = FrozenIn1995) {
+  std::vector<std::string> command = {KELVOR_FIXED_CLOCK_BINARY};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunProgram(command, {dir.Path(), {std::string("KELVOR_FIXED_CLOCK=") + moment}});
+}
+
+// The run ended with run-time error `number`: its status, the one report
+// line on standard output, and the console's last line in words.
+void ExpectFailure(const ProgramRun& run, int number, const std::string& lastLine) {
+  char pattern[64];
+  std::snprintf(pattern, sizeof pattern, "Runtime error %03d at [a-z_]+\\.cpp:[0-9]+\\.\r\n", number);
+  EXPECT_TRUE(std::regex_match(run.Out, std::regex(pattern))) << run.Out;
+  EXPECT_EQ(run.Status, number);
+  EXPECT_TRUE(run.Err.ends_with(lastLine + "\r\n")) << run.Err;
+}
+
+TEST(WindowsProgram, TheFrameOfARun) {
+  struct Case {
+    std::vector<std::string> Arguments;
+    int Status;
+    std::string Console;
+  };
+  const Case cases[] = {
+      {{}, 0, Banner + SyntaxText + "\r\n"},
+      {{"/?"}, 0, Banner + SyntaxText + "\r\n"},
+      {{"--version"}, 0, Banner},
+      {{"-x"}, 64, Banner + SyntaxText + "kelvor: unknown option \"-x\"\r\n"},
+      {{"7"}, 0, Banner + "WAR07.DAT: no such game here\r\n\r\n"},
+      {{"0"}, 0, Banner + "kelvor: no game here (no file WAR01.DAT to WAR255.DAT)\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Arguments.empty() ? "no argument" : c.Arguments[0]);
+    ScratchDirectory dir;
+    ProgramRun run = RunKelvor(c.Arguments, {dir.Path()});
+    EXPECT_EQ(run.Status, c.Status);
+    EXPECT_EQ(run.Err, c.Console);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+  }
+}
+
+TEST(WindowsProgram, AnArgumentOutsideTheGamesTouchesNone) {
+  for (const char* argument : {"256", "-1", "$100"}) {
+    SCOPED_TRACE(argument);
+    ScratchDirectory dir;
+    dir.Write("WAR01.DAT", Game(1));
+    ProgramRun run = RunKelvor({argument}, {dir.Path()});
+    ExpectFailure(run, 201, "kelvor: the game number must be 0 to 255 (error 201)");
+    EXPECT_EQ(dir.Read("WAR01.DAT"), Game(1));
+  }
+}
+
+// Byte for byte: the progress, and each game's six moments one day before
+// the frozen clock, everything else as it was.
+TEST(WindowsProgram, ResetsTheGamesAskedFor) {
+  struct Case {
+    const char* Argument;
+    std::vector<int> Present;
+    std::vector<int> Reset;
+  };
+  const Case cases[] = {
+      {"7", {1, 7}, {7}},
+      {"0", {1, 3, 200}, {1, 3, 200}},
+      {"$C8", {1, 200}, {200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Argument);
+    ScratchDirectory dir;
+    for (int game : c.Present) dir.Write(FileName(game), Game(game));
+    ProgramRun run = RunFrozen({c.Argument}, dir);
+    std::string progress = Banner;
+    for (int game : c.Reset) progress += "Processing game #" + std::to_string(game) + "\r\n";
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, progress);
+    for (int game : c.Present) {
+      bool reset = std::find(c.Reset.begin(), c.Reset.end(), game) != c.Reset.end();
+      EXPECT_EQ(dir.Read(FileName(game)), reset ? Reset(game) : Game(game)) << game;
+    }
+  }
+}
+
+// A DOS name matches in any case: a game copied as war07.dat is game 7.
+TEST(WindowsProgram, AGameNamedInSmallLettersIsTheGame) {
+  ScratchDirectory dir;
+  dir.Write("war07.dat", Game(7));
+  ProgramRun run = RunFrozen({"7"}, dir);
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, Banner + "Processing game #7\r\n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"war07.dat"});
+  EXPECT_EQ(dir.Read("war07.dat"), Reset(7));
+}
+
+TEST(WindowsProgram, EveryGameOfADirectoryOfAll255) {
+  ScratchDirectory dir;
+  for (int game = 1; game <= 255; ++game) dir.Write(FileName(game), Game(game));
+  ProgramRun run = RunFrozen({"0"}, dir);
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out, "");
+  for (int game = 1; game <= 255; ++game) EXPECT_EQ(dir.Read(FileName(game)), Reset(game)) << game;
+  EXPECT_EQ(dir.Names().size(), 255u);
+}
+
+// What keeps the program from a game stops the run there: the games before
+// it done, it and the later ones as they were, and nothing left beside them.
+TEST(WindowsProgram, AGameThatCannotBeSavedStopsTheRun) {
+  struct Case {
+    const char* What;
+    void (*Spoil)(const ScratchDirectory&);
+    int Number;
+    std::string Words;
+  };
+  const Case cases[] = {
+      {"read-only",
+       [](const ScratchDirectory& d) {
+         SetFileAttributesW(std::filesystem::path(d.PathOf("WAR03.DAT")).c_str(), FILE_ATTRIBUTE_READONLY);
+       },
+       5, "WAR03.DAT: access denied: the file is read-only: it has no write permission bit (error 5)"},
+      {"a directory in its place",
+       [](const ScratchDirectory& d) {
+         std::filesystem::remove(d.PathOf("WAR03.DAT"));
+         std::filesystem::create_directory(d.PathOf("WAR03.DAT"));
+       },
+       5, "WAR03.DAT: access denied: it is not a regular file (error 5)"},
+      {"a malformed number",
+       [](const ScratchDirectory& d) {
+         std::vector<std::string> lines = SampleGameLines(3);
+         lines[0] = "1O5";
+         d.Write("WAR03.DAT", JoinLines(lines));
+       },
+       106, "WAR03.DAT: line 1: the status word must be a whole number, not \"1O5\" (error 106)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ScratchDirectory dir;
+    for (int game : {1, 3, 5}) dir.Write(FileName(game), Game(game));
+    c.Spoil(dir);
+    const std::string spoilt = dir.Read("WAR03.DAT");
+    ProgramRun run = RunFrozen({"0"}, dir);
+    ExpectFailure(run, c.Number, c.Words);
+    EXPECT_EQ(dir.Read("WAR01.DAT"), Reset(1));
+    EXPECT_EQ(dir.Read("WAR03.DAT"), spoilt);
+    EXPECT_EQ(dir.Read("WAR05.DAT"), Game(5));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAR01.DAT", "WAR03.DAT", "WAR05.DAT"}));
+  }
+}
+
+// Another program with the game open for writing has it in use: the run
+// waits for it briefly, then stops with 5, the game untouched.
+TEST(WindowsProgram, AGameInUseIsWaitedForThenRefused) {
+  ScratchDirectory dir;
+  dir.Write("WAR03.DAT", Game(3));
+  HANDLE writer = CreateFileW(std::filesystem::path(dir.PathOf("WAR03.DAT")).c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  ProgramRun run = RunFrozen({"3"}, dir);
+  CloseHandle(writer);
+  ExpectFailure(run, 5, "WAR03.DAT: access denied: in use: someone else holds it locked (error 5)");
+  EXPECT_EQ(dir.Read("WAR03.DAT"), Game(3));
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR03.DAT"});
+}
+
+struct TimeclockCase {
+  const char* Name;
+  const char* FrozenAt;
+  Extended Timeclock;
+  bool Plausible;
+};
+
+TEST(WindowsProgram, RefusesAGameWhoseTimeclockLiesAheadOrTooFarBack) {
+  const Extended now1995 = Days(3711, 1, 2);
+  const TimeclockCase cases[] = {
+      {"one second ahead", FrozenIn1995, now1995 + Days(0, 1, 86400), false},
+      {"60.5 days back", FrozenIn1995, now1995 - Days(60, 1, 2), false},
+      {"exactly 60 days back", FrozenIn1995, now1995 - Days(60), true},
+      {"equal to now", FrozenIn1995, now1995, true},
+      {"earlier the same day after 1999", FrozenIn2026, Days(0, 1, 4), true},
+      {"later in a day after 1999", FrozenIn2026, Days(0, 3, 4), false},
+  };
+  for (const TimeclockCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScratchDirectory dir;
+    const std::string plausible = RealLine(c.FrozenAt == FrozenIn1995 ? now1995 - Days(1) : Days(0));
+    const std::string checked = Game(3, RealLine(c.Timeclock));
+    const std::string later = Game(5, plausible);
+    dir.Write("WAR01.DAT", Game(1, plausible));
+    dir.Write("WAR03.DAT", checked);
+    dir.Write("WAR05.DAT", later);
+    ProgramRun run = RunFrozen({"0"}, dir, c.FrozenAt);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(dir.Read("WAR01.DAT"), Game(1, plausible)) << "an earlier game stays rewritten";
+    const std::string progress = Banner + "Processing game #1\r\nProcessing game #3";
+    if (c.Plausible) {
+      EXPECT_EQ(run.Err, progress + "\r\nProcessing game #5\r\n");
+      EXPECT_NE(dir.Read("WAR03.DAT"), checked);
+      EXPECT_NE(dir.Read("WAR05.DAT"), later);
+    } else {
+      EXPECT_EQ(run.Err, progress + "Timeclock or game 3 corrupted!  Inform Sysop!\r\n");
+      EXPECT_EQ(dir.Read("WAR03.DAT"), checked);
+      EXPECT_EQ(dir.Read("WAR05.DAT"), later);
+    }
+  }
+}
+
+}  // namespace
