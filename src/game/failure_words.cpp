@@ -40,6 +40,7 @@ const char* CauseWords(FileFailure cause) {
     case FileFailure::TooManyOpenFiles: return "the system allows no more";
     case FileFailure::NoPermission: return "no permission";
     case FileFailure::ReadOnlyFile: return "the file is read-only: it has no write permission bit";
+    case FileFailure::ReadOnlyAttribute: return "the file is read-only: its read-only attribute is set";
     case FileFailure::MoreThanOneLink:
       return "the file has more than one hard link: a save would part it from the others";
     case FileFailure::DirectoryNotWritable: return "the directory may not be written";

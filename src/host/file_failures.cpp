@@ -14,6 +14,7 @@ FileError NumberOf(FileFailure failure) {
       return TooManyOpenFiles;
     case FileFailure::NoPermission:
     case FileFailure::ReadOnlyFile:
+    case FileFailure::ReadOnlyAttribute:
     case FileFailure::MoreThanOneLink:
     case FileFailure::DirectoryNotWritable:
     case FileFailure::DirectoryNotReadable:

@@ -27,6 +27,7 @@ enum class FileFailure : std::uint8_t {
   TooManyOpenFiles,      // 4
   NoPermission,          // 5
   ReadOnlyFile,          // 5: no write permission bit at all
+  ReadOnlyAttribute,     // 5: Windows's read-only attribute set
   MoreThanOneLink,       // 5: more than one hard link
   DirectoryNotWritable,  // 5
   DirectoryNotReadable,  // 5

@@ -137,7 +137,7 @@ TEST(WindowsFiles, RefusedTargets) {
        [](const ScratchDirectory& d) {
          return SetFileAttributesW(Wide(d.PathOf("WAR05.DAT")).c_str(), FILE_ATTRIBUTE_READONLY) != 0;
        },
-       5, FileFailure::ReadOnlyFile},
+       5, FileFailure::ReadOnlyAttribute},
       {"a second hard link",
        [](const ScratchDirectory& d) {
          return CreateHardLinkW(Wide(d.PathOf("other")).c_str(), Wide(d.PathOf("WAR05.DAT")).c_str(), nullptr) !=

@@ -168,7 +168,7 @@ TEST(WindowsProgram, AGameThatCannotBeSavedStopsTheRun) {
        [](const ScratchDirectory& d) {
          SetFileAttributesW(std::filesystem::path(d.PathOf("WAR03.DAT")).c_str(), FILE_ATTRIBUTE_READONLY);
        },
-       5, "WAR03.DAT: access denied: the file is read-only: it has no write permission bit (error 5)"},
+       5, "WAR03.DAT: access denied: the file is read-only: its read-only attribute is set (error 5)"},
       {"a directory in its place",
        [](const ScratchDirectory& d) {
          std::filesystem::remove(d.PathOf("WAR03.DAT"));

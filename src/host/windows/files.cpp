@@ -86,7 +86,7 @@ struct UnsyncedDirectory {
 };
 
 FileFailure CheckReplaceable(const LookedUp& where) {
-  if (where.Information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return FileFailure::ReadOnlyFile;
+  if (where.Information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return FileFailure::ReadOnlyAttribute;
   if (where.Information.nNumberOfLinks > 1) return FileFailure::MoreThanOneLink;
   return where.MayReplace ? FileFailure::None : FileFailure::NoPermission;
 }
