@@ -149,8 +149,8 @@ ProgramRun RunWithShim(const GameSet& games, std::vector<std::string> environmen
   return RunKelvor({"0"}, {games.Path(), environment});
 }
 
-// Every k under the normal build; the sanitizer build, several times slower,
-// takes every 5th (5 is prime to the 29 operations of one game, so the
+// Every k under the normal build; a sanitized or emulated build, several
+// times slower, takes every 5th (5 is prime to the 29 operations of one game, so the
 // sample still falls on every kind of operation).
 long Stride() {
   if (const char* text = std::getenv("KELVOR_FAULT_STRIDE")) {
@@ -163,7 +163,7 @@ long Stride() {
     }
     return stride;
   }
-#ifdef KELVOR_SANITIZED_BUILD
+#ifdef KELVOR_SAMPLED_SWEEPS
   return 5;
 #else
   return 1;

@@ -34,12 +34,12 @@ std::vector<int> EveryGame() {
   return games;
 }
 
-// Kills and breaks per test; the sanitizer build, several times slower, takes fewer.
+// Kills and breaks per test; a sanitized or emulated build, several times slower, takes fewer.
 // A setting that is no positive number fails the test rather than run none.
 int Moments() {
   const char* text = std::getenv("KELVOR_RANDOM_MOMENTS");
   if (text == nullptr) {
-#ifdef KELVOR_SANITIZED_BUILD
+#ifdef KELVOR_SAMPLED_SWEEPS
     return 100;
 #else
     return 500;

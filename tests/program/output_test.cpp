@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/game_set.hpp"
+#include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {
@@ -107,10 +108,12 @@ constexpr int Hung = -1;
   int devNull = open("/dev/null", O_RDONLY);
   dup2(devNull, STDIN_FILENO);
   if (chdir(run.Directory.c_str()) != 0) _exit(126);
-  std::vector<char*> argv = {const_cast<char*>(KELVOR_BINARY)};
-  for (const std::string& word : run.Arguments) argv.push_back(const_cast<char*>(word.c_str()));
+  std::vector<std::string> command = TargetCommand(KELVOR_BINARY);
+  command.insert(command.end(), run.Arguments.begin(), run.Arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
-  execv(argv[0], argv.data());
+  execvp(argv[0], argv.data());
   _exit(127);
 }
 

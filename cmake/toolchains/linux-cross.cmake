@@ -1,0 +1,25 @@
+# What the Debian cross compilers' toolchain files share; each sets
+# CMAKE_SYSTEM_PROCESSOR, KELVOR_TRIPLE and KELVOR_QEMU first. Programs built
+# for the target run under qemu-user with the cross compiler's sysroot, so no
+# binfmt_misc registration is needed.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_C_COMPILER ${KELVOR_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${KELVOR_TRIPLE}-g++)
+find_program(KELVOR_QEMU_PROGRAM ${KELVOR_QEMU} REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${KELVOR_QEMU_PROGRAM} -L /usr/${KELVOR_TRIPLE})
+
+# The target's own test libraries (libvterm, libfaketime) unpacked from their
+# Debian packages into KELVOR_TARGET_ROOT, rather than installed beside the
+# host's: a foreign libc6 must match the host's version exactly, which the
+# archives do not promise for every architecture.
+set(CMAKE_FIND_ROOT_PATH /usr/${KELVOR_TRIPLE} ${KELVOR_TARGET_ROOT})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+if(KELVOR_TARGET_ROOT)
+  set(ENV{PKG_CONFIG_LIBDIR} ${KELVOR_TARGET_ROOT}/usr/lib/${KELVOR_TRIPLE}/pkgconfig)
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} ${KELVOR_TARGET_ROOT})
+else()
+  set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${KELVOR_TRIPLE}/pkgconfig)
+endif()
