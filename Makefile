@@ -116,7 +116,7 @@ test-cross: cross-deps $(CROSS_ROOT)/.unpacked
 	cmake -S . -B $(CROSS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$(TARGET).cmake \
 	  -DKELVOR_TARGET_ROOT=$(abspath $(CROSS_ROOT)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_TESTS=ON -DKELVOR_BENCH=OFF
 	cmake --build $(CROSS_BUILD) -j $(JOBS)
-	ctest --test-dir $(CROSS_BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(CROSS_BUILD) --output-on-failure -j $(JOBS) --timeout 300
 	@ctest --test-dir $(CROSS_BUILD) -R '^Proof\.' -V | grep 'proof digest'
 
 test-cross-all:

@@ -17,9 +17,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Set only where the root is known: a try_compile reads this file again
+# without it, in the same process and environment.
 if(KELVOR_TARGET_ROOT)
   set(ENV{PKG_CONFIG_LIBDIR} ${KELVOR_TARGET_ROOT}/usr/lib/${KELVOR_TRIPLE}/pkgconfig)
   set(ENV{PKG_CONFIG_SYSROOT_DIR} ${KELVOR_TARGET_ROOT})
-else()
-  set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${KELVOR_TRIPLE}/pkgconfig)
 endif()

@@ -286,7 +286,7 @@ int faccessat(int directory, const char* path, int mode, int flags) {
   return real_faccessat(directory, path, mode, flags);
 }
 
-static ssize_t PreadCommon(int descriptor, void* buffer, size_t size, off_t offset) {
+static ssize_t PreadCommon(int descriptor, void* buffer, size_t size, off64_t offset) {
   REAL(pread64);
   if (FailOr("read", "", IsTracked(descriptor))) return -1;
   return real_pread64(descriptor, buffer, size, offset);
@@ -296,7 +296,7 @@ ssize_t pread(int descriptor, void* buffer, size_t size, off_t offset) {
   return PreadCommon(descriptor, buffer, size, offset);
 }
 
-ssize_t pread64(int descriptor, void* buffer, size_t size, off_t offset) {
+ssize_t pread64(int descriptor, void* buffer, size_t size, off64_t offset) {
   return PreadCommon(descriptor, buffer, size, offset);
 }
 
