@@ -6,7 +6,16 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${KELVOR_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${KELVOR_TRIPLE}-g++)
 find_program(KELVOR_QEMU_PROGRAM ${KELVOR_QEMU} REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${KELVOR_QEMU_PROGRAM} -L /usr/${KELVOR_TRIPLE})
+# The program is started by the target's own loader, named as the program
+# to emulate, rather than by qemu's -L: that option looks every absolute
+# path up in the sysroot first, so that "/" of a name lookup would be the
+# sysroot's whenever it has the same folder.
+set(KELVOR_TARGET_LIBRARIES /usr/${KELVOR_TRIPLE}/lib)
+if(KELVOR_TARGET_ROOT)
+  string(APPEND KELVOR_TARGET_LIBRARIES ":${KELVOR_TARGET_ROOT}/usr/lib/${KELVOR_TRIPLE}")
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${KELVOR_QEMU_PROGRAM} /usr/${KELVOR_TRIPLE}/lib/${KELVOR_LOADER}
+    --library-path ${KELVOR_TARGET_LIBRARIES})
 
 # The target's own test libraries (libvterm, libfaketime) unpacked from their
 # Debian packages into KELVOR_TARGET_ROOT, rather than installed beside the

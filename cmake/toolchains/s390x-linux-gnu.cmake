@@ -2,4 +2,5 @@
 set(CMAKE_SYSTEM_PROCESSOR s390x)
 set(KELVOR_TRIPLE s390x-linux-gnu)
 set(KELVOR_QEMU qemu-s390x)
+set(KELVOR_LOADER ld64.so.1)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

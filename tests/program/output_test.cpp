@@ -129,12 +129,20 @@ bool CatchesBreaks(pid_t child) {
   return (caught >> (SIGINT - 1)) & 1;
 }
 
+// Under an emulator the child is the emulator, a program of the host: the
+// calls it is seen in are the host's, by the host's numbers (x86-64's).
+#ifdef KELVOR_EMULATED_ON_X86_64
+constexpr long WriteCall = 1, PollCall = 271;
+#else
+constexpr long WriteCall = SYS_write, PollCall = SYS_ppoll;
+#endif
+
 // Held in a system call (not "running") that writes or waits for room.
 bool HeldInOutput(pid_t child) {
   std::string call = ProcFile(child, "syscall");
   if (call.empty() || call.rfind("running", 0) == 0) return false;
   long number = std::atol(call.c_str());
-  return (number == SYS_write || number == SYS_ppoll) && CatchesBreaks(child);
+  return (number == WriteCall || number == PollCall) && CatchesBreaks(child);
 }
 
 // The exit status, 128 + the signal that ended it, or Hung when it had to

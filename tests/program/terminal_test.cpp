@@ -210,7 +210,7 @@ TEST(ProgramInTerminal, OverASlowLinkNoTypedLineIsLostAndNoReplyLeaks) {
                             KelvorCommandLine("0") +
                             "; [ \"$modes\" = \"$(stty -g)\" ] && echo modes kept; "
                             "read -t 5 -r typed; echo \"typed [$typed]\"; read -t 1 -r rest; echo \"rest [$rest]\"";
-  TmuxSession session(std::string(KELVOR_PTY_RELAY) + " 250 bash --norc --noprofile -c '" + shell + "'",
+  TmuxSession session(ShellWords(TargetCommand(KELVOR_PTY_RELAY)) + " 250 bash --norc --noprofile -c '" + shell + "'",
                       games.Path(), [&](TmuxSession& running) {
                         WaitUntil([&] { return std::filesystem::exists(ready); });
                         running.SendKeys("xyzzy Enter");

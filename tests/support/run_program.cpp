@@ -8,8 +8,11 @@
 #include <ctime>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/scratch_directory.hpp"
 
 namespace {
 
@@ -150,6 +153,14 @@ std::string KelvorCommandLine(const std::string& arguments, const std::vector<st
   std::vector<std::string> entries = TargetEnvironment(environment);
   if (!entries.empty()) line = "env " + ShellWords(entries) + " ";
   return line + ShellWords(TargetCommand(program)) + (arguments.empty() ? "" : " " + arguments);
+}
+
+std::string FolderWithKelvor(const std::string& scratch) {
+  if (!UnderEmulator()) return KELVOR_BUILD_DIR;
+  const std::string script = scratch + "/kelvor";
+  WriteWholeFile(script, "#!/bin/sh\nexec " + ShellWords(TargetCommand(KELVOR_BINARY)) + " \"$@\"\n");
+  chmod(script.c_str(), 0755);
+  return scratch;
 }
 
 ProgramRun RunKelvor(const std::vector<std::string>& arguments, const ProgramOptions& options) {

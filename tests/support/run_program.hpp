@@ -41,5 +41,10 @@ std::string ShellWords(const std::vector<std::string>& words);
 std::string KelvorCommandLine(const std::string& arguments, const std::vector<std::string>& environment = {},
                               const std::string& program = KELVOR_BINARY);
 
+// A folder for PATH in which `kelvor` is the built program: the build's own,
+// or under an emulator a script made in `scratch` that starts it through
+// the emulator, for a host shell to find.
+std::string FolderWithKelvor(const std::string& scratch);
+
 // Runs the built kelvor with the given arguments.
 ProgramRun RunKelvor(const std::vector<std::string>& arguments, const ProgramOptions& options = {});
