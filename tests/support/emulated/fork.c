@@ -10,4 +10,11 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-pid_t fork(void) { return (pid_t)syscall(SYS_clone, SIGCHLD, 0, NULL, NULL, NULL); }
+pid_t fork(void) {
+#if defined(__s390__)
+  // s390's clone takes the new stack before the flags.
+  return (pid_t)syscall(SYS_clone, 0, SIGCHLD, NULL, NULL, NULL);
+#else
+  return (pid_t)syscall(SYS_clone, SIGCHLD, 0, NULL, NULL, NULL);
+#endif
+}
