@@ -24,7 +24,7 @@ define install_missing
 endef
 
 .PHONY: all build build-deps deb-deps test-deps fuzz-deps windows-deps test test-sanitize test-windows fuzz \
-        demo bench install uninstall deb clean
+        demo bench install uninstall deb clean cross-deps test-cross test-cross-all dist dist-check
 
 all: build
 
@@ -99,4 +99,86 @@ deb: deb-deps build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD) demo
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(BUILD)-cross $(BUILD)-dist demo dist
+
+# ---- Cross targets: the Debian cross compilers, the target's programs run
+# under qemu-user (no binfmt_misc needed). `make test-cross TARGET=triple`.
+CROSS_TARGETS = aarch64-linux-gnu arm-linux-gnueabihf s390x-linux-gnu
+TARGET       ?= aarch64-linux-gnu
+CROSS_BUILD   = $(BUILD)-cross/$(TARGET)
+# The target's test libraries, unpacked from its Debian packages (see
+# cmake/toolchains/linux-cross.cmake); libfaketime may be missing.
+CROSS_ROOT    = $(BUILD)-cross/$(TARGET)-root
+deb_arch      = $(word 2,$(subst :, ,$(filter $(1):%,aarch64-linux-gnu:arm64 arm-linux-gnueabihf:armhf \
+                  s390x-linux-gnu:s390x x86_64-linux-gnu:amd64)))
+CROSS_PACKAGES = $(BUILD_PACKAGES) g++-$(TARGET) qemu-user googletest tmux util-linux
+TARGET_LIBRARIES = libvterm0 libvterm-dev libfaketime
+
+cross-deps:
+	$(call install_missing,$(CROSS_PACKAGES))
+
+$(CROSS_ROOT)/.unpacked:
+	rm -rf $(CROSS_ROOT) && mkdir -p $(CROSS_ROOT)/debs
+	@cd $(CROSS_ROOT)/debs && dpkg --print-foreign-architectures | grep -qx $(call deb_arch,$(TARGET)) || \
+	  { $(SUDO) dpkg --add-architecture $(call deb_arch,$(TARGET)) && $(SUDO) apt-get update -qq; }; \
+	for p in $(TARGET_LIBRARIES); do \
+	  apt-get download -q $$p:$(call deb_arch,$(TARGET)) 2>/dev/null || \
+	  { $(SUDO) apt-get update -qq; apt-get download -q $$p:$(call deb_arch,$(TARGET)); } || \
+	  echo "$$p: none for $(TARGET); the tests that need it are skipped"; \
+	done; \
+	for deb in *.deb; do dpkg-deb -x $$deb $(abspath $(CROSS_ROOT)); done
+	touch $@
+
+test-cross: cross-deps $(CROSS_ROOT)/.unpacked
+	cmake -S . -B $(CROSS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$(TARGET).cmake \
+	  -DKELVOR_TARGET_ROOT=$(abspath $(CROSS_ROOT)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_TESTS=ON -DKELVOR_BENCH=OFF
+	cmake --build $(CROSS_BUILD) -j $(JOBS)
+	ctest --test-dir $(CROSS_BUILD) --output-on-failure -j $(JOBS) --timeout 300
+	@ctest --test-dir $(CROSS_BUILD) -R '^Proof\.' -V | grep 'proof digest'
+
+test-cross-all:
+	for target in $(CROSS_TARGETS); do $(MAKE) test-cross TARGET=$$target || exit 1; done
+
+# ---- Release binaries in dist/: one stripped program per target, with
+# libstdc++ and libgcc linked in (glibc stays shared), so that one file runs
+# on any distribution of its architecture; and SHA256SUMS of them all.
+VERSION      = $(shell sed -n 's/^project.kelvor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+DIST_BUILD   = $(BUILD)-dist
+# triple:name of each Linux release; the host's needs no toolchain file.
+DIST_LINUX   = x86_64-linux-gnu:x86_64 aarch64-linux-gnu:arm64 arm-linux-gnueabihf:armhf
+WINDOWS_TOOLCHAIN = cmake/toolchains/x86_64-w64-mingw32.cmake
+DIST_PACKAGES = $(BUILD_PACKAGES) binutils $(foreach t,aarch64-linux-gnu arm-linux-gnueabihf,g++-$(t)) qemu-user \
+                g++-mingw-w64-x86-64-posix
+
+# $(1) triple, $(2) toolchain file or nothing, $(3) strip program, $(4) file name in dist/
+define dist_binary
+	cmake -S . -B $(DIST_BUILD)/$(1) $(if $(2),-DCMAKE_TOOLCHAIN_FILE=$(2)) -DCMAKE_BUILD_TYPE=Release \
+	  -DKELVOR_TESTS=OFF -DKELVOR_BENCH=OFF -DKELVOR_STATIC_RUNTIME=ON
+	cmake --build $(DIST_BUILD)/$(1) -j $(JOBS) --target kelvor
+	$(3) -o dist/$(4) $(DIST_BUILD)/$(1)/kelvor$(if $(findstring windows,$(4)),.exe)
+
+endef
+
+dist:
+	$(call install_missing,$(DIST_PACKAGES))
+	rm -rf dist && mkdir dist
+	$(call dist_binary,x86_64-linux-gnu,,strip,kelvor-$(VERSION)-linux-x86_64)
+	$(call dist_binary,aarch64-linux-gnu,cmake/toolchains/aarch64-linux-gnu.cmake,aarch64-linux-gnu-strip,kelvor-$(VERSION)-linux-arm64)
+	$(call dist_binary,arm-linux-gnueabihf,cmake/toolchains/arm-linux-gnueabihf.cmake,arm-linux-gnueabihf-strip,kelvor-$(VERSION)-linux-armhf)
+	$(call dist_binary,x86_64-w64-mingw32,$(WINDOWS_TOOLCHAIN),x86_64-w64-mingw32-strip,kelvor-$(VERSION)-windows-x86_64.exe)
+	cd dist && sha256sum kelvor-* > SHA256SUMS
+
+# Each Linux release runs (under its emulator) and needs no shared libstdc++
+# or libgcc; the sums match.
+dist-check: dist
+	cd dist && sha256sum -c SHA256SUMS
+	@for spec in $(DIST_LINUX); do \
+	  triple=$${spec%%:*}; file=dist/kelvor-$(VERSION)-linux-$${spec##*:}; \
+	  case $$triple in x86_64-*) run="";; aarch64-*) run="qemu-aarch64 -L /usr/$$triple";; \
+	    arm-*) run="qemu-arm -L /usr/$$triple";; esac; \
+	  if readelf -d $$file | grep -E 'NEEDED.*(libstdc\+\+|libgcc_s)'; then echo "$$file: shared C++ run-time"; exit 1; fi; \
+	  banner=$$($$run $$file --version 2>&1) || { echo "$$file --version failed: $$banner"; exit 1; }; \
+	  [ "$$(printf '%s' "$$banner" | tr -d '\r')" = "Kelvor v$(VERSION) by Ashdown" ] || \
+	    { echo "$$file --version said: $$banner"; exit 1; }; \
+	  echo "$$file: runs, $$(readelf -d $$file | grep -c NEEDED) shared libraries, none of C++"; \
+	done

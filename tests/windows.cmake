@@ -1,20 +1,10 @@
 # The suite on Windows, built with the cross compilers and run under wine
-# (the toolchain's CMAKE_CROSSCOMPILING_EMULATOR). GoogleTest is built from
-# Debian's sources for the target. The tests that stand on POSIX alone
+# (the toolchain's CMAKE_CROSSCOMPILING_EMULATOR). The tests that stand on POSIX alone
 # (fork, pseudo-terminals, tmux, the preloaded shim, libvterm, libfaketime)
 # stay out, and so do those that stand on the simulated PC, whose event log
 # and screen live in memory shared with forked children; those of the
 # Windows host are in windows/.
 include(GoogleTest)
-
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-# Its own CMake is older than the optimisation across sources it is built with.
-set(CMAKE_POLICY_DEFAULT_CMP0069 NEW)
-add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-# Its sources are not held to the product's warnings.
-foreach(target gtest gtest_main gmock gmock_main)
-  set_target_properties(${target} PROPERTIES COMPILE_OPTIONS "")
-endforeach()
 
 set(KELVOR_PORTABLE_TESTS
   calendar/calendar_test.cpp calendar/extended_test.cpp calendar/file_real_test.cpp
@@ -27,16 +17,13 @@ set(KELVOR_PORTABLE_TESTS
   runtime/runtime_test.cpp)
 file(GLOB KELVOR_WINDOWS_TESTS CONFIGURE_DEPENDS windows/*_test.cpp)
 file(GLOB KELVOR_WINDOWS_SUPPORT CONFIGURE_DEPENDS support/windows/*.cpp)
-list(FILTER KELVOR_WINDOWS_SUPPORT EXCLUDE REGEX "fixed_clock_kelvor|ctrl_c_ignored")
+list(FILTER KELVOR_WINDOWS_SUPPORT EXCLUDE REGEX "ctrl_c_ignored")
 add_executable(kelvor_tests ${KELVOR_PORTABLE_TESTS} ${KELVOR_WINDOWS_TESTS} ${KELVOR_WINDOWS_SUPPORT}
   support/game_fixture.cpp)
 target_include_directories(kelvor_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_options(kelvor_tests PRIVATE -Wno-missing-field-initializers)
 target_link_libraries(kelvor_tests PRIVATE kelvor_core GTest::gtest GTest::gmock GTest::gtest_main)
 
-# The program with a clock that stands still, for the timeclock's cases.
-add_executable(kelvor_fixed_clock support/windows/fixed_clock_kelvor.cpp)
-target_link_libraries(kelvor_fixed_clock PRIVATE kelvor_core)
 
 # Built on Linux, run under wine: wine's drive Z: is the Linux root.
 if(CMAKE_HOST_UNIX)
@@ -52,9 +39,9 @@ if(CMAKE_HOST_UNIX)
 endif()
 target_compile_definitions(kelvor_tests PRIVATE
   KELVOR_BINARY="${KELVOR_HOST_ROOT}$<TARGET_FILE:kelvor>"
-  KELVOR_FIXED_CLOCK_BINARY="${KELVOR_HOST_ROOT}$<TARGET_FILE:kelvor_fixed_clock>"
+  KELVOR_FROZEN_BINARY="${KELVOR_HOST_ROOT}$<TARGET_FILE:frozen_kelvor>"
   KELVOR_SOURCE_DIR="${KELVOR_HOST_ROOT}${PROJECT_SOURCE_DIR}")
-add_dependencies(kelvor_tests kelvor kelvor_fixed_clock)
+add_dependencies(kelvor_tests kelvor frozen_kelvor)
 
 # Every start of a program under wine costs tens of milliseconds: the tests
 # are found once, by listing them, and each runs in a process of its own.

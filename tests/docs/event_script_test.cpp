@@ -47,7 +47,7 @@ TEST(EventScript, LogsTheRunAndEndsWithKelvorsStatus) {
     }
     ProgramRun run =
         RunProgram({"sh", KELVOR_SOURCE_DIR "/examples/kelvor-nightly", games, log},
-                   {scratch.Path(), {"PATH=" KELVOR_BUILD_DIR ":" + std::string(std::getenv("PATH"))}});
+                   {scratch.Path(), {"PATH=" + FolderWithKelvor(scratch.Path()) + ":" + std::string(std::getenv("PATH"))}});
     EXPECT_EQ(run.Status, night.Status) << night.What << run.Err;
     EXPECT_NE(run.Err.find(night.Said), std::string::npos) << night.What << ": " << run.Err;
     if (night.Said.empty()) {

@@ -145,6 +145,7 @@ void ExpectDebianPackage() {
 }
 
 TEST(Package, InstallUninstallAndTheDebianPackageHoldTheSameFiles) {
+  if (UnderEmulator()) GTEST_SKIP() << "a package is made on the machine it is for; make dist-check tries the cross builds";
   ExpectInstallAndUninstall();
   ExpectDebianPackage();
 }

@@ -43,7 +43,7 @@ TEST(Program, AnArgumentOutsideTheGamesEndsWithRangeCheckError) {
 
 TEST(Program, TheReportFollowsARedirectedStandardOutputAndTheConsoleDoesNot) {
   ScratchDirectory directory;
-  ProgramRun run = RunProgram({"sh", "-c", std::string("'") + KELVOR_BINARY + "' 256 > report.txt"},
+  ProgramRun run = RunProgram({"sh", "-c", KelvorCommandLine("256 > report.txt")},
                               {directory.Path()});
   EXPECT_EQ(run.Status, 201);
   EXPECT_EQ(run.Err, Banner + ArgumentWords);
@@ -112,9 +112,7 @@ TEST(Program, ABreakSignalIgnoredAtStartStaysIgnored) {
   ScratchDirectory directory;
   WriteWholeFile(directory.PathOf("WAR01.DAT"), JoinLines(SampleGameLines(1)));
   // The shim goes to the program alone, not to the shell that starts it.
-  ProgramRun run = RunProgram({"sh", "-c",
-                               std::string("trap '' INT; exec env 'LD_PRELOAD=") + KELVOR_FAULT_SHIM + "' '" +
-                                   KELVOR_BINARY + "' 0"},
+  ProgramRun run = RunProgram({"sh", "-c", "trap '' INT; exec " + KelvorCommandLine("0", {"LD_PRELOAD=" KELVOR_FAULT_SHIM})},
                               {directory.Path(), {"KELVOR_SIGNAL=2", "KELVOR_FAULT_AT=1"}});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Err, Banner + "Processing game #1\r\n");

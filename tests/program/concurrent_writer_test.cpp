@@ -28,6 +28,7 @@
 #include "support/program_report.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/sweep_size.hpp"
 
 namespace {
 
@@ -139,10 +140,7 @@ struct Figures {
   std::vector<std::string> Problems;  // whatever no writer can excuse
 };
 
-int Trials() {
-  const char* text = std::getenv("KELVOR_WRITER_TRIALS");
-  return text != nullptr ? std::atoi(text) : 300;
-}
+int Trials() { return SweepKnob("KELVOR_WRITER_TRIALS", 300 / SweepSampling); }
 
 void RunTrial(const GameSet& games, int trial, std::chrono::nanoseconds delay, const Writer& writer,
               Figures& figures) {

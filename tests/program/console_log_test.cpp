@@ -25,7 +25,7 @@ std::vector<std::string> LinesOf(const std::string& log) {
 // but whole lines is written.
 TEST(ConsoleLog, NightlyRunsAppendOneLineForEachGame) {
   GameSet games({1, 3, 4, 6});
-  const std::string kelvor = std::string("'") + KELVOR_BINARY + "' 0 2>>kelvor-console.log >>kelvor-errors.log";
+  const std::string kelvor = KelvorCommandLine("0 2>>kelvor-console.log >>kelvor-errors.log");
   ProgramRun nights = RunProgram(
       {"sh", "-c", kelvor + "; mkdir WAR05.DAT; " + kelvor + "; rmdir WAR05.DAT; " + kelvor}, {games.Path()});
   EXPECT_EQ(nights.Status, 0);
@@ -50,7 +50,7 @@ TEST(ConsoleLog, NightlyRunsAppendOneLineForEachGame) {
 TEST(ConsoleLog, OneLogOfBothStreamsKeepsTheReportOnALineOfItsOwn) {
   GameSet games({1, 4});
   ASSERT_EQ(mkdir((games.Path() + "/WAR05.DAT").c_str(), 0755), 0);
-  ProgramRun run = RunProgram({"sh", "-c", std::string("'") + KELVOR_BINARY + "' 0 >>kelvor.log 2>&1"}, {games.Path()});
+  ProgramRun run = RunProgram({"sh", "-c", KelvorCommandLine("0 >>kelvor.log 2>&1")}, {games.Path()});
   EXPECT_EQ(run.Status, 5);
   std::vector<std::string> lines = LinesOf(ReadWholeFile(games.Path() + "/kelvor.log"));
   ASSERT_EQ(lines.size(), 5u);
@@ -64,7 +64,7 @@ TEST(ConsoleLog, OneLogOfBothStreamsKeepsTheReportOnALineOfItsOwn) {
 // in it, each taking the last one's place on the terminal.
 TEST(ConsoleLog, ATypescriptHoldsEveryGamesProgressWhole) {
   GameSet games({1, 3, 200});
-  ProgramRun run = RunProgram({"script", "-qec", std::string("'") + KELVOR_BINARY + "' 0", "typescript"},
+  ProgramRun run = RunProgram({"script", "-qec", KelvorCommandLine("0"), "typescript"},
                               {games.Path(), {"TERM=xterm"}});
   EXPECT_EQ(run.Status, 0) << run.Err;
   const std::string typescript = ReadWholeFile(games.Path() + "/typescript");

@@ -19,6 +19,7 @@
 #include "support/game_set.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/sweep_size.hpp"
 
 namespace {
 
@@ -149,26 +150,10 @@ ProgramRun RunWithShim(const GameSet& games, std::vector<std::string> environmen
   return RunKelvor({"0"}, {games.Path(), environment});
 }
 
-// Every k under the normal build; the sanitizer build, several times slower,
-// takes every 5th (5 is prime to the 29 operations of one game, so the
+// Every k under the normal build; a sanitized or emulated build, several
+// times slower, takes every 5th (5 is prime to the 29 operations of one game, so the
 // sample still falls on every kind of operation).
-long Stride() {
-  if (const char* text = std::getenv("KELVOR_FAULT_STRIDE")) {
-    char* end = nullptr;
-    long stride = std::strtol(text, &end, 10);
-    // A knob that would quietly skip the sweep must stop it loudly instead.
-    if (end == text || *end != '\0' || stride < 1) {
-      ADD_FAILURE() << "KELVOR_FAULT_STRIDE must be a whole number of at least 1, not \"" << text << "\"";
-      return 0;
-    }
-    return stride;
-  }
-#ifdef KELVOR_SANITIZED_BUILD
-  return 5;
-#else
-  return 1;
-#endif
-}
+long Stride() { return SweepKnob("KELVOR_FAULT_STRIDE", SweepSampling); }
 
 // A replacement left behind by a lasting failure (its removal failed too)
 // belongs to no live run: the next run removes it and does all its work.

@@ -20,6 +20,7 @@
 #include "support/game_set.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/sweep_size.hpp"
 
 namespace {
 
@@ -34,31 +35,13 @@ std::vector<int> EveryGame() {
   return games;
 }
 
-// Kills and breaks per test; the sanitizer build, several times slower, takes fewer.
-// A setting that is no positive number fails the test rather than run none.
-int Moments() {
-  const char* text = std::getenv("KELVOR_RANDOM_MOMENTS");
-  if (text == nullptr) {
-#ifdef KELVOR_SANITIZED_BUILD
-    return 100;
-#else
-    return 500;
-#endif
-  }
-  char* end = nullptr;
-  errno = 0;
-  long moments = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || errno != 0 || moments <= 0 || moments > INT_MAX) {
-    ADD_FAILURE() << "KELVOR_RANDOM_MOMENTS=\"" << text << "\" is no positive number of moments";
-    return 0;
-  }
-  return static_cast<int>(moments);
-}
+// Kills and breaks per test.
+int Moments() { return SweepKnob("KELVOR_RANDOM_MOMENTS", 500 / SweepSampling); }
 
 TEST(Moments, ASettingThatIsNoPositiveNumberFails) {
   for (const char* text : {"x", "", "0", "-3", "12x", " 7x", "99999999999"}) {
     setenv("KELVOR_RANDOM_MOMENTS", text, 1);
-    EXPECT_NONFATAL_FAILURE(Moments(), "is no positive number of moments");
+    EXPECT_NONFATAL_FAILURE(Moments(), "is no whole number of at least 1");
   }
   setenv("KELVOR_RANDOM_MOMENTS", "7", 1);
   EXPECT_EQ(Moments(), 7);

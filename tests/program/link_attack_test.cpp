@@ -27,6 +27,7 @@
 #include "support/program_report.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/sweep_size.hpp"
 #include "support/tree_snapshot.hpp"
 
 namespace {
@@ -260,10 +261,7 @@ class AttackScene {
   Swapper swapper_;
 };
 
-int Runs() {
-  const char* text = std::getenv("KELVOR_ATTACK_RUNS");
-  return text != nullptr ? std::atoi(text) : 300;
-}
+int Runs() { return SweepKnob("KELVOR_ATTACK_RUNS", 300 / SweepSampling); }
 
 std::string Listed(const std::map<int, int>& counts) {
   std::string text;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/game_set.hpp"
+#include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {
@@ -107,10 +108,12 @@ constexpr int Hung = -1;
   int devNull = open("/dev/null", O_RDONLY);
   dup2(devNull, STDIN_FILENO);
   if (chdir(run.Directory.c_str()) != 0) _exit(126);
-  std::vector<char*> argv = {const_cast<char*>(KELVOR_BINARY)};
-  for (const std::string& word : run.Arguments) argv.push_back(const_cast<char*>(word.c_str()));
+  std::vector<std::string> command = TargetCommand(KELVOR_BINARY);
+  command.insert(command.end(), run.Arguments.begin(), run.Arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
-  execv(argv[0], argv.data());
+  execvp(argv[0], argv.data());
   _exit(127);
 }
 
@@ -126,12 +129,20 @@ bool CatchesBreaks(pid_t child) {
   return (caught >> (SIGINT - 1)) & 1;
 }
 
+// Under an emulator the child is the emulator, a program of the host: the
+// calls it is seen in are the host's, by the host's numbers (x86-64's).
+#ifdef KELVOR_EMULATED_ON_X86_64
+constexpr long WriteCall = 1, PollCall = 271;
+#else
+constexpr long WriteCall = SYS_write, PollCall = SYS_ppoll;
+#endif
+
 // Held in a system call (not "running") that writes or waits for room.
 bool HeldInOutput(pid_t child) {
   std::string call = ProcFile(child, "syscall");
   if (call.empty() || call.rfind("running", 0) == 0) return false;
   long number = std::atol(call.c_str());
-  return (number == SYS_write || number == SYS_ppoll) && CatchesBreaks(child);
+  return (number == WriteCall || number == PollCall) && CatchesBreaks(child);
 }
 
 // The exit status, 128 + the signal that ended it, or Hung when it had to

@@ -380,7 +380,8 @@ TEST(Program, ADirectoryThatCannotBeWrittenOrReadIsRefused) {
     // not reach the build directory.
     dir.Write("games/kelvor", ReadWholeFile(KELVOR_BINARY));
     chmod(dir.PathOf("games/kelvor").c_str(), 0755);
-    std::vector<std::string> command = {"./kelvor", "5"};
+    std::vector<std::string> command = TargetCommand("./kelvor");
+    command.push_back("5");
     if (getuid() == 0) {
       command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
       ASSERT_EQ(chown(games.c_str(), 65534, 65534), 0);

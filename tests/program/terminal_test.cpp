@@ -35,7 +35,7 @@ void ExpectEveryGame(const GameSet& games, GameShape shape) {
 
 TEST(ProgramInTerminal, ShowsTheSyntaxTextFromTheCursorOn) {
   ScratchDirectory directory;
-  TmuxSession session(std::string("printf 'before\\n'; ") + KELVOR_BINARY, directory.Path());
+  TmuxSession session("printf 'before\\n'; " + KelvorCommandLine(""), directory.Path());
   EXPECT_EQ(session.ExitStatus(), 0);
   std::vector<std::string> rows = session.Rows();
   ASSERT_EQ(rows.size(), 25u);
@@ -51,7 +51,7 @@ TEST(ProgramInTerminal, ShowsTheSyntaxTextFromTheCursorOn) {
 
 TEST(ProgramInTerminal, ScrollsTheTerminalWhenItStartsOnTheLastRow) {
   ScratchDirectory directory;
-  TmuxSession session(std::string("for i in $(seq 30); do echo line$i; done; ") + KELVOR_BINARY + " 7",
+  TmuxSession session("for i in $(seq 30); do echo line$i; done; " + KelvorCommandLine("7"),
                       directory.Path());
   std::vector<std::string> rows = session.Rows();
   ASSERT_EQ(rows.size(), 25u);
@@ -71,8 +71,9 @@ TEST(ProgramInTerminal, ABreakTypedInTheTerminalShowsItsCaretCOnce) {
   const std::string pause = directory.PathOf("paused");
   // The shell running the command outlives the break; the program gets the
   // default disposition back when it starts.
-  const std::string command = std::string("trap : INT; env 'LD_PRELOAD=") + KELVOR_FAULT_SHIM + "' KELVOR_FAULT_AT=1 'KELVOR_PAUSE_FILE=" +
-                              pause + "' " + KELVOR_BINARY + " 0";
+  const std::string command =
+      "trap : INT; " +
+      KelvorCommandLine("0", {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_FAULT_AT=1", "KELVOR_PAUSE_FILE=" + pause});
   TmuxSession session(command, directory.Path(), [&pause](TmuxSession& running) {
     // The program now waits in the probe of game 1, before any progress text.
     for (int waited = 0; waited < 500 && !std::filesystem::exists(pause); ++waited)
@@ -103,9 +104,10 @@ TEST(ProgramInTerminal, ABreakDropsTheKeysTypedAhead) {
     const std::string pause = directory.PathOf("paused");
     const std::string pidFile = directory.PathOf("pid");
     // The program keeps the pid of the shell that writes it down.
-    const std::string command = "sh -c 'echo $$ > " + pidFile + "; exec env LD_PRELOAD=" + KELVOR_FAULT_SHIM +
-                                " KELVOR_FAULT_AT=1 KELVOR_PAUSE_FILE=" + pause + " " + KELVOR_BINARY + " 0" +
-                                console + "'; status=$?; bash -c 'read -t 1 typed; echo \"typed [$typed]\"'; "
+    const std::string command =
+        "sh -c 'echo $$ > " + pidFile + "; exec " +
+        KelvorCommandLine("0", {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_FAULT_AT=1", "KELVOR_PAUSE_FILE=" + pause}) +
+        console + "'; status=$?; bash -c 'read -t 1 typed; echo \"typed [$typed]\"'; "
                                 "(exit $status)";
     TmuxSession session(command, directory.Path(), [&](TmuxSession& running) {
       WaitUntil([&] { return std::filesystem::exists(pause); });
@@ -127,7 +129,7 @@ TEST(ProgramInTerminal, ABreakDropsTheKeysTypedAhead) {
 // Each game's progress takes the place of the last on the terminal.
 TEST(ProgramInTerminal, TheProgressOfEachGameOverwritesTheLastOnOneRow) {
   GameSet games({1, 3, 200});
-  TmuxSession session(std::string(KELVOR_BINARY) + " 0", games.Path());
+  TmuxSession session(KelvorCommandLine("0"), games.Path());
   EXPECT_EQ(session.ExitStatus(), 0);
   std::vector<std::string> rows = session.Rows();
   EXPECT_EQ(rows[0], "Kelvor v2.40 by Ashdown");
@@ -153,7 +155,7 @@ TEST(ProgramInTerminal, ABbsScreenStaysAsItWasAroundItsNightlyEvent) {
   for (const Event& event : events) {
     SCOPED_TRACE(event.Redirection);
     GameSet games({1, 3});
-    WriteWholeFile(games.Path() + "/event.sh", "cd '" + games.Path() + "' || exit 1\n" + KELVOR_BINARY + " 0 " +
+    WriteWholeFile(games.Path() + "/event.sh", "cd '" + games.Path() + "' || exit 1\n" + KelvorCommandLine("0 ") +
                                                     event.Redirection + "\n");
     WriteWholeFile(games.Path() + "/bbs.sh",
                    "printf '\\033[H\\033[2J'\n"
@@ -185,7 +187,7 @@ TEST(ProgramInTerminal, ARunInTheBackgroundOfAnInteractiveShellRunsToItsEnd) {
   for (bool tostop : {false, true}) {
     SCOPED_TRACE(tostop ? "tostop" : "-tostop");
     GameSet games({1, 3, 200});
-    const std::string kelvor = KELVOR_BINARY;
+    const std::string kelvor = KelvorCommandLine("");
     const std::string command = std::string("bash --norc --noprofile -i -c '") + (tostop ? "stty tostop; " : "") +
                                 kelvor + " 0 & wait $!; done=$?; " + kelvor + " 256 & wait $!; refused=$?; " +
                                 "stty -tostop; echo $done $refused > statuses'";
@@ -205,10 +207,10 @@ TEST(ProgramInTerminal, OverASlowLinkNoTypedLineIsLostAndNoReplyLeaks) {
   GameSet games({1, 3});
   const std::string ready = games.Path() + "/ready";
   const std::string shell = "touch ready; while [ -e ready ]; do sleep 0.05; done; modes=$(stty -g); " +
-                            std::string(KELVOR_BINARY) +
-                            " 0; [ \"$modes\" = \"$(stty -g)\" ] && echo modes kept; "
+                            KelvorCommandLine("0") +
+                            "; [ \"$modes\" = \"$(stty -g)\" ] && echo modes kept; "
                             "read -t 5 -r typed; echo \"typed [$typed]\"; read -t 1 -r rest; echo \"rest [$rest]\"";
-  TmuxSession session(std::string(KELVOR_PTY_RELAY) + " 250 bash --norc --noprofile -c '" + shell + "'",
+  TmuxSession session(ShellWords(TargetCommand(KELVOR_PTY_RELAY)) + " 250 bash --norc --noprofile -c '" + shell + "'",
                       games.Path(), [&](TmuxSession& running) {
                         WaitUntil([&] { return std::filesystem::exists(ready); });
                         running.SendKeys("xyzzy Enter");

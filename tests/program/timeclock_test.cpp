@@ -1,6 +1,8 @@
 // The timeclock check of the built program, under a frozen clock.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "calendar/extended.hpp"
 #include "calendar/file_real.hpp"
 #include "calendar/real_text.hpp"
@@ -33,6 +35,15 @@ std::vector<std::string> Frozen(const char* moment) {
           "TZ=UTC", "FAKETIME_DONT_FAKE_MONOTONIC=1", "NO_FAKE_STAT=1"};
 }
 
+// The clock is frozen by a preloaded libfaketime, which a cross target's
+// archive may not have.
+class ProgramTimeclock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string_view(KELVOR_FAKETIME).empty()) GTEST_SKIP() << "no libfaketime built for this target";
+  }
+};
+
 struct TimeclockCase {
   const char* Name;
   const char* FrozenAt;
@@ -40,7 +51,7 @@ struct TimeclockCase {
   bool Plausible;
 };
 
-TEST(ProgramTimeclock, RefusesAGameWhoseTimeclockLiesAheadOrTooFarBack) {
+TEST_F(ProgramTimeclock, RefusesAGameWhoseTimeclockLiesAheadOrTooFarBack) {
   const Extended now1995 = Days(3711, 1, 2);
   const TimeclockCase cases[] = {
       {"one second ahead", FrozenIn1995, now1995 + Days(0, 1, 86400), false},
@@ -78,13 +89,11 @@ TEST(ProgramTimeclock, RefusesAGameWhoseTimeclockLiesAheadOrTooFarBack) {
   }
 }
 
-TEST(ProgramTimeclock, TheStopLeavesTheLastRowBlankAndTheCursorOnRow15) {
+TEST_F(ProgramTimeclock, TheStopLeavesTheLastRowBlankAndTheCursorOnRow15) {
   ScratchDirectory dir;
   dir.Write("WAR03.DAT", GameWithTimeclock(3, RealLine(Days(3712))));
-  std::string frozen;
-  for (const std::string& setting : Frozen(FrozenIn1995)) frozen += "'" + setting + "' ";
   // A full screen, and the cursor back at the top, so the last row has text to lose.
-  TmuxSession session("seq 39; printf '40\\033[H'; env " + frozen + KELVOR_BINARY + " 3", dir.Path());
+  TmuxSession session("seq 39; printf '40\\033[H'; " + KelvorCommandLine("3", Frozen(FrozenIn1995)), dir.Path());
   EXPECT_EQ(session.ExitStatus(), 0);
   std::vector<std::string> rows = session.Rows();
   ASSERT_EQ(rows.size(), 25u);

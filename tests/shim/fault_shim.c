@@ -268,6 +268,13 @@ int fstat(int descriptor, struct stat* status) {
   return real_fstat(descriptor, status);
 }
 
+// What a 32-bit target's program, built with 64-bit file offsets, calls.
+int fstat64(int descriptor, struct stat64* status) {
+  REAL(fstat64);
+  if (FailOr("fstat", "", IsTracked(descriptor))) return -1;
+  return real_fstat64(descriptor, status);
+}
+
 int lstat(const char* path, struct stat* status) {
   REAL(lstat);
   if (FailOr("lstat", path, IsGameName(path))) return -1;
@@ -286,7 +293,7 @@ int faccessat(int directory, const char* path, int mode, int flags) {
   return real_faccessat(directory, path, mode, flags);
 }
 
-static ssize_t PreadCommon(int descriptor, void* buffer, size_t size, off_t offset) {
+static ssize_t PreadCommon(int descriptor, void* buffer, size_t size, off64_t offset) {
   REAL(pread64);
   if (FailOr("read", "", IsTracked(descriptor))) return -1;
   return real_pread64(descriptor, buffer, size, offset);
@@ -296,15 +303,26 @@ ssize_t pread(int descriptor, void* buffer, size_t size, off_t offset) {
   return PreadCommon(descriptor, buffer, size, offset);
 }
 
-ssize_t pread64(int descriptor, void* buffer, size_t size, off_t offset) {
+ssize_t pread64(int descriptor, void* buffer, size_t size, off64_t offset) {
   return PreadCommon(descriptor, buffer, size, offset);
+}
+
+// An empty name is the descriptor's own file.
+static int FstatatFails(int directory, const char* path) {
+  int counted = path[0] == '\0' ? IsTracked(directory) : IsGameName(path);
+  return FailOr(path[0] == '\0' ? "fstat" : "fstatat", path, counted);
 }
 
 int fstatat(int directory, const char* path, struct stat* status, int flags) {
   REAL(fstatat);
-  int counted = path[0] == '\0' ? IsTracked(directory) : IsGameName(path);
-  if (FailOr(path[0] == '\0' ? "fstat" : "fstatat", path, counted)) return -1;
+  if (FstatatFails(directory, path)) return -1;
   return real_fstatat(directory, path, status, flags);
+}
+
+int fstatat64(int directory, const char* path, struct stat64* status, int flags) {
+  REAL(fstatat64);
+  if (FstatatFails(directory, path)) return -1;
+  return real_fstatat64(directory, path, status, flags);
 }
 
 ssize_t readlinkat(int directory, const char* path, char* buffer, size_t size) {

@@ -8,13 +8,16 @@
 #include <ctime>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/scratch_directory.hpp"
 
 namespace {
 
 [[noreturn]] void ExecChild(const std::vector<std::string>& command, const ProgramOptions& options,
-                            int outPipe, int errPipe) {
+                            const std::vector<std::string>& environment, int outPipe, int errPipe) {
   setsid();
   sigset_t none;
   sigemptyset(&none);
@@ -24,7 +27,7 @@ namespace {
   int devNull = open("/dev/null", O_RDONLY);
   dup2(devNull, STDIN_FILENO);
   if (chdir(options.Directory.c_str()) != 0) _exit(126);
-  for (const std::string& entry : options.Environment) putenv(const_cast<char*>(entry.c_str()));
+  for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -80,11 +83,12 @@ ProgramRun RunProgram(const std::vector<std::string>& command, const ProgramOpti
   int out[2];
   int err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  const std::vector<std::string> environment = TargetEnvironment(options.Environment);
   timespec started;
   clock_gettime(CLOCK_MONOTONIC, &started);
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork");
-  if (child == 0) ExecChild(command, options, out[1], err[1]);
+  if (child == 0) ExecChild(command, options, environment, out[1], err[1]);
   close(out[1]);
   close(err[1]);
   ProgramRun run;
@@ -96,8 +100,71 @@ ProgramRun RunProgram(const std::vector<std::string>& command, const ProgramOpti
   return run;
 }
 
+std::vector<std::string> TargetCommand(const std::string& program) {
+  std::vector<std::string> command = {KELVOR_EMULATOR};
+  command.push_back(program);
+  return command;
+}
+
+bool UnderEmulator() { return !std::vector<std::string>{KELVOR_EMULATOR}.empty(); }
+
+// qemu-user sets QEMU_SET_ENV's entries in the emulated program's
+// environment only, as its -E option does.
+std::vector<std::string> TargetEnvironment(const std::vector<std::string>& environment) {
+  if (!UnderEmulator()) return environment;
+  std::vector<std::string> target;
+  std::string guestOnly;
+  for (const std::string& entry : environment) {
+    if (entry.starts_with("LD_PRELOAD=")) {
+      guestOnly += (guestOnly.empty() ? "" : ",") + entry;
+    } else {
+      target.push_back(entry);
+    }
+  }
+  if (!guestOnly.empty()) target.push_back("QEMU_SET_ENV=" + guestOnly);
+  return target;
+}
+
+// A word of only these characters stays bare, so that the line can also
+// stand inside a test's own single quotes.
+bool IsBareWord(const std::string& word) {
+  return !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                                                 "_/.,:=+-@%") == std::string::npos;
+}
+
+std::string ShellWords(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& word : words) {
+    if (!line.empty()) line += ' ';
+    if (IsBareWord(word)) {
+      line += word;
+      continue;
+    }
+    line += '\'';
+    for (char c : word) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += '\'';
+  }
+  return line;
+}
+
+std::string KelvorCommandLine(const std::string& arguments, const std::vector<std::string>& environment,
+                              const std::string& program) {
+  std::string line;
+  std::vector<std::string> entries = TargetEnvironment(environment);
+  if (!entries.empty()) line = "env " + ShellWords(entries) + " ";
+  return line + ShellWords(TargetCommand(program)) + (arguments.empty() ? "" : " " + arguments);
+}
+
+std::string FolderWithKelvor(const std::string& scratch) {
+  if (!UnderEmulator()) return KELVOR_BUILD_DIR;
+  const std::string script = scratch + "/kelvor";
+  WriteWholeFile(script, "#!/bin/sh\nexec " + ShellWords(TargetCommand(KELVOR_BINARY)) + " \"$@\"\n");
+  chmod(script.c_str(), 0755);
+  return scratch;
+}
+
 ProgramRun RunKelvor(const std::vector<std::string>& arguments, const ProgramOptions& options) {
-  std::vector<std::string> command = {KELVOR_BINARY};
+  std::vector<std::string> command = TargetCommand(KELVOR_BINARY);
   command.insert(command.end(), arguments.begin(), arguments.end());
   return RunProgram(command, options);
 }

@@ -23,5 +23,28 @@ struct ProgramOptions {
 
 ProgramRun RunProgram(const std::vector<std::string>& command, const ProgramOptions& options = {});
 
+// The words that start a program built for the target: its path, behind the
+// emulator's words in a cross build (which has no binfmt_misc to rely on).
+std::vector<std::string> TargetCommand(const std::string& program);
+// Whether programs built for the target run under an emulator.
+bool UnderEmulator();
+// `environment` as the process that starts a program built for the target
+// must be given it: under the emulator a library to preload goes to the
+// emulated program alone, never to a host program on the way (a shell, the
+// emulator's own loader). RunProgram applies it to its options.
+std::vector<std::string> TargetEnvironment(const std::vector<std::string>& environment);
+
+// Each word quoted for sh where it needs it.
+std::string ShellWords(const std::vector<std::string>& words);
+// A command line for sh that runs the built kelvor (or `program`, a copy of
+// it) with `environment` entries and the given shell text of arguments.
+std::string KelvorCommandLine(const std::string& arguments, const std::vector<std::string>& environment = {},
+                              const std::string& program = KELVOR_BINARY);
+
+// A folder for PATH in which `kelvor` is the built program: the build's own,
+// or under an emulator a script made in `scratch` that starts it through
+// the emulator, for a host shell to find.
+std::string FolderWithKelvor(const std::string& scratch);
+
 // Runs the built kelvor with the given arguments.
 ProgramRun RunKelvor(const std::vector<std::string>& arguments, const ProgramOptions& options = {});

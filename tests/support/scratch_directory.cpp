@@ -10,9 +10,10 @@
 
 namespace {
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-  // Subdirectories a test made unwritable must still be emptied.
-  chmod(path, 0700);
+int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
+  // Subdirectories a test made unwritable must still be emptied; only those:
+  // chmod follows a link, and a test's link may lead to /dev/null.
+  if (type == FTW_DP) chmod(path, 0700);
   return remove(path);
 }
 

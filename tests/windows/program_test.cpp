@@ -52,9 +52,9 @@ std::string Reset(int variant) {
 
 ProgramRun RunFrozen(const std::vector<std::string>& arguments, const ScratchDirectory& dir,
                      const char* moment = FrozenIn1995) {
-  std::vector<std::string> command = {KELVOR_FIXED_CLOCK_BINARY};
+  std::vector<std::string> command = {KELVOR_FROZEN_BINARY};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  return RunProgram(command, {dir.Path(), {std::string("KELVOR_FIXED_CLOCK=") + moment}});
+  return RunProgram(command, {dir.Path(), {std::string("KELVOR_FROZEN_CLOCK=") + moment}});
 }
 
 // The run ended with run-time error `number`: its status, the one report
