@@ -147,8 +147,9 @@ DIST_BUILD   = $(BUILD)-dist
 # triple:name of each Linux release; the host's needs no toolchain file.
 DIST_LINUX   = x86_64-linux-gnu:x86_64 aarch64-linux-gnu:arm64 arm-linux-gnueabihf:armhf
 WINDOWS_TOOLCHAIN = cmake/toolchains/x86_64-w64-mingw32.cmake
+DIST_WINE_ENV = WINEDEBUG=-all WINEPREFIX=$(abspath $(DIST_BUILD))/wineprefix
 DIST_PACKAGES = $(BUILD_PACKAGES) binutils $(foreach t,aarch64-linux-gnu arm-linux-gnueabihf,g++-$(t)) qemu-user \
-                g++-mingw-w64-x86-64-posix
+                g++-mingw-w64-x86-64-posix wine wine64
 
 # $(1) triple, $(2) toolchain file or nothing, $(3) strip program, $(4) file name in dist/
 define dist_binary
@@ -182,3 +183,11 @@ dist-check: dist
 	    { echo "$$file --version said: $$banner"; exit 1; }; \
 	  echo "$$file: runs, $$(readelf -d $$file | grep -c NEEDED) shared libraries, none of C++"; \
 	done
+	@mkdir -p $(DIST_BUILD)/wineprefix && $(DIST_WINE_ENV) wine wineboot --init >/dev/null 2>&1
+	@exe=dist/kelvor-$(VERSION)-windows-x86_64.exe; \
+	dlls=$$(x86_64-w64-mingw32-objdump -p $$exe | sed -n 's/^\tDLL Name: //p' | tr '\n' ' '); \
+	if printf '%s' "$$dlls" | grep -qiE 'libstdc|libgcc|libwinpthread'; then echo "$$exe: needs $$dlls"; exit 1; fi; \
+	banner=$$($(DIST_WINE_ENV) wine $$exe --version 2>&1) || { echo "$$exe --version failed: $$banner"; exit 1; }; \
+	[ "$$(printf '%s' "$$banner" | tr -d '\r')" = "Kelvor v$(VERSION) by Ashdown" ] || \
+	  { echo "$$exe --version said: $$banner"; exit 1; }; \
+	echo "$$exe: runs under wine, needs only $$dlls"
