@@ -167,6 +167,7 @@ dist:
 	$(call dist_binary,aarch64-linux-gnu,cmake/toolchains/aarch64-linux-gnu.cmake,aarch64-linux-gnu-strip,kelvor-$(VERSION)-linux-arm64)
 	$(call dist_binary,arm-linux-gnueabihf,cmake/toolchains/arm-linux-gnueabihf.cmake,arm-linux-gnueabihf-strip,kelvor-$(VERSION)-linux-armhf)
 	$(call dist_binary,x86_64-w64-mingw32,$(WINDOWS_TOOLCHAIN),x86_64-w64-mingw32-strip,kelvor-$(VERSION)-windows-x86_64.exe)
+	cp examples/kelvor-nightly.cmd dist/
 	cd dist && sha256sum kelvor-* > SHA256SUMS
 
 # Each Linux release runs (under its emulator) and needs no shared libstdc++

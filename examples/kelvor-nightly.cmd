@@ -17,7 +17,8 @@ set "kelvor=%~dp0kelvor.exe"
 set "log=%~2"
 if "%log%"=="" set "log=%~dp0kelvor.log"
 
-cd /d "%~1" || exit /b 1
+cd /d "%~1"
+if errorlevel 1 exit /b 1
 >>"%log%" echo == %DATE% %TIME% kelvor 0 in %CD%
 "%kelvor%" 0 >>"%log%" 2>&1
 set "status=%ERRORLEVEL%"
