@@ -32,7 +32,7 @@ class MemoryFiles final : public HostFiles {
   }
   FileError CreateForWriting(const char*, HostFile& file) override {
     Saved.clear();
-    file.Descriptor = 1;
+    file.Handle = 1;
     return 0;
   }
   FileError Read(HostFile&, std::uint8_t* buffer, int capacity, int& count) override {
@@ -47,10 +47,10 @@ class MemoryFiles final : public HostFiles {
     return 0;
   }
   FileError Close(HostFile& file) override {
-    file.Descriptor = -1;
+    file.Handle = NoHandle;
     return 0;
   }
-  void Abandon(HostFile& file) override { file.Descriptor = -1; }
+  void Abandon(HostFile& file) override { file.Handle = NoHandle; }
   FileError SyncDirectories() override { return 0; }
   FileFailure LastFailure() const override { return FileFailure::None; }
   void ListGameDirectory(EntryVisitor, void*) override {}

@@ -11,9 +11,10 @@
 namespace {
 
 int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
-  // Subdirectories a test made unwritable must still be emptied; only those:
-  // chmod follows a link, and a test's link may lead to /dev/null.
-  if (type == FTW_DP) chmod(path, 0700);
+  // Subdirectories a test made unwritable must still be emptied; only those,
+  // and never through a link: a test's link may lead to /dev/null, and an
+  // attacker's process may have swapped one in since the walk looked.
+  if (type == FTW_DP) fchmodat(AT_FDCWD, path, 0700, AT_SYMLINK_NOFOLLOW);
   return remove(path);
 }
 
