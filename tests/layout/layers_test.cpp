@@ -59,13 +59,24 @@ TEST(Layers, EachFolderIncludesOnlyFoldersBelowIt) {
 
 TEST(Layers, OnlyHostIncludesOperatingSystemHeaders) {
   const std::vector<std::string> systemHeaders = {"unistd.h", "fcntl.h", "poll.h", "termios.h", "signal.h",
-                                                  "dlfcn.h", "csignal"};
+                                                  "dlfcn.h", "csignal", "windows.h", "winternl.h", "aclapi.h", "process.h"};
   for (const Include& include : ProductIncludes()) {
     if (include.File.rfind("host/", 0) == 0) continue;
     bool system = include.Target.rfind("sys/", 0) == 0 ||
                   std::find(systemHeaders.begin(), systemHeaders.end(), include.Target) != systemHeaders.end();
     EXPECT_FALSE(system) << include.File << " includes " << include.Target;
   }
+}
+
+// Above host/, and in the other host's folder, only the interfaces both
+// hosts implement are known.
+TEST(Layers, OnlyAHostsOwnFolderIncludesItsHeaders) {
+  for (const Include& include : ProductIncludes())
+    for (const std::string host : {"host/posix/", "host/windows/"}) {
+      if (include.Target.rfind(host, 0) == 0) {
+        EXPECT_EQ(include.File.rfind(host, 0), 0u) << include.File << " includes " << include.Target;
+      }
+    }
 }
 
 TEST(Layers, TheProductUsesNoIostreams) {
