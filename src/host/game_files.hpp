@@ -196,8 +196,8 @@ class GameFiles final : public HostFiles {
     return Refused(failure);
   }
 
-  // Someone else's hold is waited for: `attempt` is made again after each
-  // pause, and `afterPause`, until it finds none or the wait is over.
+  // Someone else's hold is waited for: after each pause, `afterPause` and
+  // then `attempt` again, until the attempt meets no hold or the wait is over.
   template <typename Attempt, typename AfterPause>
   static FileFailure WaitedOut(Attempt attempt, AfterPause afterPause) {
     for (int waited = 0;; waited += LockPollMilliseconds) {
