@@ -57,14 +57,15 @@ test-sanitize: test-deps
 # The Windows build, made with mingw-w64 and tested under wine in a prefix
 # of its own, made before the build lists the tests under it. A wine server
 # kept alive across the tests saves each of them the seconds of starting
-# one; it goes a minute after the last.
+# one; it goes a minute after the last. One still alive from a run before
+# serves as well (wineserver -p then refuses to start a second).
 WINDOWS_BUILD = $(BUILD)-windows
 WINE_ENV = WINEDEBUG=-all WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix
 test-windows: windows-deps
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_TESTS=ON -DKELVOR_BENCH=OFF
 	mkdir -p $(WINDOWS_BUILD)/wineprefix
-	$(WINE_ENV) wineserver -p60
+	-$(WINE_ENV) wineserver -p60
 	$(WINE_ENV) wine wineboot --init
 	$(WINE_ENV) cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	$(WINE_ENV) ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
