@@ -97,7 +97,7 @@ const std::vector<std::string>& FaultInjectingFiles::Calls() const { return call
 
 const std::vector<std::string>& FaultInjectingFiles::Names() const { return callNames; }
 
-bool FailureIsHarmless(const std::string& kind, const std::string& name, int error) {
+bool FailureIsHarmless(const std::string& kind, const std::string& name, OsError error) {
   // Locks are waited for once more, or done without where they fail otherwise.
   if (kind == "close" || kind == "flock" || kind == "lock" || kind == "getdents") return true;
   if (kind == "fchown" && error == EPERM) return true;

@@ -16,7 +16,7 @@
 #include "host/windows/os_errors.hpp"
 #include "support/game_directory.hpp"
 #include "support/scratch_directory.hpp"
-#include "support/windows/fault_calls.hpp"
+#include "support/fault_files.hpp"
 
 namespace {
 
@@ -308,7 +308,7 @@ TEST(WindowsFiles, FaultAtEveryCallOfALoadAndSave) {
     for (const ErrorClass& kind : ErrorClasses) {
       if (kind.shortWrite && kinds[at] != "write") continue;
       SCOPED_TRACE(std::to_string(at + 1) + ". call, " + kinds[at] + " " + calls.Names[at] + ": " + kind.name);
-      bool harmless = FailureIsHarmless(kinds[at], calls.Names[at]);
+      bool harmless = FailureIsHarmless(kinds[at], calls.Names[at], kind.osError);
       InGameDirectory here;
       const ScratchDirectory& dir = here.Dir();
       dir.Write("WAR07.DAT", OldGame);

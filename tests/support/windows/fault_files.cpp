@@ -1,4 +1,4 @@
-#include "support/windows/fault_calls.hpp"
+#include "support/fault_files.hpp"
 
 #include <filesystem>
 
@@ -80,7 +80,7 @@ const std::vector<std::string>& FaultInjectingFiles::Calls() const { return call
 
 const std::vector<std::string>& FaultInjectingFiles::Names() const { return callNames; }
 
-bool FailureIsHarmless(const std::string& kind, const std::string& name) {
+bool FailureIsHarmless(const std::string& kind, const std::string& name, OsError) {
   // The directory reopened to be listed for dead replacements.
   return kind == "close" || kind == "list" || (kind == "open" && name.empty());
 }
