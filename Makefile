@@ -175,8 +175,8 @@ dist:
 # or libgcc; the sums match.
 dist-check: dist
 	cd dist && sha256sum -c SHA256SUMS
-	@for spec in $(DIST_LINUX); do \
-	  triple=$${spec%%:*}; file=dist/kelvor-$(VERSION)-linux-$${spec##*:}; \
+	@for entry in $(DIST_LINUX); do \
+	  triple=$${entry%%:*}; file=dist/kelvor-$(VERSION)-linux-$${entry##*:}; \
 	  case $$triple in x86_64-*) run="";; aarch64-*) run="qemu-aarch64 -L /usr/$$triple";; \
 	    arm-*) run="qemu-arm -L /usr/$$triple";; esac; \
 	  if readelf -d $$file | grep -E 'NEEDED.*(libstdc\+\+|libgcc_s)'; then echo "$$file: shared C++ run-time"; exit 1; fi; \

@@ -12,24 +12,13 @@
 #include <tuple>
 
 #include "support/fault_files.hpp"
+#include "support/binding_runs.hpp"
 #include "support/game_directory.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
 #include "host/posix/os_errors.hpp"
 
 namespace {
-
-constexpr char OldGame[] = "old game\r\n";
-constexpr char NewGame[] = "new game, a little longer\r\n";
-
-// Replaces `name` through the binding; 0 or the first failure's number.
-FileError Replace(const std::string& name, const std::string& bytes) {
-  HostFile file;
-  if (FileError error = Files().CreateForWriting(name.c_str(), file); error != 0) return error;
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  if (FileError error = Files().Write(file, data, static_cast<int>(bytes.size())); error != 0) return error;
-  return Files().Close(file);
-}
 
 mode_t ModeOf(const std::string& path) {
   struct stat status;
@@ -176,52 +165,12 @@ TEST(HostFiles, ErrnoTable) {
   }
 }
 
-struct Calls {
-  std::vector<std::string> Kinds;
-  std::vector<std::string> Names;
-};
-
-// The calls a replacement makes when nothing fails, in order.
-Calls CallsOfAReplacement() {
-  InGameDirectory here;
-  here.Dir().Write("WAR07.DAT", OldGame);
-  FaultInjectingFiles log;
-  if (Replace("WAR07.DAT", NewGame) != 0) return {};
-  return {log.Calls(), log.Names()};
-}
-
-// A failure at any call of a replacement, of any class, up to the rename
-// leaves the old file whole and nothing beside it, and is reported, unless
-// the call is one whose failure costs nothing; after the rename the new
-// file is whole.
 TEST(HostFiles, FaultAtEveryCallOfAReplacement) {
-  const Calls calls = CallsOfAReplacement();
-  ASSERT_FALSE(calls.Kinds.empty());
-  const std::vector<std::string>& kinds = calls.Kinds;
-  size_t rename = static_cast<size_t>(std::find(kinds.begin(), kinds.end(), "rename") - kinds.begin());
-  ASSERT_LT(rename, kinds.size());
-  for (size_t at = 0; at < kinds.size(); ++at) {
-    for (const ErrorClass& kind : ErrorClasses) {
-      if (kind.shortWrite && kinds[at] != "write") continue;
-      SCOPED_TRACE(std::to_string(at + 1) + ". call, " + kinds[at] + " " + calls.Names[at] + ": " + kind.name);
-      bool harmless = FailureIsHarmless(kinds[at], calls.Names[at], kind.osError);
-      InGameDirectory here;
-      const ScratchDirectory& dir = here.Dir();
-      dir.Write("WAR07.DAT", OldGame);
-      FileError error;
-      {
-        FaultInjectingFiles faults({static_cast<int>(at + 1), kind.osError, kind.shortWrite});
-        error = Replace("WAR07.DAT", NewGame);
-      }
-      EXPECT_EQ(error, harmless ? 0 : FileError(kind.expected));
-      EXPECT_EQ(dir.Read("WAR07.DAT"), at <= rename && !harmless ? OldGame : NewGame);
-      EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR07.DAT"});
-    }
-  }
+  ExpectAFaultAtEveryCallLeavesAWholeGame([] { return Replace("WAR07.DAT", NewGame); });
 }
 
 TEST(HostFiles, InterruptedCallsAreRetried) {
-  const Calls calls = CallsOfAReplacement();
+  const Calls calls = CallsOf([] { return Replace("WAR07.DAT", NewGame); });
   ASSERT_FALSE(calls.Kinds.empty());
   for (size_t at = 0; at < calls.Kinds.size(); ++at) {
     SCOPED_TRACE(calls.Kinds[at]);
@@ -238,18 +187,6 @@ TEST(HostFiles, InterruptedCallsAreRetried) {
 }  // namespace
 
 namespace {
-
-// Reads `name` whole through the binding; 0 or the first failure's number.
-FileError ReadThrough(const std::string& name, std::string& bytes) {
-  HostFile file;
-  if (FileError error = Files().OpenForReading(name.c_str(), file); error != 0) return error;
-  std::uint8_t buffer[128];
-  for (int count = 1; count > 0;) {
-    if (FileError error = Files().Read(file, buffer, sizeof buffer, count); error != 0) return error;
-    bytes.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(count));
-  }
-  return Files().Close(file);
-}
 
 constexpr uid_t Someone = 1234;
 constexpr uid_t SomeoneElse = 4321;

@@ -14,25 +14,14 @@
 #include <tuple>
 
 #include "host/windows/os_errors.hpp"
+#include "support/binding_runs.hpp"
 #include "support/game_directory.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/fault_files.hpp"
 
 namespace {
 
-constexpr char OldGame[] = "old game\r\n";
-constexpr char NewGame[] = "new game, a little longer\r\n";
-
 std::wstring Wide(const std::string& path) { return std::filesystem::path(path).wstring(); }
-
-// Replaces `name` through the binding; 0 or the first failure's number.
-FileError Replace(const std::string& name, const std::string& bytes) {
-  HostFile file;
-  if (FileError error = Files().CreateForWriting(name.c_str(), file); error != 0) return error;
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  if (FileError error = Files().Write(file, data, static_cast<int>(bytes.size())); error != 0) return error;
-  return Files().Close(file);
-}
 
 DWORD AttributesOf(const std::string& path) { return GetFileAttributesW(Wide(path).c_str()); }
 
@@ -261,18 +250,6 @@ TEST(WindowsFiles, TheDirectoryFlushAfterTheRenames) {
   }
 }
 
-// Reads `name` whole through the binding; 0 or the first failure's number.
-FileError ReadThrough(const std::string& name, std::string& bytes) {
-  HostFile file;
-  if (FileError error = Files().OpenForReading(name.c_str(), file); error != 0) return error;
-  std::uint8_t buffer[128];
-  for (int count = 1; count > 0;) {
-    if (FileError error = Files().Read(file, buffer, sizeof buffer, count); error != 0) return error;
-    bytes.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(count));
-  }
-  return Files().Close(file);
-}
-
 // A game loaded and saved as the program does it; 0 or the first failure's number.
 FileError LoadAndSave(const std::string& name, const std::string& bytes) {
   std::string loaded;
@@ -280,48 +257,9 @@ FileError LoadAndSave(const std::string& name, const std::string& bytes) {
   return Replace(name, bytes);
 }
 
-struct Calls {
-  std::vector<std::string> Kinds;
-  std::vector<std::string> Names;
-};
-
-// The calls a load and save make when nothing fails, in order.
-Calls CallsOfALoadAndSave() {
-  InGameDirectory here;
-  here.Dir().Write("WAR07.DAT", OldGame);
-  FaultInjectingFiles log;
-  if (LoadAndSave("WAR07.DAT", NewGame) != 0) return {};
-  return {log.Calls(), log.Names()};
-}
-
-// A failure at any call of a load and its save, of any class, up to the
-// rename leaves the old file whole and nothing beside it, and is reported,
-// unless the call is one whose failure costs nothing; after the rename the
-// new file is whole.
+// A failure at any call of a load and its save: see ExpectAFaultAtEveryCallLeavesAWholeGame.
 TEST(WindowsFiles, FaultAtEveryCallOfALoadAndSave) {
-  const Calls calls = CallsOfALoadAndSave();
-  ASSERT_GE(calls.Kinds.size(), 10u);
-  const std::vector<std::string>& kinds = calls.Kinds;
-  size_t lastRename = static_cast<size_t>(kinds.rend() - std::find(kinds.rbegin(), kinds.rend(), "rename")) - 1;
-  ASSERT_LT(lastRename, kinds.size());
-  for (size_t at = 0; at < kinds.size(); ++at) {
-    for (const ErrorClass& kind : ErrorClasses) {
-      if (kind.shortWrite && kinds[at] != "write") continue;
-      SCOPED_TRACE(std::to_string(at + 1) + ". call, " + kinds[at] + " " + calls.Names[at] + ": " + kind.name);
-      bool harmless = FailureIsHarmless(kinds[at], calls.Names[at], kind.osError);
-      InGameDirectory here;
-      const ScratchDirectory& dir = here.Dir();
-      dir.Write("WAR07.DAT", OldGame);
-      FileError error;
-      {
-        FaultInjectingFiles faults({static_cast<int>(at + 1), kind.osError, kind.shortWrite});
-        error = LoadAndSave("WAR07.DAT", NewGame);
-      }
-      EXPECT_EQ(error, harmless ? 0 : FileError(kind.expected));
-      EXPECT_EQ(dir.Read("WAR07.DAT"), at <= lastRename && !harmless ? OldGame : NewGame);
-      EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR07.DAT"});
-    }
-  }
+  ExpectAFaultAtEveryCallLeavesAWholeGame([] { return LoadAndSave("WAR07.DAT", NewGame); });
 }
 
 // Another program with the game open for writing has it in use: it is

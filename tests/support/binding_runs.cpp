@@ -1,0 +1,63 @@
+#include "support/binding_runs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "support/fault_files.hpp"
+#include "support/game_directory.hpp"
+#include "support/scratch_directory.hpp"
+
+FileError Replace(const std::string& name, const std::string& bytes) {
+  HostFile file;
+  if (FileError error = Files().CreateForWriting(name.c_str(), file); error != 0) return error;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  if (FileError error = Files().Write(file, data, static_cast<int>(bytes.size())); error != 0) return error;
+  return Files().Close(file);
+}
+
+FileError ReadThrough(const std::string& name, std::string& bytes) {
+  HostFile file;
+  if (FileError error = Files().OpenForReading(name.c_str(), file); error != 0) return error;
+  std::uint8_t buffer[128];
+  for (int count = 1; count > 0;) {
+    if (FileError error = Files().Read(file, buffer, sizeof buffer, count); error != 0) return error;
+    bytes.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(count));
+  }
+  return Files().Close(file);
+}
+
+Calls CallsOf(const std::function<FileError()>& work) {
+  InGameDirectory here;
+  here.Dir().Write("WAR07.DAT", OldGame);
+  FaultInjectingFiles log;
+  if (work() != 0) return {};
+  return {log.Calls(), log.Names()};
+}
+
+void ExpectAFaultAtEveryCallLeavesAWholeGame(const std::function<FileError()>& work) {
+  const Calls calls = CallsOf(work);
+  ASSERT_FALSE(calls.Kinds.empty());
+  const std::vector<std::string>& kinds = calls.Kinds;
+  size_t lastRename = static_cast<size_t>(kinds.rend() - std::find(kinds.rbegin(), kinds.rend(), "rename")) - 1;
+  ASSERT_LT(lastRename, kinds.size());
+  for (size_t at = 0; at < kinds.size(); ++at) {
+    for (const ErrorClass& kind : ErrorClasses) {
+      if (kind.shortWrite && kinds[at] != "write") continue;
+      SCOPED_TRACE(std::to_string(at + 1) + ". call, " + kinds[at] + " " + calls.Names[at] + ": " + kind.name);
+      bool harmless = FailureIsHarmless(kinds[at], calls.Names[at], kind.osError);
+      InGameDirectory here;
+      const ScratchDirectory& dir = here.Dir();
+      dir.Write("WAR07.DAT", OldGame);
+      FileError error;
+      {
+        FaultInjectingFiles faults({static_cast<int>(at + 1), kind.osError, kind.shortWrite});
+        error = work();
+      }
+      EXPECT_EQ(error, harmless ? 0 : FileError(kind.expected));
+      EXPECT_EQ(dir.Read("WAR07.DAT"), at <= lastRename && !harmless ? OldGame : NewGame);
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR07.DAT"});
+    }
+  }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/files.hpp"
+
+// Runs of the file binding as the program makes them, on either host.
+
+inline constexpr char OldGame[] = "old game\r\n";
+inline constexpr char NewGame[] = "new game, a little longer\r\n";
+
+// Replaces `name` through the binding; 0 or the first failure's number.
+FileError Replace(const std::string& name, const std::string& bytes);
+// Reads `name` whole through the binding; 0 or the first failure's number.
+FileError ReadThrough(const std::string& name, std::string& bytes);
+
+// The calls of the host's file table that `work` makes when nothing fails,
+// in order, with the name each was given ("" for one on an open file).
+struct Calls {
+  std::vector<std::string> Kinds;
+  std::vector<std::string> Names;
+};
+
+// `work` saves NewGame over WAR07.DAT, which holds OldGame, in a game
+// directory of its own each time. A failure at any of its calls, of any
+// class the host's tests inject, up to the last rename leaves the old file
+// whole and nothing beside it, and is reported, unless the call is one whose
+// failure costs nothing; after the rename the new file is whole.
+void ExpectAFaultAtEveryCallLeavesAWholeGame(const std::function<FileError()>& work);
+// The calls `work` makes, as above, when nothing fails.
+Calls CallsOf(const std::function<FileError()>& work);
