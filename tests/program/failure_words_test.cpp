@@ -3,6 +3,7 @@
 // game or its directory was refused, and the error's number. One case per
 // cause, through the built program.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -267,7 +268,11 @@ TEST(FailureWords, TellAGameInUse) {
   ExpectTold(RunKelvor({"5"}, {locked.Path()}), 5,
              "WAR05.DAT: access denied: in use: someone else holds it locked (error 5)");
   // Its times change all the while, its bytes never: only the change itself can be what is told.
+  // Ahead of every other process, where the user may ask it (root may): on a
+  // loaded machine a rewriter kept off the processor for a reading's pause
+  // would let the game be read whole, and the run would rightly go on.
   ChildProcess rewriter([&](int ready) -> int {
+    setpriority(PRIO_PROCESS, 0, -15);
     SignalReady(ready);
     for (;;) utimensat(AT_FDCWD, rewrittenPath.c_str(), nullptr, 0);
   });

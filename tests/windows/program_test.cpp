@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "calendar/extended.hpp"
-#include "calendar/file_real.hpp"
-#include "calendar/real_text.hpp"
 #include "support/game_fixture.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/timeclock_cases.hpp"
 
 namespace {
 
@@ -24,23 +23,10 @@ const std::string SyntaxText =
     " Sets all last-played dates to one day ago.\r\n"
     " game = game number to process, or 0 to process ALL games.\r\n";
 
-constexpr char FrozenIn1995[] = "1995-03-01 12:00:00";  // moment 3711.5
-constexpr char FrozenIn2026[] = "2026-06-15 12:00:00";  // moment 0.5: the two-digit year counts from 1900
-
 std::string FileName(int game) { return (game < 10 ? "WAR0" : "WAR") + std::to_string(game) + ".DAT"; }
 
-Extended Days(std::int32_t whole, std::int32_t numerator = 0, std::int32_t denominator = 1) {
-  return Extended::FromInteger(whole) + Extended::FromInteger(numerator) / Extended::FromInteger(denominator);
-}
-
-std::string RealLine(Extended value) { return std::string(RealText(NarrowToFileReal(value)).View()); }
-
 // A game whose timeclock, a day before the clock frozen in 1995, passes the check.
-std::string Game(int variant, const std::string& timeclock = RealLine(Days(3710, 1, 2))) {
-  std::vector<std::string> lines = SampleGameLines(variant);
-  lines[TimeclockLine - 1] = timeclock;
-  return JoinLines(lines);
-}
+std::string Game(int variant) { return GameWithTimeclock(variant, RealLine(Days(3710, 1, 2))); }
 
 // The game as a run under the clock frozen in 1995 leaves it: every
 // last-played line one day before the frozen moment, nothing else changed.
@@ -50,11 +36,11 @@ std::string Reset(int variant) {
   return JoinLines(lines);
 }
 
-ProgramRun RunFrozen(const std::vector<std::string>& arguments, const ScratchDirectory& dir,
+ProgramRun RunFrozen(const std::vector<std::string>& arguments, const std::string& directory,
                      const char* moment = FrozenIn1995) {
   std::vector<std::string> command = {KELVOR_FROZEN_BINARY};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  return RunProgram(command, {dir.Path(), {std::string("KELVOR_FROZEN_CLOCK=") + moment}});
+  return RunProgram(command, {directory, {std::string("KELVOR_FROZEN_CLOCK=") + moment}});
 }
 
 // The run ended with run-time error `number`: its status, the one report
@@ -120,7 +106,7 @@ TEST(WindowsProgram, ResetsTheGamesAskedFor) {
     SCOPED_TRACE(c.Argument);
     ScratchDirectory dir;
     for (int game : c.Present) dir.Write(FileName(game), Game(game));
-    ProgramRun run = RunFrozen({c.Argument}, dir);
+    ProgramRun run = RunFrozen({c.Argument}, dir.Path());
     std::string progress = Banner;
     for (int game : c.Reset) progress += "Processing game #" + std::to_string(game) + "\r\n";
     EXPECT_EQ(run.Status, 0);
@@ -137,7 +123,7 @@ TEST(WindowsProgram, ResetsTheGamesAskedFor) {
 TEST(WindowsProgram, AGameNamedInSmallLettersIsTheGame) {
   ScratchDirectory dir;
   dir.Write("war07.dat", Game(7));
-  ProgramRun run = RunFrozen({"7"}, dir);
+  ProgramRun run = RunFrozen({"7"}, dir.Path());
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Err, Banner + "Processing game #7\r\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"war07.dat"});
@@ -147,7 +133,7 @@ TEST(WindowsProgram, AGameNamedInSmallLettersIsTheGame) {
 TEST(WindowsProgram, EveryGameOfADirectoryOfAll255) {
   ScratchDirectory dir;
   for (int game = 1; game <= 255; ++game) dir.Write(FileName(game), Game(game));
-  ProgramRun run = RunFrozen({"0"}, dir);
+  ProgramRun run = RunFrozen({"0"}, dir.Path());
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Out, "");
   for (int game = 1; game <= 255; ++game) EXPECT_EQ(dir.Read(FileName(game)), Reset(game)) << game;
@@ -189,7 +175,7 @@ TEST(WindowsProgram, AGameThatCannotBeSavedStopsTheRun) {
     for (int game : {1, 3, 5}) dir.Write(FileName(game), Game(game));
     c.Spoil(dir);
     const std::string spoilt = dir.Read("WAR03.DAT");
-    ProgramRun run = RunFrozen({"0"}, dir);
+    ProgramRun run = RunFrozen({"0"}, dir.Path());
     ExpectFailure(run, c.Number, c.Words);
     EXPECT_EQ(dir.Read("WAR01.DAT"), Reset(1));
     EXPECT_EQ(dir.Read("WAR03.DAT"), spoilt);
@@ -206,54 +192,15 @@ TEST(WindowsProgram, AGameInUseIsWaitedForThenRefused) {
   HANDLE writer = CreateFileW(std::filesystem::path(dir.PathOf("WAR03.DAT")).c_str(), GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-  ProgramRun run = RunFrozen({"3"}, dir);
+  ProgramRun run = RunFrozen({"3"}, dir.Path());
   CloseHandle(writer);
   ExpectFailure(run, 5, "WAR03.DAT: access denied: in use: someone else holds it locked (error 5)");
   EXPECT_EQ(dir.Read("WAR03.DAT"), Game(3));
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR03.DAT"});
 }
 
-struct TimeclockCase {
-  const char* Name;
-  const char* FrozenAt;
-  Extended Timeclock;
-  bool Plausible;
-};
-
 TEST(WindowsProgram, RefusesAGameWhoseTimeclockLiesAheadOrTooFarBack) {
-  const Extended now1995 = Days(3711, 1, 2);
-  const TimeclockCase cases[] = {
-      {"one second ahead", FrozenIn1995, now1995 + Days(0, 1, 86400), false},
-      {"60.5 days back", FrozenIn1995, now1995 - Days(60, 1, 2), false},
-      {"exactly 60 days back", FrozenIn1995, now1995 - Days(60), true},
-      {"equal to now", FrozenIn1995, now1995, true},
-      {"earlier the same day after 1999", FrozenIn2026, Days(0, 1, 4), true},
-      {"later in a day after 1999", FrozenIn2026, Days(0, 3, 4), false},
-  };
-  for (const TimeclockCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    ScratchDirectory dir;
-    const std::string plausible = RealLine(c.FrozenAt == FrozenIn1995 ? now1995 - Days(1) : Days(0));
-    const std::string checked = Game(3, RealLine(c.Timeclock));
-    const std::string later = Game(5, plausible);
-    dir.Write("WAR01.DAT", Game(1, plausible));
-    dir.Write("WAR03.DAT", checked);
-    dir.Write("WAR05.DAT", later);
-    ProgramRun run = RunFrozen({"0"}, dir, c.FrozenAt);
-    EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Out, "");
-    EXPECT_NE(dir.Read("WAR01.DAT"), Game(1, plausible)) << "an earlier game stays rewritten";
-    const std::string progress = Banner + "Processing game #1\r\nProcessing game #3";
-    if (c.Plausible) {
-      EXPECT_EQ(run.Err, progress + "\r\nProcessing game #5\r\n");
-      EXPECT_NE(dir.Read("WAR03.DAT"), checked);
-      EXPECT_NE(dir.Read("WAR05.DAT"), later);
-    } else {
-      EXPECT_EQ(run.Err, progress + "Timeclock or game 3 corrupted!  Inform Sysop!\r\n");
-      EXPECT_EQ(dir.Read("WAR03.DAT"), checked);
-      EXPECT_EQ(dir.Read("WAR05.DAT"), later);
-    }
-  }
+  ExpectTheTimeclockCases(RunFrozen);
 }
 
 }  // namespace
