@@ -110,6 +110,9 @@ TEST(HostFiles, RefusedTargets) {
        },
        3, FileFailure::NameTooLong},
   };
+  // The links lead out of the scratch directory: neither the refusal nor the
+  // scratch directory's removal may change what they lead to.
+  const mode_t deviceMode = ModeOf("/dev/null");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     InGameDirectory here;
@@ -121,6 +124,7 @@ TEST(HostFiles, RefusedTargets) {
     EXPECT_EQ(Files().LastFailure(), c.cause);
     EXPECT_EQ(Snapshot(dir), before);
   }
+  EXPECT_EQ(ModeOf("/dev/null"), deviceMode);
 }
 
 // Only a name that leads to no file is a missing game; anything else that
