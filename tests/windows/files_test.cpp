@@ -262,6 +262,18 @@ TEST(WindowsFiles, FaultAtEveryCallOfALoadAndSave) {
   ExpectAFaultAtEveryCallLeavesAWholeGame([] { return LoadAndSave("WAR07.DAT", NewGame); });
 }
 
+// No power cut can be made under test here, so the order shows it: the new
+// contents are written and flushed to the disk before the rename puts them
+// in the game's place.
+TEST(WindowsFiles, TheReplacementIsOnTheDiskBeforeItsRename) {
+  const std::vector<std::string> kinds = CallsOf([] { return LoadAndSave("WAR07.DAT", NewGame); }).Kinds;
+  const auto rename = std::find(kinds.begin(), kinds.end(), "rename");
+  ASSERT_NE(rename, kinds.end());
+  const auto write = std::find(kinds.begin(), rename, "write");
+  ASSERT_NE(write, rename);
+  EXPECT_NE(std::find(write, rename, "flush"), rename) << "no flush between the write and the rename";
+}
+
 // Another program with the game open for writing has it in use: it is
 // waited for, briefly, and then refused untouched.
 TEST(WindowsFiles, AGameOpenForWritingElsewhereIsInUse) {
