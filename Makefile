@@ -79,9 +79,15 @@ fuzz: fuzz-deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-demo: build-deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target kelvor make_demo_games
-	sh tools/demo.sh $(BUILD)
+# Quietly: the build's own words go to a log, shown only when it fails.
+DEMO_LOG = $(BUILD)/demo-build.log
+demo: build-deps
+	@mkdir -p $(BUILD)
+	@echo "Building Kelvor in $(BUILD)/ (its log: $(DEMO_LOG))"
+	@{ $(MAKE) --no-print-directory $(BUILD)/CMakeCache.txt && \
+	   cmake --build $(BUILD) -j $(JOBS) --target kelvor make_demo_games show_last_played; } >$(DEMO_LOG) 2>&1 || \
+	 { tail -n 40 $(DEMO_LOG); echo "The build failed: see $(DEMO_LOG)"; exit 1; }
+	@sh tools/demo.sh $(BUILD)
 
 bench: test
 	sh bench/run.sh $(BUILD)

@@ -1,26 +1,29 @@
 #!/bin/sh
-# Makes a fresh demo directory with three sample games and runs Kelvor's main
-# job in it, showing each game's six last-played lines before and after.
+# Makes a fresh demo directory with three sample games, runs `kelvor 0` in it
+# and shows each player's last-played moment before and after.
 set -e
 build=$(cd "${1:-build}" && pwd)
+games="1 3 200"
+before=$(mktemp) after=$(mktemp) console=$(mktemp)
+trap 'rm -f "$before" "$after" "$console"' EXIT
 rm -rf demo
 mkdir demo
 cd demo
 "$build/make_demo_games"
+"$build/show_last_played" $games >"$before"
 
-show_last_played() {
-  for game in WAR01.DAT WAR03.DAT WAR200.DAT; do
-    echo "  $game:"
-    # Lines 5, 11, ..., 35: the last-played moment of player slots 1 to 6.
-    sed -n '5p;11p;17p;23p;29p;35p' "$game" | tr -d '\r' | sed 's/^/    /'
-  done
-}
-
-echo "== kelvor (no argument): the syntax text"
-"$build/kelvor"
-echo "== last played, before (the game's moments: days since 1985; after 1999 only the fraction of the day)"
-show_last_played
-echo "== kelvor 0"
-"$build/kelvor" 0
-echo "== last played, after: one day before the run"
-show_last_played
+echo "In ./demo, three sample games: WAR01.DAT, WAR03.DAT and WAR200.DAT."
+echo
+echo "\$ kelvor 0"
+status=0
+"$build/kelvor" 0 >"$console" 2>&1 || status=$?
+tr -d '\r' <"$console"
+echo "(exit status $status)"
+"$build/show_last_played" $games >"$after"
+echo
+echo "Each player's last-played moment, before the run -> after it (one day before the run):"
+paste -d'|' "$before" "$after" |
+  awk -F'|' '$1 != game { game = $1; printf "  %s\n", game }
+             { printf "    %-12s %s  ->  %s\n", $2, $3, $6 }'
+echo
+echo "Try more in ./demo: $build/kelvor 3, or $build/kelvor alone for its syntax."

@@ -14,14 +14,16 @@ namespace {
 constexpr std::string_view Generals[] = {"Hannibal", "Boudica", "Saladin", "Tomoe Gozen", "Sun Tzu",
                                          "Zenobia",  "Scipio",  "Lautaro", "Genghis",     "Joan of Arc"};
 
-FileReal DaysAgo(int days) { return NarrowToFileReal(Now().Widen() - Extended::FromInteger(days)); }
+FileReal HoursAgo(int hours) {
+  return NarrowToFileReal(Now().Widen() - Extended::FromInteger(hours) / Extended::FromInteger(24));
+}
 
 void FillSample(int variant) {
   Game = GameState{};
   for (int player = 0; player < PlayerCount; ++player) {
     Game.PlayerName[player] = Generals[(player + variant) % 10];
     Game.PlayerFlag[player] = (player + variant) % 3 != 0;
-    Game.LastPlayed[player] = DaysAgo(player + variant % 4);
+    Game.LastPlayed[player] = HoursAgo(player * 29 + variant % 4 * 7);
     Game.Counters[player][0] = static_cast<std::int16_t>(3 + player);
     Game.Counters[player][1] = static_cast<std::int16_t>(player * 25 - variant);
     Game.Counters[player][2] = static_cast<std::int16_t>(variant * 100 + player);
