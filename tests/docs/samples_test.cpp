@@ -1,13 +1,14 @@
-// What the manual shows is what the program does: every run-time error
-// report in the README and the man page is one the built program prints,
-// every run-time error number is explained, and the README's event script
-// is the one shipped.
+// What the documents show is what the program does: every run-time error
+// report in the README, the man page, CONTRIBUTING.md and docs/ is one the
+// built program prints, every run-time error number is explained, and the
+// README's event script is the one shipped.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
@@ -20,9 +21,21 @@
 
 namespace {
 
-const char* const Documents[] = {"README.md", "man/kelvor.1"};
-
 std::string SourceFile(const std::string& name) { return ReadWholeFile(KELVOR_SOURCE_DIR "/" + name); }
+
+struct Document {
+  std::string Name;
+  bool ShowsAReport;  // the sysop's manuals show what a report looks like
+};
+
+// The manuals, and every page beside them that may quote the program.
+std::vector<Document> Documents() {
+  std::vector<Document> documents = {{"README.md", true}, {"man/kelvor.1", true}, {"CONTRIBUTING.md", false}};
+  for (const auto& entry : std::filesystem::directory_iterator(KELVOR_SOURCE_DIR "/docs")) {
+    if (entry.path().extension() == ".md") documents.push_back({"docs/" + entry.path().filename().string(), false});
+  }
+  return documents;
+}
 
 // The cases whose reports the documents may show.
 struct ReportCase {
@@ -56,8 +69,11 @@ TEST(Documents, EveryReportShownIsOneTheProgramPrints) {
   std::vector<std::string> printed;
   for (const ReportCase& c : ReportCases) printed.push_back(ReportOf(c));
   const std::regex report("Runtime error [0-9]{3} at [A-Za-z_]+\\.cpp:[0-9]+\\.");
-  for (const char* document : Documents) {
-    const std::string text = SourceFile(document);
+  const std::vector<Document> documents = Documents();
+  ASSERT_GT(documents.size(), 3u) << "no page in docs/";
+  for (const Document& document : documents) {
+    const std::string text = SourceFile(document.Name);
+    ASSERT_FALSE(text.empty()) << document.Name;
     int shown = 0;
     for (auto match = std::sregex_iterator(text.begin(), text.end(), report); match != std::sregex_iterator();
          ++match, ++shown) {
@@ -67,12 +83,14 @@ TEST(Documents, EveryReportShownIsOneTheProgramPrints) {
       auto same = std::find_if(printed.begin(), printed.end(),
                                [&](const std::string& p) { return p.rfind(place, 0) == 0; });
       if (same == printed.end()) {
-        ADD_FAILURE() << document << " shows \"" << line << "\", which no case of this test prints";
+        ADD_FAILURE() << document.Name << " shows \"" << line << "\", which no case of this test prints";
       } else {
-        EXPECT_EQ(line, *same) << document;
+        EXPECT_EQ(line, *same) << document.Name;
       }
     }
-    EXPECT_GT(shown, 0) << document << " shows no report";
+    if (document.ShowsAReport) {
+      EXPECT_GT(shown, 0) << document.Name << " shows no report";
+    }
   }
 }
 
