@@ -1,7 +1,8 @@
 // What the documents show is what the program does: every run-time error
 // report in the README, the man page, CONTRIBUTING.md and docs/ is one the
-// built program prints, every run-time error number is explained, and the
-// README's event script is the one shipped.
+// built program prints, and so is the console line shown after it; every
+// run-time error number is explained, and the README's event script is the
+// one shipped.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -50,8 +51,22 @@ const ReportCase ReportCases[] = {
     {{"0"}, {1, 3}, 3, 5},
 };
 
-// The report line the case's run prints, without its CR LF.
-std::string ReportOf(const ReportCase& c) {
+// What a case's run prints, without CR LF: its report, and the console's
+// line that then says what was wrong.
+struct Printed {
+  std::string Report;
+  std::string Told;
+};
+
+std::string LastLine(const std::string& text) {
+  size_t end = text.find_last_not_of("\r\n");
+  if (end == std::string::npos) return "";
+  size_t start = text.find_last_of('\n', end);
+  start = start == std::string::npos ? 0 : start + 1;
+  return text.substr(start, end + 1 - start);
+}
+
+Printed PrintedBy(const ReportCase& c) {
   ScratchDirectory directory;
   for (int game : c.Games) directory.Write(GameSet::FileName(game), JoinLines(SampleGameLines(game)));
   int lock = -1;
@@ -62,13 +77,14 @@ std::string ReportOf(const ReportCase& c) {
   ProgramRun run = RunKelvor(c.Arguments, {directory.Path()});
   if (lock >= 0) close(lock);
   EXPECT_EQ(run.Status, c.Status) << c.Arguments[0];
-  return run.Out.substr(0, run.Out.find("\r\n"));
+  return {run.Out.substr(0, run.Out.find("\r\n")), LastLine(run.Err)};
 }
 
 TEST(Documents, EveryReportShownIsOneTheProgramPrints) {
-  std::vector<std::string> printed;
-  for (const ReportCase& c : ReportCases) printed.push_back(ReportOf(c));
-  const std::regex report("Runtime error [0-9]{3} at [A-Za-z_]+\\.cpp:[0-9]+\\.");
+  std::vector<Printed> printed;
+  for (const ReportCase& c : ReportCases) printed.push_back(PrintedBy(c));
+  const std::regex report("Runtime error [0-9]{3} at [A-Za-z_]+\\.cpp:[0-9]+\\.\n?"),
+      told("(kelvor|WAR[0-9]+\\.DAT): .*");
   const std::vector<Document> documents = Documents();
   ASSERT_GT(documents.size(), 3u) << "no page in docs/";
   for (const Document& document : documents) {
@@ -77,15 +93,21 @@ TEST(Documents, EveryReportShownIsOneTheProgramPrints) {
     int shown = 0;
     for (auto match = std::sregex_iterator(text.begin(), text.end(), report); match != std::sregex_iterator();
          ++match, ++shown) {
-      const std::string line = match->str();
+      const std::string line = match->str().substr(0, match->str().find('\n'));
       // The number and the file pick the case; the line must then be the same.
       const std::string place = line.substr(0, line.rfind(':') + 1);
       auto same = std::find_if(printed.begin(), printed.end(),
-                               [&](const std::string& p) { return p.rfind(place, 0) == 0; });
+                               [&](const Printed& p) { return p.Report.rfind(place, 0) == 0; });
       if (same == printed.end()) {
         ADD_FAILURE() << document.Name << " shows \"" << line << "\", which no case of this test prints";
       } else {
-        EXPECT_EQ(line, *same) << document.Name;
+        EXPECT_EQ(line, same->Report) << document.Name;
+        // A console line shown after the report is the one printed after it.
+        const size_t next = static_cast<size_t>(match->position() + match->length());
+        const std::string after = text.substr(next, text.find('\n', next) - next);
+        if (std::regex_match(after, told)) {
+          EXPECT_EQ(after, same->Told) << document.Name << ", after \"" << line << "\"";
+        }
       }
     }
     if (document.ShowsAReport) {
