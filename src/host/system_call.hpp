@@ -24,7 +24,8 @@ struct CallFacts {
 // hook (`Before`): when set, it is called before each call with the entry's
 // facts and the name the call was given, and answers 0 to let the call go
 // on, or the error to fail it with. A test overrides one call by its
-// `Function`, or hooks all of them.
+// `Function` (which is also the way to the call past the hook), or hooks
+// all of them.
 template <class Host, class Signature>
 struct SystemCall;
 

@@ -188,6 +188,17 @@ ProgramRun RunWithShim(const GameSet& games, std::vector<std::string> environmen
   return RunKelvor({"0"}, {games.Path(), environment});
 }
 
+// The operations the shim counts in a clean run of the program over
+// `games`, each past the start with its entry in the file table.
+void OperationsOfACleanRun(GameSet& games, std::vector<Operation>& operations) {
+  ScratchDirectory logs;
+  std::string log = logs.PathOf("operations.log");
+  ASSERT_EQ(RunWithShim(games, {"KELVOR_SHIM_LOG=" + log}).Status, 0);
+  operations = ParseLog(ReadWholeFile(log));
+  ASSERT_GT(operations.size(), 20u * 20u);
+  AddTheTableEntries(operations, TableCallsOfTheRun(games));
+}
+
 // Every k under the normal build; a sanitized or emulated build, several
 // times slower, takes every 5th (5 is prime to the 29 operations of one game, so the
 // sample still falls on every kind of operation).
@@ -203,12 +214,8 @@ std::string JudgeNextRun(const GameSet& games) {
 
 void Sweep(const ShimError& kind, bool persistToo) {
   GameSet games(TwentyGames);
-  ScratchDirectory logs;
-  std::string log = logs.PathOf("operations.log");
-  ASSERT_EQ(RunWithShim(games, {"KELVOR_SHIM_LOG=" + log}).Status, 0);
-  std::vector<Operation> operations = ParseLog(ReadWholeFile(log));
-  ASSERT_GT(operations.size(), 20u * 20u);
-  AddTheTableEntries(operations, TableCallsOfTheRun(games));
+  std::vector<Operation> operations;
+  OperationsOfACleanRun(games, operations);
   if (testing::Test::HasFatalFailure()) return;
 
   const long stride = Stride();
@@ -248,35 +255,14 @@ void Sweep(const ShimError& kind, bool persistToo) {
   EXPECT_TRUE(failures.empty()) << failures.size() << " runs differ:" << listed;
 }
 
-// The shim, preloaded into the program, sees every call the file binding
-// makes through its table, in the same order: the binding's own fault
-// injection logs them under the same names. (Removing a file is the one
-// call that double does not log.)
-TEST(FaultSweep, TheShimSeesEveryCallOfTheFileBinding) {
-  GameSet games({7});
-  std::vector<std::string> inProcess;
-  char previous[4096];
-  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(games.Path().c_str()), 0);
-  ASSERT_EQ(Files().OpenGameDirectory(), 0);
-  {
-    FaultInjectingFiles log;
-    ASSERT_TRUE(GameFileExists(7));
-    LoadGame(7);
-    SaveGame(7);
-    inProcess = log.Calls();
-  }
-  ASSERT_EQ(chdir(previous), 0);
-  ASSERT_EQ(Files().OpenGameDirectory(), 0);
-  games.Restore();
-  ScratchDirectory logs;
-  std::string log = logs.PathOf("operations.log");
-  ASSERT_EQ(RunWithShim(games, {"KELVOR_SHIM_LOG=" + log}).Status, 0);
-  std::vector<std::string> preloaded;
-  for (const Operation& op : ParseLog(ReadWholeFile(log))) {
-    if (op.Game == 7 && op.Stage != Phase::End) preloaded.push_back(op.Kind);
-  }
-  EXPECT_EQ(preloaded, inProcess);
+// The shim, preloaded into the program, sees every call the file table
+// makes in a run over many games, in the same order and under the same
+// names, up to the directory's sync at the end: what a sweep predicts from
+// the table holds for what the shim fails.
+TEST(FaultSweep, TheShimSeesEveryCallOfTheFileTable) {
+  GameSet games(TwentyGames);
+  std::vector<Operation> operations;
+  OperationsOfACleanRun(games, operations);
 }
 
 TEST(FaultSweep, NoSpace) { Sweep({"ENOSPC", ENOSPC, 101}, true); }
