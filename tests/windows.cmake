@@ -19,7 +19,7 @@ file(GLOB KELVOR_WINDOWS_TESTS CONFIGURE_DEPENDS windows/*_test.cpp)
 file(GLOB KELVOR_WINDOWS_SUPPORT CONFIGURE_DEPENDS support/windows/*.cpp)
 list(FILTER KELVOR_WINDOWS_SUPPORT EXCLUDE REGEX "ctrl_c_ignored")
 add_executable(kelvor_tests ${KELVOR_PORTABLE_TESTS} ${KELVOR_WINDOWS_TESTS} ${KELVOR_WINDOWS_SUPPORT}
-  support/game_fixture.cpp support/binding_runs.cpp support/timeclock_cases.cpp)
+  support/game_fixture.cpp support/binding_runs.cpp support/timeclock_cases.cpp support/fault_files.cpp)
 target_include_directories(kelvor_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_options(kelvor_tests PRIVATE -Wno-missing-field-initializers)
 target_link_libraries(kelvor_tests PRIVATE kelvor_core GTest::gtest GTest::gmock GTest::gtest_main)

@@ -78,12 +78,12 @@ int rewritesDone = 0;
 
 FileSystemCalls RewritingBeforeEachSave() {
   FileSystemCalls calls = SystemFileCalls;
-  calls.FstatAt = [](int directory, const char* name, struct stat* status) {
+  calls.FstatAt.Function = [](int directory, const char* name, struct stat* status) {
     if (rewritesLeft > 0) {
       --rewritesLeft;
       WriteWholeFile(name, JoinLines(SampleGameLines(10 + ++rewritesDone)));
     }
-    return SystemFileCalls.FstatAt(directory, name, status);
+    return SystemFileCalls.FstatAt.Function(directory, name, status);
   };
   return calls;
 }

@@ -92,11 +92,13 @@ TEST(GameIo, FaultAtEveryFileOperation) {
   ScratchDirectory reports;
   here.Dir().Write("WAR07.DAT", old);
   std::vector<std::string> calls, names;
+  std::vector<CallFacts> facts;
   {
     FaultInjectingFiles log;
     ResetLikeTheDriver();
     calls = log.Calls();
     names = log.Names();
+    facts = log.Facts();
   }
   const size_t rename = static_cast<size_t>(std::find(calls.begin(), calls.end(), "rename") - calls.begin());
   ASSERT_LT(rename, calls.size());
@@ -104,7 +106,7 @@ TEST(GameIo, FaultAtEveryFileOperation) {
     for (const ErrorClass& kind : ErrorClasses) {
       if (kind.shortWrite && calls[at] != "write") continue;
       SCOPED_TRACE(std::to_string(at + 1) + ". call, " + calls[at] + " " + names[at] + ": " + kind.name);
-      bool harmless = FailureIsHarmless(calls[at], names[at], kind.osError);
+      bool harmless = FailureIsHarmless(facts[at], kind.osError);
       here.Dir().Write("WAR07.DAT", old);
       const ino_t written = InodeOf(here.Dir().PathOf("WAR07.DAT"));
       std::string report = reports.PathOf("stdout");

@@ -42,6 +42,7 @@ struct Operation {
   std::string Name;  // the name it was given, "" for a descriptor
   int Game;
   Phase Stage;
+  CallFacts Facts = {"", OnFailure::Reported};  // its entry in the file table
 };
 
 int GameOfName(const std::string& name) {
@@ -96,7 +97,7 @@ struct Expected {
 bool Harmless(const Operation& op, const ShimError& kind) {
   // The game directory itself is opened once, at the start: that one counts.
   if (op.Stage == Phase::Start) return false;
-  return FailureIsHarmless(op.Kind, op.Name, kind.OsError);
+  return FailureIsHarmless(op.Facts, kind.OsError);
 }
 
 Expected Predict(const std::vector<Operation>& operations, size_t failing, const ShimError& kind, bool persist) {
@@ -145,9 +146,57 @@ std::string Judge(const ProgramRun& run, const GameSet& games, const Expected& e
   return problems;
 }
 
+// The file table's calls of the run the program makes over `games`, made
+// in this process after the game directory is opened.
+std::vector<CallFacts> TableCallsOfTheRun(GameSet& games) {
+  char previous[4096];
+  EXPECT_NE(getcwd(previous, sizeof previous), nullptr);
+  EXPECT_EQ(chdir(games.Path().c_str()), 0);
+  EXPECT_EQ(Files().OpenGameDirectory(), 0);
+  std::vector<CallFacts> facts;
+  {
+    FaultInjectingFiles log;
+    for (GameNumber game = 1; game <= 255; ++game) {
+      if (!GameFileExists(game)) continue;
+      LoadGame(game);
+      SaveGame(game);
+    }
+    EXPECT_EQ(Files().SyncDirectories(), 0);
+    facts = log.Facts();
+  }
+  EXPECT_EQ(chdir(previous), 0);
+  EXPECT_EQ(Files().OpenGameDirectory(), 0);
+  games.Restore();
+  return facts;
+}
+
+// Gives each operation of the shim's log, past the start, its entry in the
+// table: the shim sees the calls the table makes, in the same order.
+void AddTheTableEntries(std::vector<Operation>& operations, const std::vector<CallFacts>& facts) {
+  size_t start = 0;
+  while (start < operations.size() && operations[start].Stage == Phase::Start) ++start;
+  ASSERT_EQ(operations.size() - start, facts.size());
+  for (size_t i = 0; i < facts.size(); ++i) {
+    Operation& op = operations[start + i];
+    ASSERT_EQ(op.Kind, facts[i].Name) << "operation " << op.Index;
+    op.Facts = facts[i];
+  }
+}
+
 ProgramRun RunWithShim(const GameSet& games, std::vector<std::string> environment) {
   environment.push_back("LD_PRELOAD=" KELVOR_FAULT_SHIM);
   return RunKelvor({"0"}, {games.Path(), environment});
+}
+
+// The operations the shim counts in a clean run of the program over
+// `games`, each past the start with its entry in the file table.
+void OperationsOfACleanRun(GameSet& games, std::vector<Operation>& operations) {
+  ScratchDirectory logs;
+  std::string log = logs.PathOf("operations.log");
+  ASSERT_EQ(RunWithShim(games, {"KELVOR_SHIM_LOG=" + log}).Status, 0);
+  operations = ParseLog(ReadWholeFile(log));
+  ASSERT_GT(operations.size(), 20u * 20u);
+  AddTheTableEntries(operations, TableCallsOfTheRun(games));
 }
 
 // Every k under the normal build; a sanitized or emulated build, several
@@ -165,11 +214,9 @@ std::string JudgeNextRun(const GameSet& games) {
 
 void Sweep(const ShimError& kind, bool persistToo) {
   GameSet games(TwentyGames);
-  ScratchDirectory logs;
-  std::string log = logs.PathOf("operations.log");
-  ASSERT_EQ(RunWithShim(games, {"KELVOR_SHIM_LOG=" + log}).Status, 0);
-  std::vector<Operation> operations = ParseLog(ReadWholeFile(log));
-  ASSERT_GT(operations.size(), 20u * 20u);
+  std::vector<Operation> operations;
+  OperationsOfACleanRun(games, operations);
+  if (testing::Test::HasFatalFailure()) return;
 
   const long stride = Stride();
   if (stride < 1) return;
@@ -208,35 +255,14 @@ void Sweep(const ShimError& kind, bool persistToo) {
   EXPECT_TRUE(failures.empty()) << failures.size() << " runs differ:" << listed;
 }
 
-// The shim, preloaded into the program, sees every call the file binding
-// makes through its table, in the same order: the binding's own fault
-// injection logs them under the same names. (Removing a file is the one
-// call that double does not log.)
-TEST(FaultSweep, TheShimSeesEveryCallOfTheFileBinding) {
-  GameSet games({7});
-  std::vector<std::string> inProcess;
-  char previous[4096];
-  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(games.Path().c_str()), 0);
-  ASSERT_EQ(Files().OpenGameDirectory(), 0);
-  {
-    FaultInjectingFiles log;
-    ASSERT_TRUE(GameFileExists(7));
-    LoadGame(7);
-    SaveGame(7);
-    inProcess = log.Calls();
-  }
-  ASSERT_EQ(chdir(previous), 0);
-  ASSERT_EQ(Files().OpenGameDirectory(), 0);
-  games.Restore();
-  ScratchDirectory logs;
-  std::string log = logs.PathOf("operations.log");
-  ASSERT_EQ(RunWithShim(games, {"KELVOR_SHIM_LOG=" + log}).Status, 0);
-  std::vector<std::string> preloaded;
-  for (const Operation& op : ParseLog(ReadWholeFile(log))) {
-    if (op.Game == 7 && op.Stage != Phase::End) preloaded.push_back(op.Kind);
-  }
-  EXPECT_EQ(preloaded, inProcess);
+// The shim, preloaded into the program, sees every call the file table
+// makes in a run over many games, in the same order and under the same
+// names, up to the directory's sync at the end: what a sweep predicts from
+// the table holds for what the shim fails.
+TEST(FaultSweep, TheShimSeesEveryCallOfTheFileTable) {
+  GameSet games(TwentyGames);
+  std::vector<Operation> operations;
+  OperationsOfACleanRun(games, operations);
 }
 
 TEST(FaultSweep, NoSpace) { Sweep({"ENOSPC", ENOSPC, 101}, true); }

@@ -33,7 +33,7 @@ Calls CallsOf(const std::function<FileError()>& work) {
   here.Dir().Write("WAR07.DAT", OldGame);
   FaultInjectingFiles log;
   if (work() != 0) return {};
-  return {log.Calls(), log.Names()};
+  return {log.Calls(), log.Names(), log.Facts()};
 }
 
 void ExpectAFaultAtEveryCallLeavesAWholeGame(const std::function<FileError()>& work) {
@@ -46,7 +46,7 @@ void ExpectAFaultAtEveryCallLeavesAWholeGame(const std::function<FileError()>& w
     for (const ErrorClass& kind : ErrorClasses) {
       if (kind.shortWrite && kinds[at] != "write") continue;
       SCOPED_TRACE(std::to_string(at + 1) + ". call, " + kinds[at] + " " + calls.Names[at] + ": " + kind.name);
-      bool harmless = FailureIsHarmless(kinds[at], calls.Names[at], kind.osError);
+      bool harmless = FailureIsHarmless(calls.Facts[at], kind.osError);
       InGameDirectory here;
       const ScratchDirectory& dir = here.Dir();
       dir.Write("WAR07.DAT", OldGame);

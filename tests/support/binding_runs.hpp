@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/files.hpp"
+#include "host/system_call.hpp"
 
 // Runs of the file binding as the program makes them, on either host.
 
@@ -17,10 +18,12 @@ FileError Replace(const std::string& name, const std::string& bytes);
 FileError ReadThrough(const std::string& name, std::string& bytes);
 
 // The calls of the host's file table that `work` makes when nothing fails,
-// in order, with the name each was given ("" for one on an open file).
+// in order, with the name each was given ("" for one on an open file) and
+// its entry in the table.
 struct Calls {
   std::vector<std::string> Kinds;
   std::vector<std::string> Names;
+  std::vector<CallFacts> Facts;
 };
 
 // `work` saves NewGame over WAR07.DAT, which holds OldGame, in a game

@@ -3,21 +3,26 @@
 #include <string>
 #include <vector>
 
+#include "host/system_call.hpp"
+
 #ifdef _WIN32
 #include <windows.h>
 // Why a call failed, as the system says it: GetLastError's number.
 using OsError = DWORD;
+// What a call the process may not make fails with.
+inline constexpr OsError NotPermitted = ERROR_PRIVILEGE_NOT_HELD;
 #else
 #include <cerrno>
 // Why a call failed, as the system says it: errno.
 using OsError = int;
+inline constexpr OsError NotPermitted = EPERM;
 #endif
 
 // Fault injection under the file binding: while an instance lives, every
-// call of the host's file table goes through it and is logged by name, and
-// the call numbered `FailAt` (1-based, counting every logged call) fails
-// with `Error`, or, when `ShortWrite` is set, writes only half its bytes.
-// Removing files is never failed: it is how a failure cleans up.
+// call of the host's file table is logged under its table name, and the
+// call numbered `FailAt` (1-based) fails with `Error`, or, when `ShortWrite`
+// is set, writes only half its bytes. Removing files is never failed: it is
+// how a failure cleans up.
 struct FileFault {
   int FailAt = 0;  // 0: nothing fails
   OsError Error = 0;
@@ -36,14 +41,22 @@ class FaultInjectingFiles {
   const std::vector<std::string>& Calls() const;
   // The name each call was given, "" for a call on a descriptor or handle.
   const std::vector<std::string>& Names() const;
+  // Each call's entry in the table.
+  const std::vector<CallFacts>& Facts() const;
 };
 
-// Whether a run goes on as if nothing had failed when the call `kind`, on
-// `name`, fails once with `error`: the calls whose failure costs nothing
-// (closing what was only read, clearing what killed runs left, and on POSIX
-// locks a file system may not offer and an owner the process may not give).
-// Every other failure must be reported.
-bool FailureIsHarmless(const std::string& kind, const std::string& name, OsError error);
+// Whether a run goes on as if nothing had failed when `call` fails once with
+// `error`, as its entry in the table says; every other failure must be reported.
+bool FailureIsHarmless(const CallFacts& call, OsError error);
+
+// The host's side of the injection, for support/fault_files.cpp: set up
+// with the plan, and taken down.
+void InjectFaults();
+void StopInjectingFaults();
+// Logs a call; the error to fail it with, 0 to let it run.
+OsError FaultBefore(const CallFacts& call, std::string name);
+// Whether the write now being made is the one to cut short.
+bool CutsThisWriteShort();
 
 // The classes of failure the tests inject, with the number each is reported as.
 struct ErrorClass {

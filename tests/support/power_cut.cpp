@@ -40,9 +40,10 @@ Journal& Shared() { return *sharedJournal; }
 
 int cutAt = 0;
 
-// Counts the call, and ends the process before it when the power goes now.
-void Step() {
+// Counts each call, and ends the process before it when the power goes now.
+int Step(const CallFacts&, const char*) {
   if (++Shared().Calls == cutAt) _exit(0);
+  return 0;
 }
 
 Event& Add(Change what, ino_t inode, const char* name = "", const char* from = "") {
@@ -56,12 +57,12 @@ Event& Add(Change what, ino_t inode, const char* name = "", const char* from = "
 
 ino_t InodeOf(int descriptor) {
   struct stat status;
-  return SystemFileCalls.Fstat(descriptor, &status) == 0 ? status.st_ino : 0;
+  return SystemFileCalls.Fstat.Function(descriptor, &status) == 0 ? status.st_ino : 0;
 }
 
 void RecordSync(int descriptor) {
   struct stat status;
-  if (SystemFileCalls.Fstat(descriptor, &status) != 0) return;
+  if (SystemFileCalls.Fstat.Function(descriptor, &status) != 0) return;
   if (S_ISDIR(status.st_mode)) {
     Add(Change::DirectorySynced, status.st_ino);
     return;
@@ -76,99 +77,37 @@ void RecordSync(int descriptor) {
   journal.Used += contents.size();
 }
 
-const FileSystemCalls Journaling = {
-    [](int directory, const char* name, int flags, mode_t mode) {
-      Step();
-      int descriptor = SystemFileCalls.OpenAt(directory, name, flags, mode);
-      if (descriptor >= 0 && (flags & O_CREAT) != 0) Add(Change::Created, InodeOf(descriptor), name);
-      return descriptor;
-    },
-    [](int descriptor) {
-      Step();
-      return SystemFileCalls.Close(descriptor);
-    },
-    [](int descriptor, void* buffer, size_t count, off_t offset) {
-      Step();
-      return SystemFileCalls.ReadAt(descriptor, buffer, count, offset);
-    },
-    [](int descriptor, const void* bytes, size_t count) {
-      Step();
-      Add(Change::Written, InodeOf(descriptor));
-      return SystemFileCalls.Write(descriptor, bytes, count);
-    },
-    [](int descriptor) {
-      Step();
-      int result = SystemFileCalls.Fsync(descriptor);
-      if (result == 0) RecordSync(descriptor);
-      return result;
-    },
-    [](int descriptor, struct stat* status) {
-      Step();
-      return SystemFileCalls.Fstat(descriptor, status);
-    },
-    [](int directory, const char* name, struct stat* status) {
-      Step();
-      return SystemFileCalls.FstatAt(directory, name, status);
-    },
-    [](int descriptor, char* buffer, size_t size) {
-      Step();
-      return SystemFileCalls.ReadLink(descriptor, buffer, size);
-    },
-    [](int directory, const char* name) {
-      Step();
-      return SystemFileCalls.AccessWriteAt(directory, name);
-    },
-    [](int descriptor, uid_t owner, gid_t group) {
-      Step();
-      return SystemFileCalls.Fchown(descriptor, owner, group);
-    },
-    [](int descriptor, mode_t mode) {
-      Step();
-      return SystemFileCalls.Fchmod(descriptor, mode);
-    },
-    [](int directory, const char* from, const char* to) {
-      Step();
-      struct stat moved;
-      bool known = SystemFileCalls.FstatAt(directory, from, &moved) == 0;
-      int result = SystemFileCalls.RenameAt(directory, from, to);
-      if (result == 0 && known) Add(Change::Renamed, moved.st_ino, to, from);
-      return result;
-    },
-    [](int directory, const char* name) {
-      Step();
-      int result = SystemFileCalls.UnlinkAt(directory, name);
-      if (result == 0) Add(Change::Removed, 0, name);
-      return result;
-    },
-    [](int descriptor) {
-      Step();
-      return SystemFileCalls.LockExclusive(descriptor);
-    },
-    [](int descriptor) {
-      Step();
-      return SystemFileCalls.LockRecordsShared(descriptor);
-    },
-    [](int descriptor, char* names, size_t size) {
-      Step();
-      return SystemFileCalls.ListAttributes(descriptor, names, size);
-    },
-    [](int descriptor, const char* name, void* value, size_t size) {
-      Step();
-      return SystemFileCalls.GetAttribute(descriptor, name, value, size);
-    },
-    [](int descriptor, const char* name, const void* value, size_t size) {
-      Step();
-      return SystemFileCalls.SetAttribute(descriptor, name, value, size);
-    },
-    [](int descriptor, const char* name) {
-      Step();
-      return SystemFileCalls.RemoveAttribute(descriptor, name);
-    },
-    [](int descriptor, void* buffer, size_t size) {
-      Step();
-      return SystemFileCalls.ReadDirectory(descriptor, buffer, size);
-    },
-};
+// The calls that change what a cut leaves, journaled as they are made.
+FileSystemCalls Journaling() {
+  FileSystemCalls calls = SystemFileCalls;
+  calls.OpenAt.Function = [](int directory, const char* name, int flags, mode_t mode) {
+    int descriptor = SystemFileCalls.OpenAt.Function(directory, name, flags, mode);
+    if (descriptor >= 0 && (flags & O_CREAT) != 0) Add(Change::Created, InodeOf(descriptor), name);
+    return descriptor;
+  };
+  calls.Write.Function = [](int descriptor, const void* bytes, size_t count) {
+    Add(Change::Written, InodeOf(descriptor));
+    return SystemFileCalls.Write.Function(descriptor, bytes, count);
+  };
+  calls.Fsync.Function = [](int descriptor) {
+    int result = SystemFileCalls.Fsync.Function(descriptor);
+    if (result == 0) RecordSync(descriptor);
+    return result;
+  };
+  calls.RenameAt.Function = [](int directory, const char* from, const char* to) {
+    struct stat moved;
+    bool known = SystemFileCalls.FstatAt.Function(directory, from, &moved) == 0;
+    int result = SystemFileCalls.RenameAt.Function(directory, from, to);
+    if (result == 0 && known) Add(Change::Renamed, moved.st_ino, to, from);
+    return result;
+  };
+  calls.UnlinkAt.Function = [](int directory, const char* name) {
+    int result = SystemFileCalls.UnlinkAt.Function(directory, name);
+    if (result == 0) Add(Change::Removed, 0, name);
+    return result;
+  };
+  return calls;
+}
 
 // One change of a name: `Name` now leads to `Inode`, or to nothing (0).
 struct NameChange {
@@ -188,10 +127,14 @@ PowerCutFiles::PowerCutFiles(int cut) {
   journal.Calls = journal.Count = 0;
   journal.Used = 0;
   cutAt = cut;
-  FileCalls = Journaling;
+  FileCalls = Journaling();
+  PosixCall::Before = Step;
 }
 
-PowerCutFiles::~PowerCutFiles() { FileCalls = SystemFileCalls; }
+PowerCutFiles::~PowerCutFiles() {
+  PosixCall::Before = nullptr;
+  FileCalls = SystemFileCalls;
+}
 
 int PowerCutFiles::Calls() { return Shared().Calls; }
 
@@ -209,13 +152,20 @@ std::vector<Listing> ListingsAfterTheCut(const std::map<std::string, std::string
   for (int i = 0; i < journal.Count; ++i) {
     const Event& event = journal.Events[i];
     switch (event.What) {
-      case Change::Created: unsynced.push_back({event.Name, event.Inode}); contents[event.Inode] = std::nullopt; break;
+      case Change::Created:
+        unsynced.push_back({event.Name, event.Inode});
+        contents[event.Inode] = std::nullopt;
+        break;
       case Change::Renamed:
         unsynced.push_back({event.Name, event.Inode});
         unsynced.push_back({event.From, 0});
         break;
-      case Change::Removed: unsynced.push_back({event.Name, 0}); break;
-      case Change::Written: contents[event.Inode] = std::nullopt; break;
+      case Change::Removed:
+        unsynced.push_back({event.Name, 0});
+        break;
+      case Change::Written:
+        contents[event.Inode] = std::nullopt;
+        break;
       case Change::Synced:
         contents[event.Inode] = std::string(journal.Contents + event.ContentAt, event.ContentLength);
         break;
@@ -229,7 +179,8 @@ std::vector<Listing> ListingsAfterTheCut(const std::map<std::string, std::string
   std::map<std::string, ino_t> entries = durable;
   for (size_t reached = 0;; ++reached) {
     Listing listing;
-    for (const auto& [name, inode] : entries) listing[name] = contents.count(inode) ? contents[inode] : std::nullopt;
+    for (const auto& [name, inode] : entries)
+      listing[name] = contents.count(inode) ? contents[inode] : std::nullopt;
     listings.push_back(listing);
     if (reached == unsynced.size()) break;
     Apply(entries, unsynced[reached]);

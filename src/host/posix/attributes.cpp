@@ -47,6 +47,6 @@ FileFailure CopyAttributes(int from, int to, bool mayHaveInheritedList) {
 
 bool HasDefaultAccessList(int directory) {
   // Only a plain "none" rules it out; a failure to tell counts as a yes.
-  return Retried([&] { return FileCalls.GetAttribute(directory, DefaultAccessList, nullptr, 0); }) >= 0 ||
+  return Retried([&] { return FileCalls.AttributeSize(directory, DefaultAccessList); }) >= 0 ||
          !Unsupported(errno);
 }

@@ -1,7 +1,6 @@
 #include "host/posix/directory_entries.hpp"
 
 #include <dirent.h>
-#include <fcntl.h>
 
 #include "host/posix/file_calls.hpp"
 
@@ -14,7 +13,7 @@ bool MayLeadToAFile(unsigned char type) { return type == DT_REG || type == DT_LN
 }  // namespace
 
 void ForEachEntry(int directory, EntryVisitor visit, void* context) {
-  int listing = FileCalls.OpenAt(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  int listing = FileCalls.OpenListing(directory);
   if (listing < 0) return;
   for (ssize_t length; (length = FileCalls.ReadDirectory(listing, entries, sizeof entries)) > 0;) {
     for (ssize_t at = 0; at < length;) {

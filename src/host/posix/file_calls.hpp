@@ -3,38 +3,65 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
+
+#include "host/system_call.hpp"
+
+// How a POSIX call answers a failure, and the hook before each call.
+struct PosixCall {
+  using Name = const char*;
+  static constexpr Name NoName = "";
+  // `name`: the one the call was given, "" for a call on a descriptor.
+  using Hook = int (*)(const CallFacts& call, Name name);
+  static inline Hook Before = nullptr;
+
+  template <class Result>
+  static Result Failed(int error) {
+    errno = error;
+    return Result(-1);
+  }
+};
+
+template <class Signature>
+using PosixSystemCall = SystemCall<PosixCall, Signature>;
+
 // Every system call of the file binding goes through this one table, so that
 // a test can fail any one of them with any errno, cut a write short, or
 // watch what would survive a power cut.
 struct FileSystemCalls {
-  int (*OpenAt)(int directory, const char* name, int flags, mode_t mode);
-  int (*Close)(int descriptor);
-  ssize_t (*ReadAt)(int descriptor, void* buffer, size_t count, off_t offset);
-  ssize_t (*Write)(int descriptor, const void* bytes, size_t count);
-  int (*Fsync)(int descriptor);
-  int (*Fstat)(int descriptor, struct stat* status);
+  PosixSystemCall<int(int directory, const char* name, int flags, mode_t mode)> OpenAt;
+  // A directory opened to be listed: a listing is a look for what killed
+  // runs left, and goes without where it cannot be had.
+  PosixSystemCall<int(int directory)> OpenListing;
+  PosixSystemCall<int(int descriptor)> Close;
+  PosixSystemCall<ssize_t(int descriptor, void* buffer, size_t count, off_t offset)> ReadAt;
+  PosixSystemCall<ssize_t(int descriptor, const void* bytes, size_t count)> Write;
+  PosixSystemCall<int(int descriptor)> Fsync;
+  PosixSystemCall<int(int descriptor, struct stat* status)> Fstat;
   // Of the entry itself: a symbolic link is not followed.
-  int (*FstatAt)(int directory, const char* name, struct stat* status);
+  PosixSystemCall<int(int directory, const char* name, struct stat* status)> FstatAt;
   // The target of the link that `descriptor` (opened with O_PATH) stands for.
-  ssize_t (*ReadLink)(int descriptor, char* buffer, size_t size);
+  PosixSystemCall<ssize_t(int descriptor, char* buffer, size_t size)> ReadLink;
   // Whether the process may write the entry, judged with its effective ids.
-  int (*AccessWriteAt)(int directory, const char* name);
-  int (*Fchown)(int descriptor, uid_t owner, gid_t group);
-  int (*Fchmod)(int descriptor, mode_t mode);
+  PosixSystemCall<int(int directory, const char* name)> AccessWriteAt;
+  PosixSystemCall<int(int descriptor, uid_t owner, gid_t group)> Fchown;
+  PosixSystemCall<int(int descriptor, mode_t mode)> Fchmod;
   // Within one directory.
-  int (*RenameAt)(int directory, const char* from, const char* to);
-  int (*UnlinkAt)(int directory, const char* name);
+  PosixSystemCall<int(int directory, const char* from, const char* to)> RenameAt;
+  PosixSystemCall<int(int directory, const char* name)> UnlinkAt;
   // An exclusive lock on the whole file, not waiting: EWOULDBLOCK when held.
-  int (*LockExclusive)(int descriptor);
+  PosixSystemCall<int(int descriptor)> LockExclusive;
   // A shared record lock on the whole file, not waiting: EAGAIN or EACCES
   // while someone holds a write lock on it.
-  int (*LockRecordsShared)(int descriptor);
-  ssize_t (*ListAttributes)(int descriptor, char* names, size_t size);
-  ssize_t (*GetAttribute)(int descriptor, const char* name, void* value, size_t size);
-  int (*SetAttribute)(int descriptor, const char* name, const void* value, size_t size);
-  int (*RemoveAttribute)(int descriptor, const char* name);
+  PosixSystemCall<int(int descriptor)> LockRecordsShared;
+  PosixSystemCall<ssize_t(int descriptor, char* names, size_t size)> ListAttributes;
+  PosixSystemCall<ssize_t(int descriptor, const char* name, void* value, size_t size)> GetAttribute;
+  // The size of an attribute's value, not read: a look at whether it is there.
+  PosixSystemCall<ssize_t(int descriptor, const char* name)> AttributeSize;
+  PosixSystemCall<int(int descriptor, const char* name, const void* value, size_t size)> SetAttribute;
+  PosixSystemCall<int(int descriptor, const char* name)> RemoveAttribute;
   // Directory entries in the kernel's own record form.
-  ssize_t (*ReadDirectory)(int descriptor, void* buffer, size_t size);
+  PosixSystemCall<ssize_t(int descriptor, void* buffer, size_t size)> ReadDirectory;
 };
 
 // The table in use; starts as a copy of SystemFileCalls.

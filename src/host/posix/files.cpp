@@ -19,40 +19,58 @@
 #include "host/posix/replacements.hpp"
 #include "host/posix/retried.hpp"
 
+using enum OnFailure;
+
+// The names are those of the C library's entry points, as the preloaded
+// fault shim logs them too.
 const FileSystemCalls SystemFileCalls = {
-    [](int directory, const char* name, int flags, mode_t mode) { return openat(directory, name, flags, mode); },
-    [](int descriptor) { return close(descriptor); },
-    [](int descriptor, void* buffer, size_t count, off_t offset) { return pread(descriptor, buffer, count, offset); },
-    [](int descriptor, const void* bytes, size_t count) { return write(descriptor, bytes, count); },
-    [](int descriptor) { return fsync(descriptor); },
-    [](int descriptor, struct stat* status) { return fstat(descriptor, status); },
-    [](int directory, const char* name, struct stat* status) {
-      return fstatat(directory, name, status, AT_SYMLINK_NOFOLLOW);
-    },
-    [](int descriptor, char* buffer, size_t size) { return readlinkat(descriptor, "", buffer, size); },
-    [](int directory, const char* name) { return faccessat(directory, name, W_OK, AT_EACCESS); },
-    [](int descriptor, uid_t owner, gid_t group) { return fchown(descriptor, owner, group); },
-    [](int descriptor, mode_t mode) { return fchmod(descriptor, mode); },
-    [](int directory, const char* from, const char* to) { return renameat(directory, from, directory, to); },
-    [](int directory, const char* name) { return unlinkat(directory, name, 0); },
-    [](int descriptor) { return flock(descriptor, LOCK_EX | LOCK_NB); },
-    [](int descriptor) {
-      // Held by the open file itself, not by the process: closing some other
-      // descriptor of the file cannot drop it.
-      struct flock records = {};
-      records.l_type = F_RDLCK;
-      records.l_whence = SEEK_SET;
-      return fcntl(descriptor, F_OFD_SETLK, &records);
-    },
-    [](int descriptor, char* names, size_t size) { return flistxattr(descriptor, names, size); },
-    [](int descriptor, const char* name, void* value, size_t size) {
-      return fgetxattr(descriptor, name, value, size);
-    },
-    [](int descriptor, const char* name, const void* value, size_t size) {
-      return fsetxattr(descriptor, name, value, size, 0);
-    },
-    [](int descriptor, const char* name) { return fremovexattr(descriptor, name); },
-    [](int descriptor, void* buffer, size_t size) { return getdents64(descriptor, buffer, size); },
+    {{"open", Reported},
+     [](int directory, const char* name, int flags, mode_t mode) { return openat(directory, name, flags, mode); }},
+    {{"open", Ignored}, [](int directory) { return openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }},
+    {{"close", Closes}, [](int descriptor) { return close(descriptor); }},
+    {{"read", Reported},
+     [](int descriptor, void* buffer, size_t count, off_t offset) { return pread(descriptor, buffer, count, offset); }},
+    {{"write", Reported}, [](int descriptor, const void* bytes, size_t count) { return write(descriptor, bytes, count); }},
+    {{"fsync", Reported}, [](int descriptor) { return fsync(descriptor); }},
+    {{"fstat", Reported}, [](int descriptor, struct stat* status) { return fstat(descriptor, status); }},
+    {{"fstatat", Reported},
+     [](int directory, const char* name, struct stat* status) {
+       return fstatat(directory, name, status, AT_SYMLINK_NOFOLLOW);
+     }},
+    {{"readlink", Reported},
+     [](int descriptor, char* buffer, size_t size) { return readlinkat(descriptor, "", buffer, size); }},
+    {{"access", Reported}, [](int directory, const char* name) { return faccessat(directory, name, W_OK, AT_EACCESS); }},
+    {{"fchown", IgnoredIfNotPermitted},
+     [](int descriptor, uid_t owner, gid_t group) { return fchown(descriptor, owner, group); }},
+    {{"fchmod", Reported}, [](int descriptor, mode_t mode) { return fchmod(descriptor, mode); }},
+    {{"rename", Reported},
+     [](int directory, const char* from, const char* to) { return renameat(directory, from, directory, to); }},
+    {{"unlink", CleansUp}, [](int directory, const char* name) { return unlinkat(directory, name, 0); }},
+    {{"flock", Ignored}, [](int descriptor) { return flock(descriptor, LOCK_EX | LOCK_NB); }},
+    {{"lock", Ignored},
+     [](int descriptor) {
+       // Held by the open file itself, not by the process: closing some other
+       // descriptor of the file cannot drop it.
+       struct flock records = {};
+       records.l_type = F_RDLCK;
+       records.l_whence = SEEK_SET;
+       return fcntl(descriptor, F_OFD_SETLK, &records);
+     }},
+    {{"listxattr", Reported},
+     [](int descriptor, char* names, size_t size) { return flistxattr(descriptor, names, size); }},
+    {{"getxattr", Reported},
+     [](int descriptor, const char* name, void* value, size_t size) {
+       return fgetxattr(descriptor, name, value, size);
+     }},
+    {{"getxattr", Ignored},
+     [](int descriptor, const char* name) { return fgetxattr(descriptor, name, nullptr, 0); }},
+    {{"setxattr", Reported},
+     [](int descriptor, const char* name, const void* value, size_t size) {
+       return fsetxattr(descriptor, name, value, size, 0);
+     }},
+    {{"removexattr", Reported}, [](int descriptor, const char* name) { return fremovexattr(descriptor, name); }},
+    {{"getdents", Ignored},
+     [](int descriptor, void* buffer, size_t size) { return getdents64(descriptor, buffer, size); }},
 };
 
 FileSystemCalls FileCalls = SystemFileCalls;

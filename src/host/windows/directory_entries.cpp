@@ -24,10 +24,7 @@ void VisitEach(EntryVisitor visit, void* context) {
 
 void ForEachEntry(HANDLE directory, EntryVisitor visit, void* context) {
   HANDLE listing;
-  if (FileCalls.OpenAt(directory, L"", FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       FILE_OPEN, FILE_DIRECTORY_FILE, &listing) != 0) {
-    return;
-  }
+  if (FileCalls.OpenListing(directory, &listing) != 0) return;
   for (bool first = true; FileCalls.ListDirectory(listing, entries, sizeof entries, first) == 0; first = false)
     VisitEach(visit, context);
   FileCalls.Close(listing);

@@ -43,6 +43,11 @@ DWORD OpenAt(HANDLE directory, const wchar_t* name, ACCESS_MASK access, ULONG sh
   return ErrorOf(result);
 }
 
+DWORD OpenListing(HANDLE directory, HANDLE* opened) {
+  return OpenAt(directory, L"", FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                FILE_OPEN, FILE_DIRECTORY_FILE, opened);
+}
+
 DWORD ReadAt(HANDLE file, void* buffer, DWORD count, std::uint64_t offset, DWORD* got) {
   OVERLAPPED at = {};
   at.Offset = static_cast<DWORD>(offset);
@@ -107,22 +112,26 @@ DWORD ListDirectory(HANDLE directory, void* buffer, DWORD size, bool restart) {
 
 }  // namespace
 
+using enum OnFailure;
+
 const FileSystemCalls SystemFileCalls = {
-    OpenCurrentDirectory,
-    OpenAt,
-    [](HANDLE handle) { return LastError(CloseHandle(handle)); },
-    ReadAt,
-    [](HANDLE file, const void* bytes, DWORD count, DWORD* written) {
-      return LastError(WriteFile(file, bytes, count, written, nullptr));
-    },
-    [](HANDLE handle) { return LastError(FlushFileBuffers(handle)); },
-    Information,
-    GetSecurity,
-    SetSecurity,
-    SetAttributes,
-    Rename,
-    Delete,
-    ListDirectory,
+    {{"open", Reported}, OpenCurrentDirectory},
+    {{"open", Reported}, OpenAt},
+    {{"open", Ignored}, OpenListing},
+    {{"close", Closes}, [](HANDLE handle) { return LastError(CloseHandle(handle)); }},
+    {{"read", Reported}, ReadAt},
+    {{"write", Reported},
+     [](HANDLE file, const void* bytes, DWORD count, DWORD* written) {
+       return LastError(WriteFile(file, bytes, count, written, nullptr));
+     }},
+    {{"flush", Reported}, [](HANDLE handle) { return LastError(FlushFileBuffers(handle)); }},
+    {{"information", Reported}, Information},
+    {{"getsecurity", Reported}, GetSecurity},
+    {{"setsecurity", Reported}, SetSecurity},
+    {{"attributes", Reported}, SetAttributes},
+    {{"rename", Reported}, Rename},
+    {{"delete", CleansUp}, Delete},
+    {{"list", Ignored}, ListDirectory},
 };
 
 FileSystemCalls FileCalls = SystemFileCalls;
