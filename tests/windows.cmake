@@ -12,7 +12,7 @@ set(KELVOR_PORTABLE_TESTS
   door/plain_presenter_test.cpp door/screen_test.cpp
   driver/command_line_test.cpp
   game/world_map_test.cpp
-  host/interrupts_test.cpp host/port_bus_test.cpp
+  door/interrupts_test.cpp door/port_bus_test.cpp
   layout/layers_test.cpp
   runtime/runtime_test.cpp)
 file(GLOB KELVOR_WINDOWS_TESTS CONFIGURE_DEPENDS windows/*_test.cpp)

@@ -1,10 +1,12 @@
 // The layers of the source tree: each folder includes only folders below it,
-// only host/ talks to the operating system, and the product has no iostreams.
+// only host/ talks to the operating system and holds nothing but what each
+// host gives, and the product has no iostreams.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,43 @@ TEST(Layers, EachFolderIncludesOnlyFoldersBelowIt) {
     int to = LayerOf(include.Target.substr(0, slash));
     if (to < 0) continue;  // a system header such as sys/stat.h
     EXPECT_LE(to, from) << include.File << " includes " << include.Target;
+  }
+}
+
+// A folder left out of the list would escape the rule above unseen.
+TEST(Layers, EveryFolderIsALayer) {
+  for (const auto& entry : std::filesystem::directory_iterator(KELVOR_SOURCE_DIR "/src")) {
+    if (!entry.is_directory()) continue;
+    EXPECT_GE(LayerOf(entry.path().filename().string()), 0) << entry.path();
+  }
+}
+
+// The headers of host/ that a host's own folder uses, directly or through
+// another of them.
+std::set<std::string> HostHeadersUsedBy(const std::string& hostFolder, const std::vector<Include>& includes) {
+  std::set<std::string> used;
+  size_t known = 0;
+  do {
+    known = used.size();
+    for (const Include& include : includes) {
+      bool fromUser = include.File.rfind(hostFolder, 0) == 0 || used.count(include.File) != 0;
+      if (fromUser && include.Target.rfind("host/", 0) == 0) used.insert(include.Target);
+    }
+  } while (used.size() != known);
+  return used;
+}
+
+// host/ holds the operating system's interfaces alone: each of its headers
+// is something both hosts implement or build on, never a device of the PC
+// that only the door layer talks to.
+TEST(Layers, EveryHostInterfaceIsUsedByEachHost) {
+  const std::vector<Include> includes = ProductIncludes();
+  const std::set<std::string> posix = HostHeadersUsedBy("host/posix/", includes);
+  const std::set<std::string> windows = HostHeadersUsedBy("host/windows/", includes);
+  for (const auto& entry : std::filesystem::directory_iterator(KELVOR_SOURCE_DIR "/src/host")) {
+    if (entry.path().extension() != ".hpp") continue;
+    std::string header = "host/" + entry.path().filename().string();
+    EXPECT_TRUE(posix.count(header) != 0 && windows.count(header) != 0) << header << " is no host interface";
   }
 }
 
