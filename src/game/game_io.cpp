@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <source_location>
 
-#include "game/failure_words.hpp"
 #include "game/game_state.hpp"
 #include "game/load_trace.hpp"
 #include "game/text_file.hpp"

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -116,6 +117,38 @@ TEST(Layers, OnlyAHostsOwnFolderIncludesItsHeaders) {
         EXPECT_EQ(include.File.rfind(host, 0), 0u) << include.File << " includes " << include.Target;
       }
     }
+}
+
+// A concern is a header and its source: "game/game_file".
+std::string ConcernOf(const std::string& file) { return file.substr(0, file.rfind('.')); }
+
+// A concern on the way from `from` back to itself, or "" when none is.
+std::string ConcernOnACycle(const std::string& from, const std::map<std::string, std::set<std::string>>& uses,
+                            std::map<std::string, int>& state) {
+  enum { Unseen, OnTheWay, Done };
+  state[from] = OnTheWay;
+  if (auto used = uses.find(from); used != uses.end()) {
+    for (const std::string& next : used->second) {
+      if (state[next] == OnTheWay) return next;
+      if (state[next] == Unseen)
+        if (std::string found = ConcernOnACycle(next, uses, state); !found.empty()) return found;
+    }
+  }
+  state[from] = Done;
+  return "";
+}
+
+// Within a layer too, no two concerns stand on each other, directly or round
+// a longer way: each can be read, tested and changed before those above it.
+TEST(Layers, NoConcernStandsOnItself) {
+  std::map<std::string, std::set<std::string>> uses;
+  for (const Include& include : ProductIncludes()) {
+    std::string from = ConcernOf(include.File), to = ConcernOf(include.Target);
+    if (from != to) uses[from].insert(to);
+  }
+  std::map<std::string, int> state;
+  for (const auto& [concern, used] : uses)
+    EXPECT_EQ(ConcernOnACycle(concern, uses, state), "") << "a cycle through " << concern;
 }
 
 TEST(Layers, TheProductUsesNoIostreams) {
