@@ -298,7 +298,7 @@ TEST(HostFiles, AGameChangedSinceItWasReadIsNotReplaced) {
     std::string bytes;
     ASSERT_EQ(ReadThrough("WAR05.DAT", bytes), 0);
     write(here.Dir());
-    EXPECT_EQ(Replace("WAR05.DAT", NewGame), FileChanged);
+    EXPECT_EQ(Replace("WAR05.DAT", NewGame), HostFiles::FileChanged);
     EXPECT_EQ(here.Dir().Read("WAR05.DAT"), "theirs\r\n");
     EXPECT_EQ(here.Dir().Names(), std::vector<std::string>{"WAR05.DAT"});
   }
