@@ -86,9 +86,15 @@ TEST(TextFile, ReadingRules) {
          EXPECT_EQ(ReadInteger(f), 0);
        },
        0},
-      {"CR without LF ends a line too", "5\r6\r\n",
+      {"CR without LF ends a line of every kind too", "5\r Sir Knight\rT\r.5\r6\r\n",
        [](TextFile& f) {
          EXPECT_EQ(ReadInteger(f), 5);
+         SkipLine(f);
+         EXPECT_EQ(ReadName(f, 17), " Sir Knight");
+         SkipLine(f);
+         EXPECT_EQ(ReadLetter(f), 'T');
+         SkipLine(f);
+         EXPECT_EQ(RealText(ReadReal(f)), " 5.00000000000000E-0001");
          SkipLine(f);
          EXPECT_EQ(ReadInteger(f), 6);
        },
