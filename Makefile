@@ -13,6 +13,8 @@ TEST_PACKAGES  = $(DEB_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev libv
 WINDOWS_PACKAGES = cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest
 # libFuzzer comes with clang: only `make fuzz` needs it.
 FUZZ_PACKAGES  = $(BUILD_PACKAGES) clang-16 libclang-rt-16-dev
+# `make bench`: the benchmark library, the timer of whole runs and the heap count.
+BENCH_PACKAGES = $(BUILD_PACKAGES) libbenchmark-dev hyperfine valgrind
 
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 define install_missing
@@ -23,14 +25,24 @@ define install_missing
 	fi
 endef
 
-.PHONY: all build build-deps deb-deps test-deps fuzz-deps windows-deps test test-sanitize test-windows fuzz \
+.PHONY: all build build-deps deb-deps test-deps fuzz-deps windows-deps bench-deps test test-sanitize test-windows fuzz \
         demo bench install uninstall deb clean cross-deps test-cross test-cross-all dist dist-check
 
 all: build
 
-# `make NAME-deps` installs what is missing of NAME_PACKAGES.
-build-deps deb-deps test-deps fuzz-deps windows-deps: %-deps:
-	$(call install_missing,$($(shell echo $* | tr a-z A-Z)_PACKAGES))
+# Each installs what is missing of its packages.
+build-deps:
+	$(call install_missing,$(BUILD_PACKAGES))
+deb-deps:
+	$(call install_missing,$(DEB_PACKAGES))
+test-deps:
+	$(call install_missing,$(TEST_PACKAGES))
+fuzz-deps:
+	$(call install_missing,$(FUZZ_PACKAGES))
+windows-deps:
+	$(call install_missing,$(WINDOWS_PACKAGES))
+bench-deps:
+	$(call install_missing,$(BENCH_PACKAGES))
 
 # The demo needs only a compiler: a first configuration leaves the tests out;
 # `make test` turns them on.
@@ -89,7 +101,10 @@ demo: build-deps
 	 { tail -n 40 $(DEMO_LOG); echo "The build failed: see $(DEMO_LOG)"; exit 1; }
 	@sh tools/demo.sh $(BUILD)
 
-bench: test
+# Builds only what it times, in the build of `make test` or of the demo.
+bench: bench-deps $(BUILD)/CMakeCache.txt
+	cmake -S . -B $(BUILD) -DKELVOR_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS) --target kelvor make_demo_games ansi_bench reals_bench
 	sh bench/run.sh $(BUILD)
 
 install: build

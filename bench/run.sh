@@ -1,8 +1,9 @@
 #!/bin/sh
 # `kelvor 0` over 255 games against bench/floor.c, which makes the same file
 # system calls with no program around them, as they are and with every flush
-# 5 ms slower (bench/slow_flush.c, as on an SD card); then the heap
-# allocations of a 1-game and a 255-game run. Usage: bench/run.sh BUILD_DIR
+# 5 ms slower (bench/slow_flush.c, as on an SD card); the heap allocations of
+# a 1-game and a 255-game run; then the interpreter's and the reals'
+# benchmarks. Usage: bench/run.sh BUILD_DIR
 set -e
 build=$(cd "${1:-build}" && pwd)
 source=$(cd "$(dirname "$0")" && pwd)
@@ -20,28 +21,40 @@ done
 rm -f "$work/one/WAR03.DAT" "$work/one/WAR200.DAT"
 cd "$work/games"
 
-compare() {
+# Seconds one run of the command $1 takes: hyperfine's mean of a few runs
+# where it is installed, else the wall clock of one.
+seconds_of() {
   if command -v hyperfine >/dev/null 2>&1; then
-    hyperfine --warmup 3 --min-runs "$1" -N --export-json "$work/times.json" "$build/kelvor 0" "$work/floor"
-    python3 - "$work/times.json" <<'PY' 2>/dev/null || true
-import json, sys
-runs = json.load(open(sys.argv[1]))["results"]
-print("ratio kelvor/floor: %.2f" % (runs[0]["mean"] / runs[1]["mean"]))
-PY
+    hyperfine -N --warmup 1 --runs 3 --style none --export-csv "$work/run.csv" "$1" >/dev/null
+    awk -F, 'NR == 2 { print $2 }' "$work/run.csv"
   else
-    for command in "$build/kelvor 0" "$work/floor"; do
-      start=$(date +%s%N)
-      for i in $(seq 1 "$1"); do $command >/dev/null 2>&1; done
-      end=$(date +%s%N)
-      echo "$command: $(( (end - start) / $1000 )) us a run"
-    done
+    start=$(date +%s%N)
+    $1 >/dev/null 2>&1
+    end=$(date +%s%N)
+    echo "$start $end" | awk '{ printf "%.6f\n", ($2 - $1) / 1e9 }'
   fi
 }
 
+median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# `kelvor 0` and the floor in turn, $1 rounds, so that a machine that slows
+# down or speeds up midway weighs on both alike; each one's median, and the ratio.
+compare() {
+  : > "$work/kelvor.times"
+  : > "$work/floor.times"
+  for round in $(seq 1 "$1"); do
+    seconds_of "$build/kelvor 0" >> "$work/kelvor.times"
+    seconds_of "$work/floor" >> "$work/floor.times"
+  done
+  kelvor=$(median "$work/kelvor.times")
+  floor=$(median "$work/floor.times")
+  echo "$kelvor $floor" | awk '{ printf "kelvor 0: %.2f ms a run, floor: %.2f ms, ratio kelvor/floor: %.2f\n", $1 * 1e3, $2 * 1e3, $1 / $2 }'
+}
+
 echo "== kelvor 0 over 255 games, against the floor (directory: $work/games)"
-compare 20
+compare 10
 echo "== the same with every flush 5 ms slower"
-LD_PRELOAD="$work/slow_flush.so" compare 5
+LD_PRELOAD="$work/slow_flush.so" compare 3
 
 echo "== heap allocations (valgrind): 1 game, then 255 games"
 if command -v valgrind >/dev/null 2>&1; then
@@ -50,3 +63,8 @@ if command -v valgrind >/dev/null 2>&1; then
 else
   echo "valgrind is not installed"
 fi
+
+for bench in ansi_bench reals_bench; do
+  echo "== $bench"
+  "$build/bench/$bench"
+done

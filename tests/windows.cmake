@@ -1,25 +1,16 @@
 # The suite on Windows, built with the cross compilers and run under wine
-# (the toolchain's CMAKE_CROSSCOMPILING_EMULATOR). The tests that stand on POSIX alone
-# (fork, pseudo-terminals, tmux, the preloaded shim, libvterm, libfaketime)
-# stay out, and so do those that stand on the simulated PC, whose event log
-# and screen live in memory shared with forked children; those of the
-# Windows host are in windows/.
+# (the toolchain's CMAKE_CROSSCOMPILING_EMULATOR). Every test is here but
+# those that stand on POSIX alone: each in a posix/ folder, and the folders
+# POSIX by nature (the built program's runs, the preloaded shim, the Debian
+# package, the man page and shell scripts); Windows's own tests are in windows/.
 include(GoogleTest)
 
-set(KELVOR_PORTABLE_TESTS
-  calendar/calendar_test.cpp calendar/extended_test.cpp calendar/file_real_test.cpp
-  calendar/number_text_test.cpp calendar/real_text_test.cpp calendar/uint128_test.cpp
-  door/plain_presenter_test.cpp door/screen_test.cpp
-  driver/command_line_test.cpp
-  game/world_map_test.cpp
-  host/interrupts_test.cpp host/port_bus_test.cpp
-  layout/layers_test.cpp
-  runtime/runtime_test.cpp)
-file(GLOB KELVOR_WINDOWS_TESTS CONFIGURE_DEPENDS windows/*_test.cpp)
+file(GLOB_RECURSE KELVOR_PORTABLE_TESTS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS */*_test.cpp)
+list(FILTER KELVOR_PORTABLE_TESTS EXCLUDE REGEX "(^|/)posix/|^(program|shim|package|docs)/")
 file(GLOB KELVOR_WINDOWS_SUPPORT CONFIGURE_DEPENDS support/windows/*.cpp)
 list(FILTER KELVOR_WINDOWS_SUPPORT EXCLUDE REGEX "ctrl_c_ignored")
-add_executable(kelvor_tests ${KELVOR_PORTABLE_TESTS} ${KELVOR_WINDOWS_TESTS} ${KELVOR_WINDOWS_SUPPORT}
-  support/game_fixture.cpp support/binding_runs.cpp support/timeclock_cases.cpp support/fault_files.cpp)
+add_executable(kelvor_tests ${KELVOR_PORTABLE_TESTS} ${KELVOR_WINDOWS_SUPPORT}
+  support/game_fixture.cpp support/game_set.cpp support/binding_runs.cpp support/timeclock_cases.cpp support/fault_files.cpp)
 target_include_directories(kelvor_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_options(kelvor_tests PRIVATE -Wno-missing-field-initializers)
 target_link_libraries(kelvor_tests PRIVATE kelvor_core GTest::gtest GTest::gmock GTest::gtest_main)

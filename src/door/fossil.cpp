@@ -1,6 +1,6 @@
 #include "door/fossil.hpp"
 
-#include "host/interrupts.hpp"
+#include "door/interrupts.hpp"
 
 namespace {
 

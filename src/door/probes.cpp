@@ -1,6 +1,6 @@
 #include "door/probes.hpp"
 
-#include "host/interrupts.hpp"
+#include "door/interrupts.hpp"
 
 bool DesqviewPresent = false;
 std::uint16_t DesqviewVersion = 0;

@@ -7,7 +7,6 @@
 
 namespace {
 
-GameNumber concerned = 0;
 FileFailure namedCause = FileFailure::None;
 
 const char* NumberWords(std::uint8_t number) {
@@ -92,14 +91,13 @@ void TellError(std::string_view subject, std::string_view words, std::uint8_t nu
   TellSysop(subject, (ShortString(words) + " (error " + IntText(number).View() + ")").View());
 }
 
-void ConcernGame(GameNumber game) { concerned = game; }
-
 void FailWithCause(FileFailure cause, std::source_location where) {
   namedCause = cause;
   FailProgram(static_cast<std::uint8_t>(NumberOf(cause)), where);
 }
 
 void TellFailure(std::uint8_t number, bool atTheEnd) {
+  GameNumber concerned = ConcernedGame();
   ShortString subject = concerned == 0 || atTheEnd ? ShortString(ProgramName) : GameFileName(concerned);
   TellError(subject.View(), WhatWentWrong(number, atTheEnd).View(), number);
 }

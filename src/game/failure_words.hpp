@@ -19,9 +19,6 @@ void TellSysop(std::string_view subject, std::string_view words);
 // Writes "subject: words (error N)".
 void TellError(std::string_view subject, std::string_view words, std::uint8_t number);
 
-// The game that a later failure concerns, until another is named.
-void ConcernGame(GameNumber game);
-
 // Ends the program with the number of `cause`, which its words then tell.
 [[noreturn]] void FailWithCause(FileFailure cause, std::source_location where = std::source_location::current());
 

@@ -1,7 +1,6 @@
 #include "game/game_file.hpp"
 
 #include "calendar/number_text.hpp"
-#include "game/failure_words.hpp"
 #include "game/text_file.hpp"
 #include "host/files.hpp"
 #include "runtime/runtime.hpp"
@@ -69,3 +68,13 @@ CaseVariant NameInOtherCase(GameNumber game) {
   Files().ListGameDirectory(Consider, &search);
   return search.Found;
 }
+
+namespace {
+
+GameNumber concerned = 0;
+
+}  // namespace
+
+void ConcernGame(GameNumber game) { concerned = game; }
+
+GameNumber ConcernedGame() { return concerned; }

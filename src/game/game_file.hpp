@@ -9,6 +9,11 @@ constexpr GameNumber LastGame = 255;
 
 ShortString GameFileName(GameNumber game);
 
+// The game that a later failure concerns, until another is named; 0: none,
+// where a failure's words name the program instead.
+void ConcernGame(GameNumber game);
+GameNumber ConcernedGame();
+
 // Opens the current directory as the game directory, once for the run;
 // every game is looked up in it.
 void OpenGameDirectory();

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <source_location>
 
-#include "game/failure_words.hpp"
+#include "game/game_file.hpp"
 #include "game/game_state.hpp"
 #include "game/load_trace.hpp"
 #include "game/text_file.hpp"
@@ -160,10 +160,6 @@ bool SaveGame(GameNumber game) {
   for (const ShortString& slot : Game.NameSlots) WriteNameField(file, slot);
   WriteIntegerField(file, Game.TailValue);
   CloseFile(file);
-  if (PendingFileError == FileChanged) {
-    TakeFileError();
-    return false;
-  }
   CheckFileError();
-  return true;
+  return !file.GameChanged;
 }

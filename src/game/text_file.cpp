@@ -139,7 +139,9 @@ void CloseFile(TextFile& file) {
   if (file.Mode == ChannelMode::Writing && PendingFileError != 0) {
     Files().Abandon(file.Handle);
   } else {
-    Fail(Files().Close(file.Handle));
+    FileError error = Files().Close(file.Handle);
+    file.GameChanged = error == HostFiles::FileChanged;
+    if (!file.GameChanged) Fail(error);
   }
   file.Mode = ChannelMode::Closed;
 }

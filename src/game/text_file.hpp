@@ -43,6 +43,7 @@ struct TextFile {
   int Position = 0;
   int End = 0;
   ReadingPlace Place;
+  bool GameChanged = false;  // closed unsaved: the game changed on the disk since its load
 };
 
 // How many lines the file holds, once reading has passed its end.

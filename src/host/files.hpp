@@ -6,12 +6,9 @@
 
 // The file operations of the game files, behind one narrow interface so that
 // tests can bind a double that fails any operation on purpose. Every
-// operation answers 0 or the program's file-error number.
+// operation answers 0 or the program's file-error number, and Close one
+// answer more: HostFiles::FileChanged.
 using FileError = std::uint16_t;
-
-// Not an error: the game changed on the disk after it was loaded, so its
-// replacement was dropped; the caller loads it again.
-constexpr FileError FileChanged = 256;
 
 // The longest name of one directory entry.
 constexpr int HostNameCapacity = 255;
@@ -107,6 +104,10 @@ class HostFiles {
   virtual FileError Write(HostFile& file, const std::uint8_t* bytes, int count) = 0;
   // Puts a new file in place of its game; for a game read, nothing to do.
   virtual FileError Close(HostFile& file) = 0;
+  // Close's answer for a game that changed on the disk after it was loaded:
+  // its new file was dropped, and the caller loads it again. No error, and
+  // none of their numbers, which each fit the byte of an exit status.
+  static constexpr FileError FileChanged = 256;
   // Removes a new file and leaves its game as it was.
   virtual void Abandon(HostFile& file) = 0;
   // Makes every rename done so far survive a power cut; the end of the

@@ -1,7 +1,6 @@
 #include "game/text_file.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <functional>
 
@@ -20,10 +19,11 @@ struct ReadCase {
 
 void RunReadCase(const ReadCase& c) {
   SCOPED_TRACE(c.what);
-  ScratchDirectory dir;
+  InGameDirectory here;
+  const ScratchDirectory& dir = here.Dir();
   dir.Write("WAR01.DAT", c.bytes);
   TextFile file;
-  OpenForReading(file, dir.PathOf("WAR01.DAT"));
+  OpenForReading(file, "WAR01.DAT");
   ASSERT_EQ(TakeFileError(), 0);
   c.reads(file);
   EXPECT_EQ(TakeFileError(), c.pending);
@@ -86,9 +86,15 @@ TEST(TextFile, ReadingRules) {
          EXPECT_EQ(ReadInteger(f), 0);
        },
        0},
-      {"CR without LF ends a line too", "5\r6\r\n",
+      {"CR without LF ends a line of every kind too", "5\r Sir Knight\rT\r.5\r6\r\n",
        [](TextFile& f) {
          EXPECT_EQ(ReadInteger(f), 5);
+         SkipLine(f);
+         EXPECT_EQ(ReadName(f, 17), " Sir Knight");
+         SkipLine(f);
+         EXPECT_EQ(ReadLetter(f), 'T');
+         SkipLine(f);
+         EXPECT_EQ(RealText(ReadReal(f)), " 5.00000000000000E-0001");
          SkipLine(f);
          EXPECT_EQ(ReadInteger(f), 6);
        },
@@ -179,7 +185,8 @@ TEST(TextFile, PendingErrorStopsEveryOperation) {
 }
 
 TEST(TextFile, ChannelInTheWrongMode) {
-  ScratchDirectory dir;
+  InGameDirectory here;
+  const ScratchDirectory& dir = here.Dir();
   dir.Write("WAR01.DAT", "1\r\n");
   TextFile file;
   EXPECT_EQ(ReadInteger(file), 0);
@@ -188,12 +195,12 @@ TEST(TextFile, ChannelInTheWrongMode) {
   EXPECT_EQ(TakeFileError(), 105);
   CloseFile(file);
   EXPECT_EQ(TakeFileError(), 103);
-  OpenForReading(file, dir.PathOf("WAR01.DAT"));
+  OpenForReading(file, "WAR01.DAT");
   WriteLetter(file, 'T');
   EXPECT_EQ(TakeFileError(), 105);
   CloseFile(file);
   EXPECT_EQ(TakeFileError(), 0);
-  OpenForReading(file, dir.PathOf("WAR02.DAT"));
+  OpenForReading(file, "WAR02.DAT");
   EXPECT_EQ(TakeFileError(), 2);
   CloseFile(file);
   EXPECT_EQ(TakeFileError(), 103);  // a failed open leaves the channel closed
@@ -211,10 +218,11 @@ TEST(TextFile, NameIsCutTo79Characters) {
 }
 
 TEST(TextFile, WritingForms) {
-  ScratchDirectory dir;
+  InGameDirectory here;
+  const ScratchDirectory& dir = here.Dir();
   dir.Write("WAR01.DAT", "old\r\n");
   TextFile file;
-  CreateForWriting(file, dir.PathOf("WAR01.DAT"));
+  CreateForWriting(file, "WAR01.DAT");
   ASSERT_EQ(TakeFileError(), 0);
   std::string expected;
   for (int i = 0; i < 40; ++i) {  // well past one buffer
@@ -340,10 +348,11 @@ TEST(TextFile, ReadingPlace) {
 }
 
 TEST(TextFile, CloseWithAnErrorPendingKeepsTheOldFile) {
-  ScratchDirectory dir;
+  InGameDirectory here;
+  const ScratchDirectory& dir = here.Dir();
   dir.Write("WAR01.DAT", "old\r\n");
   TextFile file;
-  CreateForWriting(file, dir.PathOf("WAR01.DAT"));
+  CreateForWriting(file, "WAR01.DAT");
   WriteInteger(file, 5);
   PendingFileError = 106;
   CloseFile(file);
@@ -353,19 +362,16 @@ TEST(TextFile, CloseWithAnErrorPendingKeepsTheOldFile) {
 }
 
 TEST(TextFile, CheckFileErrorReportsItsOwnPlace) {
-  ScratchDirectory dir;
-  std::string report = dir.PathOf("stdout");
   int line = __LINE__ + 1;
   auto check = [] { CheckFileError(); };
+  const std::string report = "Runtime error 106 at text_file_test\\.cpp:" + std::to_string(line) + "\\.";
   EXPECT_EXIT(
       {
-        SendStandardOutputTo(report);
+        SendStandardOutputToStandardError();
         PendingFileError = 106;
         check();
       },
-      testing::ExitedWithCode(106), "");
-  EXPECT_EQ(ReadWholeFile(report),
-            "Runtime error 106 at text_file_test.cpp:" + std::to_string(line) + ".\r\n");
+      testing::ExitedWithCode(106), report);
   CheckFileError();  // nothing pending: nothing happens
 }
 

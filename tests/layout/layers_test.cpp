@@ -1,10 +1,13 @@
 // The layers of the source tree: each folder includes only folders below it,
-// only host/ talks to the operating system, and the product has no iostreams.
+// only host/ talks to the operating system and holds nothing but what each
+// host gives, and the product has no iostreams.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,43 @@ TEST(Layers, EachFolderIncludesOnlyFoldersBelowIt) {
   }
 }
 
+// A folder left out of the list would escape the rule above unseen.
+TEST(Layers, EveryFolderIsALayer) {
+  for (const auto& entry : std::filesystem::directory_iterator(KELVOR_SOURCE_DIR "/src")) {
+    if (!entry.is_directory()) continue;
+    EXPECT_GE(LayerOf(entry.path().filename().string()), 0) << entry.path();
+  }
+}
+
+// The headers of host/ that a host's own folder uses, directly or through
+// another of them.
+std::set<std::string> HostHeadersUsedBy(const std::string& hostFolder, const std::vector<Include>& includes) {
+  std::set<std::string> used;
+  size_t known = 0;
+  do {
+    known = used.size();
+    for (const Include& include : includes) {
+      bool fromUser = include.File.rfind(hostFolder, 0) == 0 || used.count(include.File) != 0;
+      if (fromUser && include.Target.rfind("host/", 0) == 0) used.insert(include.Target);
+    }
+  } while (used.size() != known);
+  return used;
+}
+
+// host/ holds the operating system's interfaces alone: each of its headers
+// is something both hosts implement or build on, never a device of the PC
+// that only the door layer talks to.
+TEST(Layers, EveryHostInterfaceIsUsedByEachHost) {
+  const std::vector<Include> includes = ProductIncludes();
+  const std::set<std::string> posix = HostHeadersUsedBy("host/posix/", includes);
+  const std::set<std::string> windows = HostHeadersUsedBy("host/windows/", includes);
+  for (const auto& entry : std::filesystem::directory_iterator(KELVOR_SOURCE_DIR "/src/host")) {
+    if (entry.path().extension() != ".hpp") continue;
+    std::string header = "host/" + entry.path().filename().string();
+    EXPECT_TRUE(posix.count(header) != 0 && windows.count(header) != 0) << header << " is no host interface";
+  }
+}
+
 TEST(Layers, OnlyHostIncludesOperatingSystemHeaders) {
   const std::vector<std::string> systemHeaders = {"unistd.h", "fcntl.h", "poll.h", "termios.h", "signal.h",
                                                   "dlfcn.h", "csignal", "windows.h", "winternl.h", "aclapi.h", "process.h"};
@@ -77,6 +117,38 @@ TEST(Layers, OnlyAHostsOwnFolderIncludesItsHeaders) {
         EXPECT_EQ(include.File.rfind(host, 0), 0u) << include.File << " includes " << include.Target;
       }
     }
+}
+
+// A concern is a header and its source: "game/game_file".
+std::string ConcernOf(const std::string& file) { return file.substr(0, file.rfind('.')); }
+
+// A concern on the way from `from` back to itself, or "" when none is.
+std::string ConcernOnACycle(const std::string& from, const std::map<std::string, std::set<std::string>>& uses,
+                            std::map<std::string, int>& state) {
+  enum { Unseen, OnTheWay, Done };
+  state[from] = OnTheWay;
+  if (auto used = uses.find(from); used != uses.end()) {
+    for (const std::string& next : used->second) {
+      if (state[next] == OnTheWay) return next;
+      if (state[next] == Unseen)
+        if (std::string found = ConcernOnACycle(next, uses, state); !found.empty()) return found;
+    }
+  }
+  state[from] = Done;
+  return "";
+}
+
+// Within a layer too, no two concerns stand on each other, directly or round
+// a longer way: each can be read, tested and changed before those above it.
+TEST(Layers, NoConcernStandsOnItself) {
+  std::map<std::string, std::set<std::string>> uses;
+  for (const Include& include : ProductIncludes()) {
+    std::string from = ConcernOf(include.File), to = ConcernOf(include.Target);
+    if (from != to) uses[from].insert(to);
+  }
+  std::map<std::string, int> state;
+  for (const auto& [concern, used] : uses)
+    EXPECT_EQ(ConcernOnACycle(concern, uses, state), "") << "a cycle through " << concern;
 }
 
 TEST(Layers, TheProductUsesNoIostreams) {

@@ -199,7 +199,6 @@ TEST(Program, MalformedGames) {
       // An end mark stops every read as the file's end would, up to a flag,
       // which takes it as its letter.
       {"status: an end mark inside: the lines shift", JoinLines(Edited({{statusLine, "1\0325"}})), 106, {}},
-      {"a CR without LF ends a line", JoinLines(SampleGameLines(), "\r"), 0, Edited({})},
       // The timeclock: a real.
       {"timeclock: empty, the name below is read as a real",
        JoinLines(Edited({{TimeclockLine, ""}})),

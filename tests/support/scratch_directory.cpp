@@ -90,3 +90,5 @@ void SendStandardOutputTo(const std::string& path) {
   dup2(descriptor, STDOUT_FILENO);
   close(descriptor);
 }
+
+void SendStandardOutputToStandardError() { dup2(STDERR_FILENO, STDOUT_FILENO); }

@@ -36,3 +36,7 @@ bool OverwriteInPlace(int descriptor, const std::string& bytes);
 // Points file descriptor 1 at a new file `path`: the run-time report of a
 // death test's child can then be read by the test.
 void SendStandardOutputTo(const std::string& path);
+// Points standard output at standard error, where a death test matches what
+// its child wrote; on Windows the child is a new process, and a file the
+// parent named for it is not the one it makes.
+void SendStandardOutputToStandardError();

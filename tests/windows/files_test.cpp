@@ -327,7 +327,7 @@ TEST(WindowsFiles, AGameMadeAnewSinceItWasReadIsNotReplaced) {
   ASSERT_EQ(ReadThrough("WAR05.DAT", bytes), 0);
   ASSERT_TRUE(MoveFileW(Wide(dir.PathOf("WAR05.DAT")).c_str(), Wide(dir.PathOf("WAR05.OLD")).c_str()));
   dir.Write("WAR05.DAT", "theirs\r\n");
-  EXPECT_EQ(Replace("WAR05.DAT", NewGame), FileChanged);
+  EXPECT_EQ(Replace("WAR05.DAT", NewGame), HostFiles::FileChanged);
   EXPECT_EQ(dir.Read("WAR05.DAT"), "theirs\r\n");
   EXPECT_EQ(dir.Read("WAR05.OLD"), OldGame);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAR05.DAT", "WAR05.OLD"}));

@@ -1,4 +1,4 @@
-#include "host/port_bus.hpp"
+#include "door/port_bus.hpp"
 
 #include "host/binding.hpp"
 

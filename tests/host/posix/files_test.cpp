@@ -152,16 +152,15 @@ TEST(HostFiles, OpenForReadingErrors) {
   }
 }
 
-TEST(HostFiles, ErrnoTable) {
+// The errors that no run of the program or of the binding meets: the words
+// tests fail a call of the program with every other error of the table in
+// posix/files.cpp and check its number and cause, and OpenForReadingErrors
+// meets a link loop.
+TEST(HostFiles, ErrorsNoOtherTestMeets) {
   using F = FileFailure;
   const std::tuple<int, FileError, FileFailure> cases[] = {
-      {ENOENT, 2, F::NoSuchFile},          {ENOTDIR, 3, F::NotADirectory},    {ENAMETOOLONG, 3, F::NameTooLong},
-      {ELOOP, 3, F::LinkLoop},             {EMFILE, 4, F::TooManyOpenFiles},  {ENFILE, 4, F::TooManyOpenFiles},
-      {EACCES, 5, F::NoPermission},        {EPERM, 5, F::NoPermission},       {EISDIR, 5, F::NotARegularFile},
-      {ETXTBSY, 5, F::Busy},               {EBUSY, 5, F::Busy},               {ENOSPC, 101, F::DiskFull},
-      {EDQUOT, 101, F::QuotaExceeded},     {EFBIG, 101, F::FileSizeLimit},    {EROFS, 150, F::ReadOnlyFileSystem},
-      {ENXIO, 152, F::NoSuchDevice},       {ENODEV, 152, F::NoSuchDevice},    {EIO, 162, F::InputOutputError},
-      {EINVAL, 162, F::OtherFailure},
+      {ENAMETOOLONG, 3, F::NameTooLong}, {ENFILE, 4, F::TooManyOpenFiles}, {EPERM, 5, F::NoPermission},
+      {EISDIR, 5, F::NotARegularFile},   {ETXTBSY, 5, F::Busy},            {ENODEV, 152, F::NoSuchDevice},
   };
   for (auto [osError, expected, cause] : cases) {
     EXPECT_EQ(FailureOf(osError), cause) << osError;
@@ -298,7 +297,7 @@ TEST(HostFiles, AGameChangedSinceItWasReadIsNotReplaced) {
     std::string bytes;
     ASSERT_EQ(ReadThrough("WAR05.DAT", bytes), 0);
     write(here.Dir());
-    EXPECT_EQ(Replace("WAR05.DAT", NewGame), FileChanged);
+    EXPECT_EQ(Replace("WAR05.DAT", NewGame), HostFiles::FileChanged);
     EXPECT_EQ(here.Dir().Read("WAR05.DAT"), "theirs\r\n");
     EXPECT_EQ(here.Dir().Names(), std::vector<std::string>{"WAR05.DAT"});
   }

@@ -1,4 +1,4 @@
-#include "host/interrupts.hpp"
+#include "door/interrupts.hpp"
 
 #include "host/binding.hpp"
 
