@@ -218,6 +218,7 @@ TEST(HostFiles, OnlyTrustedLinksAreFollowed) {
     ASSERT_EQ(mkdir(dir.PathOf("store").c_str(), 0755), 0);
     dir.Write("store/game", OldGame);
     ASSERT_EQ(chown(dir.PathOf("store/game").c_str(), c.fileOwner, c.fileOwner), 0);
+    ASSERT_EQ(chown(dir.PathOf("store").c_str(), c.fileOwner, c.fileOwner), 0);
     ASSERT_EQ(symlink("store/game", dir.PathOf("WAR05.DAT").c_str()), 0);
     ASSERT_EQ(lchown(dir.PathOf("WAR05.DAT").c_str(), c.linkOwner, c.linkOwner), 0);
     std::string bytes;

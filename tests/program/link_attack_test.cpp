@@ -322,7 +322,8 @@ TEST(LinkOwner, ALinkIsFollowedOnlyWhenItsOwnerIsTrusted) {
   const uid_t other = 1234;
   const Kind link = Kind::SymbolicLink;
   const LinkCase cases[] = {
-      {"root's, to root's game", {{"games/WAR01.DAT", link, rootsGame, 0}}, "outside/game", true},
+      // The run holds the account's ids, and the account may not write root's game.
+      {"root's, to root's game", {{"games/WAR01.DAT", link, rootsGame, 0}}, "outside/game", false},
       {"root's, to the account's game", {{"games/WAR01.DAT", link, "own", 0}}, "games/own", true},
       {"the account's, to its own game", {{"games/WAR01.DAT", link, "own", Attacker}}, "games/own", true},
       {"the account's, to root's game",
