@@ -49,8 +49,8 @@ const char* CauseWords(FileFailure cause) {
     case FileFailure::UntrustedLink: return "a symbolic link on the way belongs to an account kelvor does not trust";
     case FileFailure::OwnerMayNotWriteThere:
       return "a link leads into a directory where the game's owner could not make its new file";
-    case FileFailure::AccountMayNotWrite:
-      return "the account that owns the game directory may not write it (a root run takes that account's ids)";
+    case FileFailure::AccountMayNotSave:
+      return "the account that owns the game directory may not read and write it (a root run takes that account's ids)";
     case FileFailure::RootNotGivenUp:
       return "root's ids could not be given up for those of the account that owns the game directory";
     case FileFailure::ReparsePoint: return "a symbolic link or junction is on the way: kelvor follows none here";

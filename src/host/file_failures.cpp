@@ -21,7 +21,7 @@ FileError NumberOf(FileFailure failure) {
     case FileFailure::NotARegularFile:
     case FileFailure::UntrustedLink:
     case FileFailure::OwnerMayNotWriteThere:
-    case FileFailure::AccountMayNotWrite:
+    case FileFailure::AccountMayNotSave:
     case FileFailure::RootNotGivenUp:
     case FileFailure::ReparsePoint:
     case FileFailure::Locked:

@@ -34,7 +34,7 @@ enum class FileFailure : std::uint8_t {
   NotARegularFile,       // 5
   UntrustedLink,         // 5: a symbolic link of an owner not trusted
   OwnerMayNotWriteThere, // 5: a link led into a directory where the game's owner could not make a file
-  AccountMayNotWrite,    // 5: the game directory's owner, whose ids a root run took, may not write it
+  AccountMayNotSave,     // 5: the game directory's owner, whose ids a root run took, may not read or write it
   RootNotGivenUp,        // 5: root's ids could not be given up for the game directory's owner
   ReparsePoint,          // 5: a reparse point (symbolic link, junction), which Windows's binding never follows
   Locked,                // 5: in use, locked by someone else

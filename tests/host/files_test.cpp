@@ -210,7 +210,7 @@ TEST(HostFiles, OnlyTrustedLinksAreFollowed) {
       {"another user's link to someone's file", SomeoneElse, Someone, 5},
       {"another user's link to the superuser's file", Someone, 0, 5},
   };
-  ASSERT_EQ(geteuid(), 0u) << "the tests give files away";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: the cases give files and links to other accounts";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     InGameDirectory here;

@@ -270,6 +270,7 @@ std::string Listed(const std::map<int, int>& counts) {
 }
 
 void ExpectAttackFails(const char* name, Attack (*make)(const std::string&)) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: the attack is another account's against a root run";
   AttackScene scene(make);
   std::map<int, int> statuses;
   int breached = 0, firstBreach = 0, leaked = 0;
@@ -313,6 +314,7 @@ struct LinkCase {
 // Each link on the way is judged by its owner: root, the user running
 // kelvor, or the owner of what it leads to.
 TEST(LinkOwner, ALinkIsFollowedOnlyWhenItsOwnerIsTrusted) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: the links belong to other accounts";
   ScratchDirectory scratch(GameDirectoryBase());
   const std::string root = scratch.Path(), rootsGame = root + "/outside/game";
   const std::vector<Entry> games = {{"outside", Kind::Directory, "", 0},

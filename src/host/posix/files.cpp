@@ -138,7 +138,7 @@ class PosixPrimitives {
   FileFailure LookUp(const char* name, State& found) {
     FileFailure failure = ::LookUp(gameDirectory_, name, user_, game_);
     if (failure == FileFailure::None) found = game_.Status;
-    return failure;
+    return failure == FileFailure::NoPermission ? ForAccount(failure) : failure;
   }
 
   bool HasGame() const { return game_.Descriptor >= 0; }
@@ -184,7 +184,7 @@ class PosixPrimitives {
     if (loaded.st_nlink > 1) return FileFailure::MoreThanOneLink;
     if (FileFailure failure = CheckOwnersDirectory(loaded); failure != FileFailure::None) return failure;
     if (Retried([&] { return FileCalls.AccessWriteAt(game_.Directory, game_.Leaf); }) == 0) return FileFailure::None;
-    return errno == EACCES && actsForOwner_ ? FileFailure::AccountMayNotWrite : FailureOf(errno);
+    return ForAccount(FailureOf(errno));
   }
 
   bool OwnsDirectory() const { return game_.OwnsDirectory; }
@@ -267,6 +267,11 @@ class PosixPrimitives {
     int Descriptor = -1;
     bool Owned = false;
   };
+
+  // A permission the run lacks as the account whose ids it took is the account's.
+  FileFailure ForAccount(FileFailure failure) const {
+    return failure == FileFailure::NoPermission && actsForOwner_ ? FileFailure::AccountMayNotSave : failure;
+  }
 
   // Writes where a link led only where the game's owner could have: a link
   // of the owner's own is trusted, and must not lend it the run's rights.
