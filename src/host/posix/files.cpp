@@ -138,7 +138,7 @@ class PosixPrimitives {
   FileFailure LookUp(const char* name, State& found) {
     FileFailure failure = ::LookUp(gameDirectory_, name, user_, game_);
     if (failure == FileFailure::None) found = game_.Status;
-    return failure == FileFailure::NoPermission ? ForAccount(failure) : failure;
+    return ForAccount(failure);
   }
 
   bool HasGame() const { return game_.Descriptor >= 0; }
