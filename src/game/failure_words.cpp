@@ -46,6 +46,12 @@ const char* CauseWords(FileFailure cause) {
     case FileFailure::DirectoryNotReadable: return "the directory may not be read";
     case FileFailure::NotARegularFile: return "it is not a regular file";
     case FileFailure::UntrustedLink: return "a symbolic link on the way belongs to an account kelvor does not trust";
+    case FileFailure::OwnerMayNotWriteThere:
+      return "a link leads into a directory where the game's owner could not make its new file";
+    case FileFailure::AccountMayNotSave:
+      return "the account that owns the game directory may not read and write it (a root run takes that account's ids)";
+    case FileFailure::RootNotGivenUp:
+      return "root's ids could not be given up for those of the account that owns the game directory";
     case FileFailure::ReparsePoint: return "a symbolic link or junction is on the way: kelvor follows none here";
     case FileFailure::Locked: return "in use: someone else holds it locked";
     case FileFailure::KeptChanging: return "in use: someone else kept rewriting it";

@@ -20,6 +20,9 @@ FileError NumberOf(FileFailure failure) {
     case FileFailure::DirectoryNotReadable:
     case FileFailure::NotARegularFile:
     case FileFailure::UntrustedLink:
+    case FileFailure::OwnerMayNotWriteThere:
+    case FileFailure::AccountMayNotSave:
+    case FileFailure::RootNotGivenUp:
     case FileFailure::ReparsePoint:
     case FileFailure::Locked:
     case FileFailure::KeptChanging:

@@ -30,6 +30,9 @@ enum class FileFailure : std::uint8_t {
   DirectoryNotReadable,  // 5
   NotARegularFile,       // 5
   UntrustedLink,         // 5: a symbolic link of an owner not trusted
+  OwnerMayNotWriteThere, // 5: a link led into a directory where the game's owner could not make a file
+  AccountMayNotSave,     // 5: the game directory's owner, whose ids a root run took, may not read or write it
+  RootNotGivenUp,        // 5: root's ids could not be given up for the game directory's owner
   ReparsePoint,          // 5: a reparse point (symbolic link, junction), which Windows's binding never follows
   Locked,                // 5: in use, locked by someone else
   KeptChanging,          // 5: in use, rewritten by someone else again and again
@@ -67,7 +70,14 @@ struct HostFile {
 // at a time, each step through the handle of the last: a name can never be
 // redirected between one look and the next. A symbolic link is followed only
 // when it belongs to the superuser, to the user running the program, or to
-// the owner of what it leads to; any other is refused with 5 (access denied).
+// the owner of what it leads to; any other is refused with 5 (access denied),
+// and so is a way behind such a link that cannot be walked, so that the
+// refusal never tells what lies behind it. A game is judged (a regular file
+// of one link, reached by trusted links) before it is opened for reading.
+//
+// Run by the superuser in a game directory another account owns, opening
+// the directory takes that account's user, group and supplementary groups
+// for the rest of the run, before any game is looked at (POSIX).
 //
 // The game in hand: a game opened for reading stays open, and locked against
 // every cooperating writer, until its replacement is put in place or another
@@ -82,8 +92,11 @@ struct HostFile {
 // among them); Close flushes it to the disk and, if the game is still the
 // very file that was loaded, unchanged, renames it over the game; if the game
 // changed, Close drops the new file and answers FileChanged. Any failure
-// removes the new file and leaves the game as it was. New files left by a
-// run that was killed are removed by the next save in their directory.
+// removes the new file and leaves the game as it was. A game a link led into
+// another directory is saved only where the game's owner could have made
+// the new file itself. New files left by a run that was killed are removed
+// by the next save in the game directory, unless it is sticky: only regular
+// files of one link that belong to the runner or to the game's owner.
 //
 // The game is refused with 5 when it is no regular file, when it has no write
 // permission bit at all (read-only as under DOS, even for the superuser),

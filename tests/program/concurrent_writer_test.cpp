@@ -2,7 +2,8 @@
 // after kelvor first opens it, each trial with a game of its own marked with
 // the trial's number. A writer that takes the game's flock, checks that the
 // name still leads to the file it locked, reads and writes is never lost and
-// never mixed with what kelvor saves. Writers that lock nothing are measured.
+// never mixed with what kelvor saves. Writers that lock nothing, and those
+// that lock but never look again at the name, are measured.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -34,10 +35,26 @@ namespace {
 
 enum class Rewrite { InPlace, ByRename };
 
+enum class Lock {
+  None,
+  Flock,                 // the name looked at again once the lock is had
+  FlockWithoutLooking,   // open, lock, write, close: as a simple game or editor does
+  RecordsWithoutLooking, // the same with a record lock for writing
+};
+
 struct Writer {
   Rewrite How;
-  bool Locks;
+  Lock Locks;
 };
+
+bool Take(int descriptor, Lock lock) {
+  if (lock == Lock::None) return true;
+  if (lock != Lock::RecordsWithoutLooking) return flock(descriptor, LOCK_EX) == 0;
+  struct flock records = {};
+  records.l_type = F_WRLCK;
+  records.l_whence = SEEK_SET;
+  return fcntl(descriptor, F_SETLKW, &records) == 0;
+}
 
 bool NameLeadsTo(int descriptor, const std::string& path) {
   struct stat locked, named;
@@ -62,15 +79,15 @@ int WriteGame(const std::string& path, const std::string& bytes, const Writer& w
   for (int attempt = 0; attempt < 100; ++attempt) {
     int descriptor = open(path.c_str(), (writer.How == Rewrite::InPlace ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (descriptor < 0) return 2;
-    if (writer.Locks && (flock(descriptor, LOCK_EX) != 0 || !NameLeadsTo(descriptor, path))) {
+    if (!Take(descriptor, writer.Locks)) return 5;
+    if (writer.Locks == Lock::Flock && !NameLeadsTo(descriptor, path)) {
       close(descriptor);  // replaced meanwhile: the new file is the game now
       continue;
     }
     ReadToTheEnd(descriptor);
     bool written =
         writer.How == Rewrite::InPlace ? OverwriteInPlace(descriptor, bytes) : WriteByRename(path, bytes);
-    if (writer.Locks) flock(descriptor, LOCK_UN);
-    close(descriptor);
+    close(descriptor);  // lets go of its lock
     return written ? 0 : 3;
   }
   return 4;
@@ -193,7 +210,7 @@ std::string Listed(const std::vector<std::string>& problems) {
 }
 
 void ExpectNeverLost(const char* name, Rewrite how) {
-  Figures figures = RunTrials(name, {how, true});
+  Figures figures = RunTrials(name, {how, Lock::Flock});
   EXPECT_EQ(figures.Outcomes[Lost], 0);
   EXPECT_EQ(figures.Outcomes[Torn], 0);
   EXPECT_EQ(figures.Statuses[0], Trials()) << "a locking writer holds the game only briefly";
@@ -212,13 +229,30 @@ TEST(ConcurrentWriter, LockingRenamingWriterIsNeverLostNorMixed) {
 // between kelvor's last look and its rename: only measured. Every run still
 // ends by itself and leaves nothing behind.
 TEST(ConcurrentWriter, InPlaceWriterWithoutTheLockIsMeasured) {
-  Figures figures = RunTrials("in-place writer without the lock", {Rewrite::InPlace, false});
+  Figures figures = RunTrials("in-place writer without the lock", {Rewrite::InPlace, Lock::None});
   EXPECT_TRUE(figures.Problems.empty()) << Listed(figures.Problems);
+}
+
+// A writer that blocks on kelvor's lock and then writes into the file it
+// opened before kelvor's rename writes into a file no name leads to: only a
+// save that wrote into the game itself could keep that update, and such a
+// save can leave half a game after a power cut. Measured; never mixed.
+TEST(ConcurrentWriter, LockingWritersThatNeverLookAgainAreMeasuredAndNeverMixed) {
+  const std::pair<const char*, Lock> lockers[] = {
+      {"open-flock-write-close writer", Lock::FlockWithoutLooking},
+      {"open-fcntl-write-close writer", Lock::RecordsWithoutLooking},
+  };
+  for (auto [name, lock] : lockers) {
+    SCOPED_TRACE(name);
+    Figures figures = RunTrials(name, {Rewrite::InPlace, lock});
+    EXPECT_EQ(figures.Outcomes[Torn], 0);
+    EXPECT_TRUE(figures.Problems.empty()) << Listed(figures.Problems);
+  }
 }
 
 // Both sides rename whole files: kelvor loads one whole game or the other.
 TEST(ConcurrentWriter, RenamingWriterWithoutTheLockIsMeasuredAndNeverMixed) {
-  Figures figures = RunTrials("renaming writer without the lock", {Rewrite::ByRename, false});
+  Figures figures = RunTrials("renaming writer without the lock", {Rewrite::ByRename, Lock::None});
   EXPECT_EQ(figures.Outcomes[Torn], 0);
   EXPECT_TRUE(figures.Problems.empty()) << Listed(figures.Problems);
 }

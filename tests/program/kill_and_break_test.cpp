@@ -189,7 +189,7 @@ TEST(Break, AtEveryFileOperationFinishesTheGameInHand) {
     size_t name = line.find(" open WAR");
     if (name != std::string::npos) {
       int opened = std::atoi(line.c_str() + name + 9);
-      probing = opened != game;
+      probing = probing || opened != game;
       game = opened;
     } else if (line.find(" access ") != std::string::npos) {
       probing = false;

@@ -270,6 +270,7 @@ std::string Listed(const std::map<int, int>& counts) {
 }
 
 void ExpectAttackFails(const char* name, Attack (*make)(const std::string&)) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: the attack is another account's against a root run";
   AttackScene scene(make);
   std::map<int, int> statuses;
   int breached = 0, firstBreach = 0, leaked = 0;
@@ -313,6 +314,7 @@ struct LinkCase {
 // Each link on the way is judged by its owner: root, the user running
 // kelvor, or the owner of what it leads to.
 TEST(LinkOwner, ALinkIsFollowedOnlyWhenItsOwnerIsTrusted) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: the links belong to other accounts";
   ScratchDirectory scratch(GameDirectoryBase());
   const std::string root = scratch.Path(), rootsGame = root + "/outside/game";
   const std::vector<Entry> games = {{"outside", Kind::Directory, "", 0},
@@ -322,7 +324,8 @@ TEST(LinkOwner, ALinkIsFollowedOnlyWhenItsOwnerIsTrusted) {
   const uid_t other = 1234;
   const Kind link = Kind::SymbolicLink;
   const LinkCase cases[] = {
-      {"root's, to root's game", {{"games/WAR01.DAT", link, rootsGame, 0}}, "outside/game", true},
+      // The run holds the account's ids, and the account may not write root's game.
+      {"root's, to root's game", {{"games/WAR01.DAT", link, rootsGame, 0}}, "outside/game", false},
       {"root's, to the account's game", {{"games/WAR01.DAT", link, "own", 0}}, "games/own", true},
       {"the account's, to its own game", {{"games/WAR01.DAT", link, "own", Attacker}}, "games/own", true},
       {"the account's, to root's game",

@@ -14,6 +14,7 @@
 #include "host/posix/attributes.hpp"
 #include "host/posix/directory_entries.hpp"
 #include "host/posix/file_calls.hpp"
+#include "host/posix/identity.hpp"
 #include "host/posix/name_lookup.hpp"
 #include "host/posix/os_errors.hpp"
 #include "host/posix/replacements.hpp"
@@ -99,11 +100,21 @@ FileIdentity IdentityOf(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
-FileFailure IdentityOf(int descriptor, FileIdentity& identity) {
-  struct stat status;
-  if (Retried([&] { return FileCalls.Fstat(descriptor, &status); }) != 0) return FailureOf(errno);
-  identity = IdentityOf(status);
-  return FileFailure::None;
+FileFailure StatusOf(int descriptor, struct stat& status) {
+  return Answered(Retried([&] { return FileCalls.Fstat(descriptor, &status); }));
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the game's owner could itself make the game's new file in the
+// directory: its own, or one it may write and search that is not sticky.
+// The owner's other groups are not known here; where they would decide, the
+// answer is no.
+bool OwnerMayMakeFilesIn(const struct stat& directory, const struct stat& game) {
+  if (directory.st_uid == game.st_uid) return true;
+  if ((directory.st_mode & S_ISVTX) != 0) return false;
+  bool groupMay = (directory.st_mode & 030) == 030, othersMay = (directory.st_mode & 003) == 003;
+  return directory.st_gid == game.st_gid ? groupMay : groupMay && othersMay;
 }
 
 // The new file takes the old one's owner, group and permission bits; where
@@ -124,20 +135,28 @@ class PosixPrimitives {
  public:
   using State = struct stat;
 
+  // The ids are given up, where they are, for the very directory judged,
+  // before any game in it is looked at.
   FileFailure OpenGameDirectory(FileIdentity& identity) {
     if (gameDirectory_ >= 0) FileCalls.Close(gameDirectory_);
-    user_ = geteuid();
     // Read access too: the directory is synced after a rename, and that
     // needs it; better to know before the first game than after it.
     gameDirectory_ = Retried([] { return FileCalls.OpenAt(AT_FDCWD, ".", DirectoryFlags, 0); });
     if (gameDirectory_ < 0) return InDirectory(errno, FileFailure::DirectoryNotReadable);
-    return IdentityOf(gameDirectory_, identity);
+    if (FileFailure failure = StatusOf(gameDirectory_, gameDirectoryStatus_); failure != FileFailure::None)
+      return failure;
+    uid_t before = geteuid();
+    if (FileFailure failure = ActAsOwnerOf(gameDirectoryStatus_); failure != FileFailure::None) return failure;
+    user_ = geteuid();
+    actsForOwner_ = actsForOwner_ || user_ != before;
+    identity = IdentityOf(gameDirectoryStatus_);
+    return FileFailure::None;
   }
 
   FileFailure LookUp(const char* name, State& found) {
     FileFailure failure = ::LookUp(gameDirectory_, name, user_, game_);
     if (failure == FileFailure::None) found = game_.Status;
-    return failure;
+    return ForAccount(failure);
   }
 
   bool HasGame() const { return game_.Descriptor >= 0; }
@@ -181,7 +200,9 @@ class PosixPrimitives {
   FileFailure CheckReplaceable(const State& loaded) {
     if ((loaded.st_mode & 0222) == 0) return FileFailure::ReadOnlyFile;
     if (loaded.st_nlink > 1) return FileFailure::MoreThanOneLink;
-    return Answered(Retried([&] { return FileCalls.AccessWriteAt(game_.Directory, game_.Leaf); }));
+    if (FileFailure failure = CheckOwnersDirectory(loaded); failure != FileFailure::None) return failure;
+    if (Retried([&] { return FileCalls.AccessWriteAt(game_.Directory, game_.Leaf); }) == 0) return FileFailure::None;
+    return ForAccount(FailureOf(errno));
   }
 
   bool OwnsDirectory() const { return game_.OwnsDirectory; }
@@ -192,12 +213,18 @@ class PosixPrimitives {
     if (readable < 0) return InDirectory(errno, FileFailure::DirectoryNotReadable);
     FileCalls.Close(game_.Directory);
     game_.Directory = readable;
-    return IdentityOf(readable, identity);
+    if (FileFailure failure = StatusOf(readable, reopened_); failure != FileFailure::None) return failure;
+    identity = IdentityOf(reopened_);
+    return FileFailure::None;
   }
 
-  // Cleared of what killed runs left in it.
+  // The game directory is cleared of what killed runs left in it, unless it
+  // is sticky: there, others' files of the same name form may be alive.
+  // Another directory a link led to is never cleared.
   void PrepareDirectory() {
-    RemoveDeadReplacements(game_.Directory);
+    const struct stat& directory = game_.OwnsDirectory ? reopened_ : gameDirectoryStatus_;
+    bool sweep = SameFile(directory, gameDirectoryStatus_) && (directory.st_mode & S_ISVTX) == 0;
+    if (sweep) RemoveDeadReplacements(game_.Directory, {user_, HasGame() ? game_.Status.st_uid : user_});
     directoryInheritsAccessList_ = HasDefaultAccessList(game_.Directory);
   }
 
@@ -259,8 +286,26 @@ class PosixPrimitives {
     bool Owned = false;
   };
 
+  // A permission the run lacks as the account whose ids it took is the account's.
+  FileFailure ForAccount(FileFailure failure) const {
+    return failure == FileFailure::NoPermission && actsForOwner_ ? FileFailure::AccountMayNotSave : failure;
+  }
+
+  // Writes where a link led only where the game's owner could have: a link
+  // of the owner's own is trusted, and must not lend it the run's rights.
+  FileFailure CheckOwnersDirectory(const State& loaded) {
+    if (!game_.OwnsDirectory) return FileFailure::None;
+    struct stat directory;
+    if (FileFailure failure = StatusOf(game_.Directory, directory); failure != FileFailure::None) return failure;
+    if (SameFile(directory, gameDirectoryStatus_) || OwnerMayMakeFilesIn(directory, loaded)) return FileFailure::None;
+    return FileFailure::OwnerMayNotWriteThere;
+  }
+
   int gameDirectory_ = -1;
+  struct stat gameDirectoryStatus_ = {};
+  struct stat reopened_ = {};  // the directory a link led to, as it was reopened
   uid_t user_ = 0;
+  bool actsForOwner_ = false;  // root's ids were given up for the directory owner's
   LookedUp game_;
   bool directoryInheritsAccessList_ = false;
   UnsyncedDirectory unsynced_;

@@ -81,7 +81,19 @@ class Walk {
     found_.Directory = start;
   }
 
+  // A way that cannot be walked behind a link not yet judged trusted is
+  // refused as that link would be: what lies behind it is not told.
   int Run(const char* name) {
+    int error = WalkAll(name);
+    if (error != 0 && refused_ == FileFailure::None && UntrustedPending()) return Refuse(FileFailure::UntrustedLink);
+    return error;
+  }
+
+  // Why the walk was refused, beyond what the system answered; None when it was not.
+  FileFailure Refused() const { return refused_; }
+
+ private:
+  int WalkAll(const char* name) {
     if (!remaining_.Start(name)) return ENAMETOOLONG;
     if (remaining_.Absolute()) {
       if (int error = EnterRoot(); error != 0) return error;
@@ -97,10 +109,6 @@ class Walk {
     }
   }
 
-  // Whether the walk ended at a link it may not trust.
-  bool RefusedLink() const { return refusedLink_; }
-
- private:
   int EnterRoot() {
     int root = Retried([] { return FileCalls.OpenAt(AT_FDCWD, "/", StepFlags | O_DIRECTORY, 0); });
     if (root < 0) return errno;
@@ -131,38 +139,66 @@ class Walk {
     return CheckLinksReached(&status);
   }
 
-  // The last component: the file itself, absent, or a link to follow.
+  // The last component: the file itself, absent, or a link to follow. It is
+  // held by an O_PATH handle until it is judged, so that nothing a link may
+  // lead to is opened for reading before every link on the way is trusted.
   int StepToFile(const char* component) {
-    int file = Retried([&] { return FileCalls.OpenAt(found_.Directory, component, ReadFlags, 0); });
-    int error = file < 0 ? errno : 0;
-    if (error == ELOOP) return StepThroughLink(component);
-    std::strcpy(found_.Leaf, component);
-    if (error == ENOENT) return CheckLinksReached(nullptr);
-    if (error != 0) return error;
-    found_.Descriptor = file;
-    if (Retried([&] { return FileCalls.Fstat(file, &found_.Status); }) != 0) return errno;
-    if (!S_ISREG(found_.Status.st_mode)) return EISDIR;
-    return CheckLinksReached(&found_.Status);
-  }
-
-  int StepThroughLink(const char* component) {
-    int link = Retried([&] { return FileCalls.OpenAt(found_.Directory, component, StepFlags, 0); });
-    if (link < 0) return errno;
+    int step = Retried([&] { return FileCalls.OpenAt(found_.Directory, component, StepFlags, 0); });
+    if (step < 0) return errno == ENOENT ? Absent(component) : errno;
     struct stat status;
-    int error = Retried([&] { return FileCalls.Fstat(link, &status); }) == 0 ? 0 : errno;
-    // Replaced by a file since the first look: that file is taken next time round.
-    if (error == 0 && !S_ISLNK(status.st_mode)) error = EAGAIN;
-    if (error == 0) error = Follow(link, status);
-    FileCalls.Close(link);
-    if (error == EAGAIN) return Retry(component);
-    followedLink_ = error == 0;
-    return error;
+    int error = Retried([&] { return FileCalls.Fstat(step, &status); }) == 0 ? 0 : errno;
+    if (error == 0 && S_ISLNK(status.st_mode)) {
+      error = Follow(step, status);
+      followedLink_ = error == 0;
+    } else if (error == 0) {
+      std::strcpy(found_.Leaf, component);
+      found_.Status = status;
+      int pending = pendingCount_;
+      error = Judge(status);
+      if (error == 0) error = OpenJudged(status);
+      // Looked at anew, the name is judged anew with every link that led to it.
+      if (error == EAGAIN) pendingCount_ = pending;
+    }
+    FileCalls.Close(step);
+    return error == EAGAIN ? Retry(component) : error;
   }
 
+  // The name changed between its look and its opening: it is looked at anew.
   int Retry(const char* component) {
+    Drop(found_.Descriptor);
     if (++links_ > MostLinksFollowed) return ELOOP;
     followedLink_ = true;
     return remaining_.Prepend(component, std::strlen(component)) ? 0 : ENAMETOOLONG;
+  }
+
+  static void Drop(int& descriptor) {
+    if (descriptor >= 0) FileCalls.Close(descriptor);
+    descriptor = -1;
+  }
+
+  int Absent(const char* component) {
+    std::strcpy(found_.Leaf, component);
+    return CheckLinksReached(nullptr);
+  }
+
+  // A game in hand: a regular file, reached by trusted links only, and the
+  // one name of its contents (a rename would part it from any other).
+  int Judge(const struct stat& status) {
+    if (int error = CheckLinksReached(&status); error != 0) return error;
+    if (!S_ISREG(status.st_mode)) return EISDIR;
+    if (status.st_nlink > 1) return Refuse(FileFailure::MoreThanOneLink);
+    return 0;
+  }
+
+  // Opens for reading the very file judged; one put in its place since is
+  // let go unread.
+  int OpenJudged(const struct stat& judged) {
+    int file = Retried([&] { return FileCalls.OpenAt(found_.Directory, found_.Leaf, ReadFlags, 0); });
+    if (file < 0) return errno == ELOOP || errno == ENOENT ? EAGAIN : errno;
+    found_.Descriptor = file;
+    if (Retried([&] { return FileCalls.Fstat(file, &found_.Status); }) != 0) return errno;
+    bool same = found_.Status.st_dev == judged.st_dev && found_.Status.st_ino == judged.st_ino;
+    return same ? 0 : EAGAIN;
   }
 
   // Puts the link's target in front of what is left to walk.
@@ -187,12 +223,20 @@ class Walk {
     for (; pendingCount_ > 0 && pending_[pendingCount_ - 1].RestLength >= left; --pendingCount_) {
       uid_t owner = pending_[pendingCount_ - 1].Owner;
       bool trusted = owner == 0 || owner == user_ || (reached != nullptr && owner == reached->st_uid);
-      if (!trusted) {
-        refusedLink_ = true;
-        return EACCES;
-      }
+      if (!trusted) return Refuse(FileFailure::UntrustedLink);
     }
     return 0;
+  }
+
+  bool UntrustedPending() const {
+    for (int i = 0; i < pendingCount_; ++i)
+      if (pending_[i].Owner != 0 && pending_[i].Owner != user_) return true;
+    return false;
+  }
+
+  int Refuse(FileFailure failure) {
+    refused_ = failure;
+    return EACCES;
   }
 
   uid_t user_;
@@ -202,7 +246,7 @@ class Walk {
   int pendingCount_ = 0;
   int links_ = 0;
   bool followedLink_ = false;
-  bool refusedLink_ = false;
+  FileFailure refused_ = FileFailure::None;
 };
 
 }  // namespace
@@ -212,7 +256,7 @@ FileFailure LookUp(int start, const char* name, uid_t user, LookedUp& found) {
   int error = walk.Run(name);
   if (error == 0) return FileFailure::None;
   Forget(found);
-  return walk.RefusedLink() ? FileFailure::UntrustedLink : FailureOf(error);
+  return walk.Refused() != FileFailure::None ? walk.Refused() : FailureOf(error);
 }
 
 void Forget(LookedUp& found) {

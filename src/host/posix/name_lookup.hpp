@@ -10,17 +10,21 @@ struct LookedUp {
   int Directory = -1;  // opened with O_PATH, or the starting directory itself
   bool OwnsDirectory = false;
   char Leaf[HostNameCapacity + 1] = {};
-  int Descriptor = -1;  // the regular file, open for reading; -1 when the entry is absent
+  int Descriptor = -1;  // the game judged and then opened for reading; -1 when the entry is absent
   struct stat Status = {};
 };
 
 // Follows `name` from the directory `start` one component at a time, each
 // step relative to the handle of the last, so that nothing can redirect the
 // walk between two steps. A symbolic link is followed only when it belongs to
-// the superuser, to `user`, or to the owner of what it leads to. Answers why
-// it failed, if it did; an absent last entry is no failure and leaves no
-// descriptor, so that a new file can be made there. On failure nothing
-// stays open.
+// the superuser, to `user`, or to the owner of what it leads to. Until every
+// link on the way is judged, only O_PATH handles are held: the file reached
+// is opened for reading only when it is a regular file of one link, reached
+// by trusted links alone. A way that cannot be walked behind a link not
+// judged trusted is refused as an untrusted link, so that the refusal tells
+// nothing of what lies behind it. Answers why it failed, if it did; an
+// absent last entry is no failure and leaves no descriptor, so that a new
+// file can be made there. On failure nothing stays open.
 FileFailure LookUp(int start, const char* name, uid_t user, LookedUp& found);
 
 // Closes what a lookup left open.

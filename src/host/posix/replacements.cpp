@@ -19,6 +19,7 @@ constexpr int SuffixLength = 6;
 constexpr char Alphabet[] = "abcdefghijklmnopqrstuvwxyz012345";
 constexpr int NameAttempts = 100;
 constexpr int CreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+constexpr int LookFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 constexpr int InspectFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // Six characters that differ between processes and between calls.
@@ -55,13 +56,34 @@ bool IsReplacementName(const char* name) {
   return true;
 }
 
-// A replacement whose lock can be had belongs to no live run.
-void RemoveIfDead(int directory, const char* name) {
-  int file = FileCalls.OpenAt(directory, name, InspectFlags, 0);
+struct Sweep {
+  int Directory;
+  ReplacementOwners Owners;
+};
+
+bool MayBeRemoved(const struct stat& status, ReplacementOwners owners) {
+  bool owned = status.st_uid == owners.Runner || status.st_uid == owners.GameOwner;
+  return S_ISREG(status.st_mode) && status.st_nlink == 1 && owned;
+}
+
+// The state of `name`, looked at without opening it; false when it cannot be had.
+bool LookAt(int directory, const char* name, struct stat& status) {
+  int look = FileCalls.OpenAt(directory, name, LookFlags, 0);
+  if (look < 0) return false;
+  bool seen = FileCalls.Fstat(look, &status) == 0;
+  FileCalls.Close(look);
+  return seen;
+}
+
+// A replacement whose lock can be had belongs to no live run. It is opened
+// only once judged, and only if it is still the file judged.
+void RemoveIfDead(const Sweep& sweep, const char* name) {
+  struct stat judged, opened;
+  if (!LookAt(sweep.Directory, name, judged) || !MayBeRemoved(judged, sweep.Owners)) return;
+  int file = FileCalls.OpenAt(sweep.Directory, name, InspectFlags, 0);
   if (file < 0) return;
-  struct stat status;
-  if (FileCalls.Fstat(file, &status) == 0 && S_ISREG(status.st_mode) && FileCalls.LockExclusive(file) == 0)
-    FileCalls.UnlinkAt(directory, name);
+  bool same = FileCalls.Fstat(file, &opened) == 0 && opened.st_dev == judged.st_dev && opened.st_ino == judged.st_ino;
+  if (same && FileCalls.LockExclusive(file) == 0) FileCalls.UnlinkAt(sweep.Directory, name);
   FileCalls.Close(file);
 }
 
@@ -86,11 +108,12 @@ int CreateReplacement(int directory, const char* leaf, unsigned mode, char (&nam
   return -1;
 }
 
-void RemoveDeadReplacements(int directory) {
+void RemoveDeadReplacements(int directory, ReplacementOwners owners) {
+  Sweep sweep{directory, owners};
   ForEachEntry(
       directory,
       [](const char* name, void* context) {
-        if (IsReplacementName(name)) RemoveIfDead(*static_cast<int*>(context), name);
+        if (IsReplacementName(name)) RemoveIfDead(*static_cast<const Sweep*>(context), name);
       },
-      &directory);
+      &sweep);
 }

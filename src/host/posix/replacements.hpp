@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include "host/files.hpp"
 
 // The new files a save writes beside a game, ".NAME.kelvor-XXXXXX": each is
@@ -10,5 +12,13 @@
 // permission bits `mode`; answers its descriptor, or -1 with errno set.
 int CreateReplacement(int directory, const char* leaf, unsigned mode, char (&name)[HostNameCapacity + 1]);
 
-// Removes the replacements in `directory` that no live run holds.
-void RemoveDeadReplacements(int directory);
+// Whose replacements a sweep may remove: the runner's, the game owner's.
+struct ReplacementOwners {
+  uid_t Runner;
+  uid_t GameOwner;
+};
+
+// Removes the replacements in `directory` that no live run holds: regular
+// files of one link, of the name form and of one of `owners`, each judged
+// before it is opened.
+void RemoveDeadReplacements(int directory, ReplacementOwners owners);

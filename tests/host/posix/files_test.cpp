@@ -16,6 +16,7 @@
 #include "support/game_directory.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
+#include "host/posix/file_calls.hpp"
 #include "host/posix/os_errors.hpp"
 
 namespace {
@@ -209,7 +210,7 @@ TEST(HostFiles, OnlyTrustedLinksAreFollowed) {
       {"another user's link to someone's file", SomeoneElse, Someone, 5},
       {"another user's link to the superuser's file", Someone, 0, 5},
   };
-  ASSERT_EQ(geteuid(), 0u) << "the tests give files away";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: the cases give files and links to other accounts";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     InGameDirectory here;
@@ -217,6 +218,7 @@ TEST(HostFiles, OnlyTrustedLinksAreFollowed) {
     ASSERT_EQ(mkdir(dir.PathOf("store").c_str(), 0755), 0);
     dir.Write("store/game", OldGame);
     ASSERT_EQ(chown(dir.PathOf("store/game").c_str(), c.fileOwner, c.fileOwner), 0);
+    ASSERT_EQ(chown(dir.PathOf("store").c_str(), c.fileOwner, c.fileOwner), 0);
     ASSERT_EQ(symlink("store/game", dir.PathOf("WAR05.DAT").c_str()), 0);
     ASSERT_EQ(lchown(dir.PathOf("WAR05.DAT").c_str(), c.linkOwner, c.linkOwner), 0);
     std::string bytes;
@@ -227,6 +229,78 @@ TEST(HostFiles, OnlyTrustedLinksAreFollowed) {
     EXPECT_EQ(Replace("WAR05.DAT", NewGame), c.expected);
     EXPECT_EQ(dir.Read("store/game"), c.expected == 0 ? NewGame : OldGame);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAR05.DAT", "store"}));
+  }
+}
+
+// The names the file table was asked to open for reading or writing, not
+// merely to hold (O_PATH) nor to list (a directory), while it lives.
+class OpensRecorded {
+ public:
+  OpensRecorded() {
+    opened_.clear();
+    FileCalls.OpenAt = [](int directory, const char* name, int flags, mode_t mode) {
+      if ((flags & (O_PATH | O_DIRECTORY)) == 0) opened_.push_back(name);
+      return SystemFileCalls.OpenAt(directory, name, flags, mode);
+    };
+  }
+  ~OpensRecorded() { FileCalls.OpenAt = SystemFileCalls.OpenAt; }
+  const std::vector<std::string>& Opened() const { return opened_; }
+
+ private:
+  static inline std::vector<std::string> opened_;
+};
+
+// Another account's link into a directory only root may read: whatever lies
+// behind it, or does not, it is refused alike, and nothing behind it is
+// opened, so that opening a device cannot act.
+TEST(HostFiles, NothingBehindAnUntrustedLinkIsOpenedOrTold) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: the link belongs to another account";
+  const char* targets[] = {"private/game", "private/none", "private/none/game", "private/game/x", "/dev/null"};
+  for (const char* target : targets) {
+    SCOPED_TRACE(target);
+    InGameDirectory here;
+    const ScratchDirectory& dir = here.Dir();
+    ASSERT_EQ(mkdir(dir.PathOf("private").c_str(), 0700), 0);
+    dir.Write("private/game", OldGame);
+    ASSERT_EQ(symlink(target, dir.PathOf("WAR05.DAT").c_str()), 0);
+    ASSERT_EQ(lchown(dir.PathOf("WAR05.DAT").c_str(), Someone, Someone), 0);
+    OpensRecorded opens;
+    std::string bytes;
+    EXPECT_EQ(ReadThrough("WAR05.DAT", bytes), 5);
+    EXPECT_EQ(Files().LastFailure(), FileFailure::UntrustedLink);
+    EXPECT_EQ(opens.Opened(), std::vector<std::string>{});
+  }
+}
+
+// Only what a killed run of the runner's or the game owner's left is taken:
+// a regular file of one link; and nothing at all in a sticky directory,
+// where others' files of that name may be alive.
+TEST(HostFiles, TheSweepTakesOnlyTheRunnersOrTheOwnersDeadReplacements) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: the files belong to other accounts";
+  for (bool sticky : {false, true}) {
+    SCOPED_TRACE(sticky ? "sticky" : "not sticky");
+    InGameDirectory here;
+    const ScratchDirectory& dir = here.Dir();
+    dir.Write("WAR05.DAT", OldGame);
+    ASSERT_EQ(chown(dir.PathOf("WAR05.DAT").c_str(), Someone, Someone), 0);
+    const std::pair<const char*, uid_t> owned[] = {
+        {".WAR05.DAT.kelvor-aaaaaa", 0}, {".WAR05.DAT.kelvor-bbbbbb", Someone}, {".WAR05.DAT.kelvor-cccccc", SomeoneElse}};
+    for (auto [name, owner] : owned) {
+      dir.Write(name, "dead\n");
+      ASSERT_EQ(chown(dir.PathOf(name).c_str(), owner, owner), 0);
+    }
+    dir.Write("linked", "dead\n");
+    ASSERT_EQ(link(dir.PathOf("linked").c_str(), dir.PathOf(".WAR05.DAT.kelvor-dddddd").c_str()), 0);
+    ASSERT_EQ(mkfifo(dir.PathOf(".WAR05.DAT.kelvor-eeeeee").c_str(), 0600), 0);
+    // The directory is judged as the run opens it.
+    if (sticky) chmod(dir.Path().c_str(), 01777);
+    ASSERT_EQ(Files().OpenGameDirectory(), 0);
+    EXPECT_EQ(Replace("WAR05.DAT", NewGame), 0);
+    std::vector<std::string> kept = {".WAR05.DAT.kelvor-cccccc", ".WAR05.DAT.kelvor-dddddd",
+                                     ".WAR05.DAT.kelvor-eeeeee", "WAR05.DAT", "linked"};
+    if (sticky) kept.insert(kept.begin(), {".WAR05.DAT.kelvor-aaaaaa", ".WAR05.DAT.kelvor-bbbbbb"});
+    EXPECT_EQ(dir.Names(), kept);
+    chmod(dir.Path().c_str(), 0755);
   }
 }
 
