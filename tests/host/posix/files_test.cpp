@@ -238,9 +238,9 @@ class OpensRecorded {
  public:
   OpensRecorded() {
     opened_.clear();
-    FileCalls.OpenAt = [](int directory, const char* name, int flags, mode_t mode) {
+    FileCalls.OpenAt.Function = [](int directory, const char* name, int flags, mode_t mode) {
       if ((flags & (O_PATH | O_DIRECTORY)) == 0) opened_.push_back(name);
-      return SystemFileCalls.OpenAt(directory, name, flags, mode);
+      return SystemFileCalls.OpenAt.Function(directory, name, flags, mode);
     };
   }
   ~OpensRecorded() { FileCalls.OpenAt = SystemFileCalls.OpenAt; }
