@@ -1,8 +1,13 @@
-// The example nightly event script: it logs both of Kelvor's streams and
-// ends with Kelvor's own exit status, so that a failed night is seen.
+// The example nightly event script: it logs both of Kelvor's streams, ends
+// with Kelvor's own exit status or with 65 or 66 for a night that did
+// nothing though Kelvor ended 0, and appends to no log another account could
+// have pointed elsewhere.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -10,63 +15,237 @@
 #include "support/game_fixture.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/timeclock_cases.hpp"
 
 namespace {
 
-enum class Games { Present, OneIsADirectory, NoDirectory };
+const char Script[] = KELVOR_SOURCE_DIR "/examples/kelvor-nightly";
+
+// A script held by what it opened (a pipe without a reader) is ended, to
+// fail the test rather than hang it.
+ProgramRun RunScript(const ScratchDirectory& scratch, const std::string& games, const std::string& log) {
+  return RunProgram({"sh", Script, games, log},
+                    {scratch.Path(),
+                     {"PATH=" + FolderWithKelvor(scratch.Path()) + ":" + std::getenv("PATH")},
+                     SIGKILL,
+                     std::chrono::seconds(60)});
+}
+
+enum class Games { Present, OneIsADirectory, CorruptedTimeclock, None, NoDirectory };
 
 struct Night {
   const char* What;
   Games Directory;
   int Status;
-  std::string Said;                 // on standard error, for cron to mail
+  std::string Said;  // on standard error, for cron to mail
+  bool SaysWhere;    // the line names the game directory and the log
   std::vector<std::string> Logged;  // in this order
 };
 
-TEST(EventScript, LogsTheRunAndEndsWithKelvorsStatus) {
+TEST(EventScript, LogsTheRunAndEndsWithWhatTheNightDid) {
   const Night nights[] = {
       {"a good night",
        Games::Present,
        0,
        "",
+       false,
        {" kelvor 0 in ", "Kelvor v2.40", "Processing game #3", "== status 0\n"}},
       {"a game that is a directory",
        Games::OneIsADirectory,
        5,
        "kelvor ended with status 5 in ",
+       true,
        {" kelvor 0 in ", "Kelvor v2.40", "Runtime error 005 at ", "== status 5\n"}},
-      {"no game directory", Games::NoDirectory, 1, "can't cd", {}},
+      {"a corrupted timeclock",
+       Games::CorruptedTimeclock,
+       65,
+       "kelvor-nightly: the timeclock of game 3 in ",
+       true,
+       {" kelvor 0 in ", "Processing game #1", "Timeclock or game 3 corrupted!  Inform Sysop!", "== status 0\n"}},
+      {"no game in the directory",
+       Games::None,
+       66,
+       "kelvor-nightly: no game found in ",
+       true,
+       {" kelvor 0 in ", "kelvor: no game here", "== status 0\n"}},
+      {"no game directory", Games::NoDirectory, 1, "can't cd", false, {}},
   };
   for (const Night& night : nights) {
+    SCOPED_TRACE(night.What);
     ScratchDirectory scratch;
     const std::string games = scratch.PathOf("games"), log = scratch.PathOf("kelvor.log");
-    if (night.Directory != Games::NoDirectory) {
-      mkdir(games.c_str(), 0755);
+    if (night.Directory != Games::NoDirectory) mkdir(games.c_str(), 0755);
+    if (night.Directory == Games::CorruptedTimeclock) {
+      WriteWholeFile(games + "/WAR01.DAT", JoinLines(SampleGameLines(1)));
+      WriteWholeFile(games + "/WAR03.DAT", GameWithTimeclock(3, RealLine(Days(100000))));
+    } else if (night.Directory != Games::None && night.Directory != Games::NoDirectory) {
       WriteWholeFile(games + "/WAR03.DAT", JoinLines(SampleGameLines(3)));
-      if (night.Directory == Games::OneIsADirectory) mkdir((games + "/WAR01.DAT").c_str(), 0755);
     }
-    ProgramRun run =
-        RunProgram({"sh", KELVOR_SOURCE_DIR "/examples/kelvor-nightly", games, log},
-                   {scratch.Path(), {"PATH=" + FolderWithKelvor(scratch.Path()) + ":" + std::string(std::getenv("PATH"))}});
-    EXPECT_EQ(run.Status, night.Status) << night.What << run.Err;
-    EXPECT_NE(run.Err.find(night.Said), std::string::npos) << night.What << ": " << run.Err;
+    if (night.Directory == Games::OneIsADirectory) mkdir((games + "/WAR01.DAT").c_str(), 0755);
+    ProgramRun run = RunScript(scratch, games, log);
+    EXPECT_EQ(run.Status, night.Status) << run.Err;
     if (night.Said.empty()) {
-      EXPECT_EQ(run.Err, "") << night.What;
+      EXPECT_EQ(run.Err, "");
+    } else {
+      EXPECT_NE(run.Err.find(night.Said), std::string::npos) << run.Err;
+      EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << "one line: " << run.Err;
+    }
+    if (night.SaysWhere) {
+      EXPECT_NE(run.Err.find(" in " + games), std::string::npos) << run.Err;
+      EXPECT_NE(run.Err.find("see " + log + "\n"), std::string::npos) << run.Err;
     }
     const std::string logged = ReadWholeFile(log);
     size_t at = 0;
     for (const std::string& text : night.Logged) {
       at = logged.find(text, at);
-      ASSERT_NE(at, std::string::npos) << night.What << ": no \"" << text << "\" in order in\n" << logged;
+      ASSERT_NE(at, std::string::npos) << "no \"" << text << "\" in order in\n" << logged;
     }
     if (night.Logged.empty()) {
-      EXPECT_EQ(logged, "") << night.What;
+      EXPECT_EQ(logged, "");
     }
   }
 }
 
+TEST(EventScript, MakesANewLogReadableByItsGroupAlone) {
+  ScratchDirectory scratch;
+  const std::string games = scratch.PathOf("games"), log = scratch.PathOf("kelvor.log");
+  mkdir(games.c_str(), 0755);
+  WriteWholeFile(games + "/WAR03.DAT", JoinLines(SampleGameLines(3)));
+  const mode_t mask = umask(0);
+  ProgramRun run = RunScript(scratch, games, log);
+  umask(mask);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  struct stat made {};
+  ASSERT_EQ(stat(log.c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, 0640u);
+}
+
+// A log the script must not append to: made in `logs` (which it may
+// change), beside `victim`, a root-only file the night must leave as it was,
+// in a directory where no log may appear.
+struct HostileLog {
+  const char* What;
+  // Returns the log to give the script.
+  std::string (*Make)(const std::string& logs, const std::string& victim);
+  const char* Why;  // in the refusal
+};
+
+void ExpectRefused(const HostileLog& hostile) {
+  SCOPED_TRACE(hostile.What);
+  ScratchDirectory scratch;
+  const std::string games = scratch.PathOf("games"), logs = scratch.PathOf("logs");
+  const std::string victim = scratch.PathOf("root-only/profile.sh");
+  mkdir(games.c_str(), 0755);
+  mkdir(logs.c_str(), 0755);
+  mkdir(scratch.PathOf("root-only").c_str(), 0755);
+  const std::string game = JoinLines(SampleGameLines(3));
+  WriteWholeFile(games + "/WAR03.DAT", game);
+  WriteWholeFile(victim, "root's own\n");
+  const std::string log = hostile.Make(logs, victim);
+
+  ProgramRun run = RunScript(scratch, games, log);
+  EXPECT_EQ(run.Status, 1) << run.Err;
+  EXPECT_EQ(run.Err.find("kelvor-nightly: refusing the log " + log + ": " + hostile.Why), 0u) << run.Err;
+  EXPECT_NE(run.Err.find("such as /var/log/kelvor.log\n"), std::string::npos) << "what to do: " << run.Err;
+  EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << "one line: " << run.Err;
+  EXPECT_EQ(ScratchDirectory::NamesIn(scratch.PathOf("root-only")), std::vector<std::string>{"profile.sh"});
+  EXPECT_EQ(ReadWholeFile(victim), "root's own\n");
+  EXPECT_EQ(ReadWholeFile(games + "/WAR03.DAT"), game) << "refused before the run";
+}
+
+std::string InLogs(const std::string& logs) { return logs + "/kelvor.log"; }
+
+std::string OpenToAll(const std::string& logs, mode_t mode) {
+  chmod(logs.c_str(), mode);
+  return InLogs(logs);
+}
+
+std::string RootOnlyFolder(const std::string& victim) { return victim.substr(0, victim.rfind('/')); }
+
+TEST(EventScript, RefusesALogAnotherAccountCouldRedirect) {
+  const HostileLog hostileLogs[] = {
+      {"a link to a root-only file",
+       [](const std::string& logs, const std::string& victim) {
+         symlink(victim.c_str(), InLogs(logs).c_str());
+         return InLogs(logs);
+       },
+       "it is a symbolic link"},
+      {"a link to where a file would be made",
+       [](const std::string& logs, const std::string& victim) {
+         symlink((RootOnlyFolder(victim) + "/new.sh").c_str(), InLogs(logs).c_str());
+         return InLogs(logs);
+       },
+       "it is a symbolic link"},
+      {"a hard link to a root-only file",
+       [](const std::string& logs, const std::string& victim) {
+         link(victim.c_str(), InLogs(logs).c_str());
+         return InLogs(logs);
+       },
+       "it has more than one hard link"},
+      {"a pipe, which would hold the night on being opened",
+       [](const std::string& logs, const std::string&) {
+         mkfifo(InLogs(logs).c_str(), 0644);
+         return InLogs(logs);
+       },
+       "it is not a regular file"},
+      {"a directory",
+       [](const std::string& logs, const std::string&) {
+         mkdir(InLogs(logs).c_str(), 0755);
+         return InLogs(logs);
+       },
+       "it is not a regular file"},
+      {"in a directory anyone may write", [](const std::string& logs, const std::string&) { return OpenToAll(logs, 0777); },
+       "the directory logs on its way may be written by others"},
+      {"in a sticky directory anyone may write",
+       [](const std::string& logs, const std::string&) { return OpenToAll(logs, 01777); },
+       "its directory may be written by others"},
+      {"in a directory whose access list lets another account write",
+       [](const std::string& logs, const std::string&) {
+         EXPECT_EQ(std::system(("setfacl -m u:65534:rwx " + logs).c_str()), 0);
+         return InLogs(logs);
+       },
+       "the directory logs on its way may be written by others"},
+      {"below a directory anyone may write",
+       [](const std::string& logs, const std::string&) {
+         OpenToAll(logs, 0777);
+         mkdir((logs + "/private").c_str(), 0755);
+         return logs + "/private/kelvor.log";
+       },
+       "the directory logs on its way may be written by others"},
+      {"through a link in a sticky directory anyone may write",
+       [](const std::string& logs, const std::string& victim) {
+         OpenToAll(logs, 01777);
+         symlink(RootOnlyFolder(victim).c_str(), (logs + "/elsewhere").c_str());
+         return logs + "/elsewhere/kelvor.log";
+       },
+       "the link elsewhere on its way lies in a directory others may write"},
+  };
+  for (const HostileLog& hostile : hostileLogs) ExpectRefused(hostile);
+}
+
+// An account's own directory, or one its group may write, is as open to it
+// as a directory anyone may write.
+TEST(EventScript, RefusesALogWhereAnotherAccountOrItsGroupMayWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a directory to another account needs root";
+  const HostileLog hostileLogs[] = {
+      {"in another account's directory",
+       [](const std::string& logs, const std::string&) {
+         EXPECT_EQ(chown(logs.c_str(), 65534, 0), 0);
+         return InLogs(logs);
+       },
+       "the directory logs on its way may be written by others"},
+      {"in a directory another group may write",
+       [](const std::string& logs, const std::string&) {
+         EXPECT_EQ(chown(logs.c_str(), 0, 65534), 0);
+         return OpenToAll(logs, 0775);
+       },
+       "the directory logs on its way may be written by others"},
+  };
+  for (const HostileLog& hostile : hostileLogs) ExpectRefused(hostile);
+}
+
 TEST(EventScript, WithoutAGameDirectoryShowsItsUsage) {
-  ProgramRun run = RunProgram({"sh", KELVOR_SOURCE_DIR "/examples/kelvor-nightly"});
+  ProgramRun run = RunProgram({"sh", Script});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "usage: kelvor-nightly GAME_DIRECTORY [LOG_FILE]\n");
 }

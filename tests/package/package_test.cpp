@@ -23,8 +23,11 @@ struct InstalledFile {
 
 const InstalledFile Installed[] = {
     {"bin/kelvor", "", false, "-rwxr-xr-x"},
+    {"lib/systemd/system/kelvor-nightly@.service", "packaging/systemd/kelvor-nightly@.service", false, "-rw-r--r--"},
+    {"lib/systemd/system/kelvor-nightly@.timer", "packaging/systemd/kelvor-nightly@.timer", false, "-rw-r--r--"},
     {"share/doc/kelvor/README.md", "README.md", false, "-rw-r--r--"},
     {"share/doc/kelvor/changelog.gz", "packaging/changelog", true, "-rw-r--r--"},
+    {"share/doc/kelvor/copyright", "packaging/copyright", false, "-rw-r--r--"},
     {"share/doc/kelvor/examples/kelvor-nightly", "examples/kelvor-nightly", false, "-rwxr-xr-x"},
     {"share/man/man1/kelvor.1.gz", "man/kelvor.1", true, "-rw-r--r--"},
 };
@@ -60,6 +63,26 @@ void ExpectAsBuilt(const std::string& prefix) {
   ProgramRun syntax = RunProgram({program}, {empty.Path()});
   EXPECT_EQ(syntax.Status, 0);
   EXPECT_NE(syntax.Err.find("SYNTAX: KELVOR game"), std::string::npos) << syntax.Err;
+}
+
+// The units as the package installs them, under `root`, for one game
+// directory, with the drop-in a sysop adds for the games' owner: systemd's
+// own check of them finds nothing, the program they start included. The
+// targets they name are the host's.
+void ExpectUnitsVerify(const std::string& root) {
+  if (RunProgram({"sh", "-c", "command -v systemd-analyze"}).Status != 0)
+    GTEST_SKIP() << "no systemd-analyze here to check the units with";
+  const std::string units = root + "/usr/lib/systemd/system";
+  ProgramRun targets = RunProgram({"sh", "-c", "cp /usr/lib/systemd/system/*.target /usr/lib/systemd/system/*.slice " + units});
+  ASSERT_EQ(targets.Status, 0) << targets.Err;
+  std::filesystem::create_directories(root + "/etc/systemd/system/kelvor-nightly@.service.d");
+  WriteWholeFile(root + "/etc/systemd/system/kelvor-nightly@.service.d/owner.conf", "[Service]\nUser=bbs\n");
+  ProgramRun instance = RunProgram({"systemd-escape", "-p", "/bbs/doors/war"});
+  ASSERT_EQ(instance.Out, "bbs-doors-war\n");
+  ProgramRun verify = RunProgram({"systemd-analyze", "verify", "--man=no", "--root=" + root,
+                                  "kelvor-nightly@bbs-doors-war.service", "kelvor-nightly@bbs-doors-war.timer"});
+  EXPECT_EQ(verify.Status, 0) << verify.Out << verify.Err;
+  EXPECT_EQ(verify.Err, "");
 }
 
 // A make of its own, not a part of whatever make runs the tests.
@@ -136,12 +159,9 @@ void ExpectDebianPackage() {
   EXPECT_NE(control.Out.find("\nVersion: " + version + "\n"), std::string::npos) << "the changelog's top entry";
   EXPECT_NE(control.Out.find("libc6"), std::string::npos) << control.Out;
 
-  // No copyright file until the project states its licence.
-  if (RunProgram({"sh", "-c", "command -v lintian"}).Status == 0) {
-    ProgramRun lintian =
-        RunProgram({"lintian", "--fail-on", "error,warning", "--suppress-tags", "no-copyright-file", deb});
-    EXPECT_EQ(lintian.Status, 0) << lintian.Out << lintian.Err;
-  }
+  ProgramRun lintian = RunProgram({"lintian", "--fail-on", "error,warning", deb});
+  EXPECT_EQ(lintian.Status, 0) << lintian.Out << lintian.Err;
+  ExpectUnitsVerify(out.PathOf("root"));
 }
 
 TEST(Package, InstallUninstallAndTheDebianPackageHoldTheSameFiles) {
