@@ -111,12 +111,12 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 # What `make install` put under PREFIX.
-INSTALLED = bin/kelvor share/man/man1/kelvor.1.gz share/doc/kelvor/README.md share/doc/kelvor/changelog.gz \
-            share/doc/kelvor/copyright share/doc/kelvor/examples/kelvor-nightly \
+INSTALLED = bin/kelvor sbin/kelvor-nightly share/man/man1/kelvor.1.gz share/man/man8/kelvor-nightly.8.gz \
+            share/doc/kelvor/README.md share/doc/kelvor/changelog.gz share/doc/kelvor/copyright \
             lib/systemd/system/kelvor-nightly@.service lib/systemd/system/kelvor-nightly@.timer
 uninstall:
 	rm -f $(addprefix $(PREFIX)/,$(INSTALLED))
-	rmdir $(PREFIX)/share/doc/kelvor/examples $(PREFIX)/share/doc/kelvor 2>/dev/null || true
+	rmdir $(PREFIX)/share/doc/kelvor 2>/dev/null || true
 	rmdir $(PREFIX)/lib/systemd/system $(PREFIX)/lib/systemd 2>/dev/null || true
 
 deb: deb-deps build
@@ -191,7 +191,7 @@ dist:
 	$(call dist_binary,aarch64-linux-gnu,cmake/toolchains/aarch64-linux-gnu.cmake,aarch64-linux-gnu-strip,kelvor-$(VERSION)-linux-arm64)
 	$(call dist_binary,arm-linux-gnueabihf,cmake/toolchains/arm-linux-gnueabihf.cmake,arm-linux-gnueabihf-strip,kelvor-$(VERSION)-linux-armhf)
 	$(call dist_binary,x86_64-w64-mingw32,$(WINDOWS_TOOLCHAIN),x86_64-w64-mingw32-strip,kelvor-$(VERSION)-windows-x86_64.exe)
-	cp examples/kelvor-nightly.cmd LICENSE dist/
+	cp examples/kelvor-nightly examples/kelvor-nightly.cmd LICENSE dist/
 	cd dist && sha256sum kelvor-* > SHA256SUMS
 
 # Each Linux release runs (under its emulator) and needs no shared libstdc++

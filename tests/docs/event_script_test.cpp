@@ -71,9 +71,11 @@ TEST(EventScript, LogsTheRunAndEndsWithWhatTheNightDid) {
       {"no game directory", Games::NoDirectory, 1, "can't cd", false, {}},
   };
   for (const Night& night : nights) {
-    SCOPED_TRACE(night.What);
+   for (bool toStandardOutput : {false, true}) {
+    SCOPED_TRACE(std::string(night.What) + (toStandardOutput ? ", logged to standard output" : ""));
     ScratchDirectory scratch;
-    const std::string games = scratch.PathOf("games"), log = scratch.PathOf("kelvor.log");
+    const std::string games = scratch.PathOf("games");
+    const std::string log = toStandardOutput ? "its standard output" : scratch.PathOf("kelvor.log");
     if (night.Directory != Games::NoDirectory) mkdir(games.c_str(), 0755);
     if (night.Directory == Games::CorruptedTimeclock) {
       WriteWholeFile(games + "/WAR01.DAT", JoinLines(SampleGameLines(1)));
@@ -82,7 +84,7 @@ TEST(EventScript, LogsTheRunAndEndsWithWhatTheNightDid) {
       WriteWholeFile(games + "/WAR03.DAT", JoinLines(SampleGameLines(3)));
     }
     if (night.Directory == Games::OneIsADirectory) mkdir((games + "/WAR01.DAT").c_str(), 0755);
-    ProgramRun run = RunScript(scratch, games, log);
+    ProgramRun run = RunScript(scratch, games, toStandardOutput ? "-" : log);
     EXPECT_EQ(run.Status, night.Status) << run.Err;
     if (night.Said.empty()) {
       EXPECT_EQ(run.Err, "");
@@ -94,7 +96,7 @@ TEST(EventScript, LogsTheRunAndEndsWithWhatTheNightDid) {
       EXPECT_NE(run.Err.find(" in " + games), std::string::npos) << run.Err;
       EXPECT_NE(run.Err.find("see " + log + "\n"), std::string::npos) << run.Err;
     }
-    const std::string logged = ReadWholeFile(log);
+    const std::string logged = toStandardOutput ? run.Out : ReadWholeFile(log);
     size_t at = 0;
     for (const std::string& text : night.Logged) {
       at = logged.find(text, at);
@@ -103,6 +105,7 @@ TEST(EventScript, LogsTheRunAndEndsWithWhatTheNightDid) {
     if (night.Logged.empty()) {
       EXPECT_EQ(logged, "");
     }
+   }
   }
 }
 

@@ -25,11 +25,12 @@ const InstalledFile Installed[] = {
     {"bin/kelvor", "", false, "-rwxr-xr-x"},
     {"lib/systemd/system/kelvor-nightly@.service", "packaging/systemd/kelvor-nightly@.service", false, "-rw-r--r--"},
     {"lib/systemd/system/kelvor-nightly@.timer", "packaging/systemd/kelvor-nightly@.timer", false, "-rw-r--r--"},
+    {"sbin/kelvor-nightly", "examples/kelvor-nightly", false, "-rwxr-xr-x"},
     {"share/doc/kelvor/README.md", "README.md", false, "-rw-r--r--"},
     {"share/doc/kelvor/changelog.gz", "packaging/changelog", true, "-rw-r--r--"},
     {"share/doc/kelvor/copyright", "packaging/copyright", false, "-rw-r--r--"},
-    {"share/doc/kelvor/examples/kelvor-nightly", "examples/kelvor-nightly", false, "-rwxr-xr-x"},
     {"share/man/man1/kelvor.1.gz", "man/kelvor.1", true, "-rw-r--r--"},
+    {"share/man/man8/kelvor-nightly.8.gz", "man/kelvor-nightly.8", true, "-rw-r--r--"},
 };
 
 std::vector<std::string> FilesUnder(const std::string& root) {
