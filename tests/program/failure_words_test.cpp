@@ -73,7 +73,7 @@ TEST(FailureWords, TellWhatIsWrongInTheFile) {
       {"a blank flag line shifts the lines: a name is read as a number", JoinLines(Edited({{4, ""}})), 106,
        "WAR05.DAT: line 9: player 1's counter 3 must be a whole number, not \"Genghis\" (error 106)"},
       {"a number out of its range", JoinLines(Edited({{7, "$FFFF"}})), 201,
-       "WAR05.DAT: line 7: player 1's counter 2 must be from -32768 to 32767, not \"$FFFF\" (error 201)"},
+       "WAR05.DAT: line 7: player 1's counter 2 must be from -32768 to 32767, not \"\\x24FFFF\" (error 201)"},
       {"a word where an owner must be", JoinLines(Edited({{41, "x"}})), 201,
        "WAR05.DAT: line 41: the owner of territory 1 (Afghanistan) must be a whole number from 1 to 6, not \"x\" "
        "(error 201)"},
@@ -89,9 +89,20 @@ TEST(FailureWords, TellWhatIsWrongInTheFile) {
       {"cut among the players: what was due first, not what failed", JoinLines(Edited({}, 8)), 201,
        "WAR05.DAT: the file ends after line 8, before player 2's name (error 201)"},
       {"LF-only line ends", JoinLines(SampleGameLines(), "\n"), 201,
-       "WAR05.DAT: from line 1 on, the lines end in LF alone, not CR LF (error 201)"},
+       "WAR05.DAT: from line 1 on, the lines end in LF alone, not CR LF: put CR LF back with "
+       "sed -i 's/\\r*$/\\r/' WAR05.DAT (error 201)"},
       {"LF line ends from line 61 on", ConvertedFromLine61(), 201,
-       "WAR05.DAT: from line 61 on, the lines end in LF alone, not CR LF (error 201)"},
+       "WAR05.DAT: from line 61 on, the lines end in LF alone, not CR LF: put CR LF back with "
+       "sed -i 's/\\r*$/\\r/' WAR05.DAT (error 201)"},
+      // No byte of a game reaches a log line as anything a shell or a terminal acts on.
+      {"shell text in a field", JoinLines(Edited({{1, "\"$(sh</tmp/x);#"}})), 106,
+       "WAR05.DAT: line 1: the status word must be a whole number, not \"\\x22\\x24\\x28sh\\x3C/tmp/x\\x29\\x3B\\x23\" "
+       "(error 106)"},
+      {"quotes, pipes and bytes past ASCII", JoinLines(Edited({{6, "1'`|&>\\<\xe9\x7f"}})), 106,
+       "WAR05.DAT: line 6: player 1's counter 1 must be a whole number, not "
+       "\"1\\x27\\x60\\x7C\\x26\\x3E\\x5C\\x3C\\xE9\\x7F\" (error 106)"},
+      {"the marks shown as they are", JoinLines(Edited({{2, "1.5,:+-_/x"}})), 106,
+       "WAR05.DAT: line 2: the timeclock must be a number, not \"1.5,:+-_/x\" (error 106)"},
   };
   for (const WordsCase& c : cases) {
     SCOPED_TRACE(c.What);
