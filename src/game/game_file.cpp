@@ -69,3 +69,11 @@ CaseVariant NameInOtherCase(GameNumber game) {
   Files().ListGameDirectory(Consider, &search);
   return search.Found;
 }
+
+void JudgeSave(GameNumber game) {
+  ConcernGame(game);
+  ShortString name = GameFileName(game);
+  char text[HostNameCapacity + 1] = {};
+  for (int i = 0; i < name.Length(); ++i) text[i] = name[i];
+  if (FileError error = Files().JudgeReplacement(text); error != 0) FailProgram(static_cast<std::uint8_t>(error));
+}
