@@ -71,7 +71,7 @@ TEST(DryRun, ChangesNothingAndEndsAsTheRunWould) {
          ThirdGameAs(Game(3))(games);
          chmod((games + "/WAR03.DAT").c_str(), 0444);
        },
-       5, {Reset1, "WAR03.DAT: access denied: the file is read-only: it has no write permission bit (error 5)"}},
+       5, {Reset1, "WAR03.DAT: access denied: the file is read-only: it has no write permission bit; chmod u+w gives it one, if it is to be reset (error 5)"}},
       {"a second hard link", "0",
        [](const std::string& games) {
          ThirdGameAs(Game(3))(games);
@@ -79,13 +79,13 @@ TEST(DryRun, ChangesNothingAndEndsAsTheRunWould) {
        },
        5,
        {Reset1, "WAR03.DAT: access denied: the file has more than one hard link: a save would part it from the "
-                "others (error 5)"}},
+                "others; remove them (find -samefile shows them) or copy the game to a file of its own (error 5)"}},
       {"a directory in a game's place", "0",
        [](const std::string& games) {
          Put(games, "WAR01.DAT", Game(1));
          mkdir((games + "/WAR03.DAT").c_str(), 0755);
        },
-       5, {Reset1, "WAR03.DAT: access denied: it is not a regular file (error 5)"}},
+       5, {Reset1, "WAR03.DAT: access denied: it is not a regular file; move it away (error 5)"}},
       {"the game asked for is missing", "4", ThirdGameAs(Game(3)), 0, {"WAR04.DAT: no such game here"}},
       {"no game at all", "0", [](const std::string&) {}, 0,
        {"kelvor: no game here (no file WAR01.DAT to WAR255.DAT)"}},

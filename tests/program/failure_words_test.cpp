@@ -127,15 +127,15 @@ void Replace(const ScratchDirectory& dir, const std::function<int(const std::str
 TEST(FailureWords, TellWhyTheGameIsRefused) {
   const RefusalCase cases[] = {
       {"no write permission bit", [](const ScratchDirectory& d) { chmod(d.PathOf("WAR05.DAT").c_str(), 0444); }, 5,
-       "WAR05.DAT: access denied: the file is read-only: it has no write permission bit (error 5)"},
+       "WAR05.DAT: access denied: the file is read-only: it has no write permission bit; chmod u+w gives it one, if it is to be reset (error 5)"},
       {"a second hard link",
        [](const ScratchDirectory& d) { ASSERT_EQ(link(d.PathOf("WAR05.DAT").c_str(), d.PathOf("copy").c_str()), 0); },
        5,
-       "WAR05.DAT: access denied: the file has more than one hard link: a save would part it from the others "
-       "(error 5)"},
+       "WAR05.DAT: access denied: the file has more than one hard link: a save would part it from the others; "
+       "remove them (find -samefile shows them) or copy the game to a file of its own (error 5)"},
       {"a directory in its place",
        [](const ScratchDirectory& d) { Replace(d, [](const std::string& path) { return mkdir(path.c_str(), 0755); }); },
-       5, "WAR05.DAT: access denied: it is not a regular file (error 5)"},
+       5, "WAR05.DAT: access denied: it is not a regular file; move it away (error 5)"},
       {"a link to itself",
        [](const ScratchDirectory& d) {
          Replace(d, [](const std::string& path) { return symlink("WAR05.DAT", path.c_str()); });
@@ -153,7 +153,7 @@ TEST(FailureWords, TellWhyTheGameIsRefused) {
          ASSERT_EQ(lchown(d.PathOf("WAR05.DAT").c_str(), 1234, 1234), 0);
        },
        5,
-       "WAR05.DAT: access denied: a symbolic link on the way belongs to an account kelvor does not trust (error 5)"},
+       "WAR05.DAT: access denied: a symbolic link on the way belongs to an account kelvor does not trust; replace it by one of your own, or by the file (error 5)"},
   };
   ASSERT_EQ(geteuid(), 0u) << "the tests give files away";
   for (const RefusalCase& c : cases) {
@@ -178,7 +178,7 @@ TEST(FailureWords, TellAnAccessListThatCannotBeCopied) {
                                  [](const ScratchDirectory& d) {
                                    RunProgram({"setfacl", "-m", "u:1234:rw", "WAR05.DAT"}, {d.Path()});
                                  });
-  ExpectTold(run, 5, "WAR05.DAT: access denied: its access control list cannot be given to the new file (error 5)");
+  ExpectTold(run, 5, "WAR05.DAT: access denied: its access control list cannot be given to the new file; run kelvor as the game's owner or root (error 5)");
 }
 
 struct SystemCase {
@@ -200,11 +200,11 @@ long OperationToFail(const std::vector<ShimOperation>& operations, const SystemC
 // Each error the system may answer, once, at an operation where it ends the run.
 TEST(FailureWords, TellWhatTheSystemAnswered) {
   const SystemCase cases[] = {
-      {"EACCES", "open", ".", 5, "kelvor: access denied: the directory may not be read (error 5)"},
+      {"EACCES", "open", ".", 5, "kelvor: access denied: the directory may not be read; run kelvor as its owner, with read and write on it (error 5)"},
       {"ENOENT", "access", "", 2, "WAR05.DAT: file not found: it is not there (error 2)"},
       {"ENOTDIR", "access", "", 3, "WAR05.DAT: path not found: a part of the way is not a directory (error 3)"},
       {"EMFILE", "open", "WAR05.DAT", 4, "WAR05.DAT: too many open files: the system allows no more (error 4)"},
-      {"EACCES", "open", "WAR05.DAT", 5, "WAR05.DAT: access denied: no permission (error 5)"},
+      {"EACCES", "open", "WAR05.DAT", 5, "WAR05.DAT: access denied: no permission; run kelvor as the account that owns the games (error 5)"},
       {"EBUSY", "open", "WAR05.DAT", 5, "WAR05.DAT: access denied: the system has it busy (error 5)"},
       {"ENOSPC", "write", "", 101, "WAR05.DAT: disk write error: the disk is full (error 101)"},
       {"EDQUOT", "write", "", 101, "WAR05.DAT: disk write error: the disk quota is used up (error 101)"},
@@ -258,8 +258,8 @@ TEST(FailureWords, TellADirectoryThatMayNotBeWrittenOrRead) {
   ASSERT_EQ(geteuid(), 0u) << "the run takes another user's ids";
   ScratchDirectory unwritable, unreadable;
   ExpectTold(RunAsNobodyIn(unwritable, 0555), 5,
-             "WAR05.DAT: access denied: the directory may not be written (error 5)");
-  ExpectTold(RunAsNobodyIn(unreadable, 0300), 5, "kelvor: access denied: the directory may not be read (error 5)");
+             "WAR05.DAT: access denied: the directory may not be written; run kelvor as its owner, with read and write on it (error 5)");
+  ExpectTold(RunAsNobodyIn(unreadable, 0300), 5, "kelvor: access denied: the directory may not be read; run kelvor as its owner, with read and write on it (error 5)");
 }
 
 // Someone else's lock, held all along; the game rewritten again and again.
@@ -277,7 +277,7 @@ TEST(FailureWords, TellAGameInUse) {
   });
   ASSERT_TRUE(holder.AwaitReady());
   ExpectTold(RunKelvor({"5"}, {locked.Path()}), 5,
-             "WAR05.DAT: access denied: in use: someone else holds it locked (error 5)");
+             "WAR05.DAT: access denied: in use: someone else holds it locked; run kelvor again when no caller is on (error 5)");
   // Its times change all the while, its bytes never: only the change itself can be what is told.
   // Ahead of every other process, where the user may ask it (root may): on a
   // loaded machine a rewriter kept off the processor for a reading's pause
@@ -289,7 +289,7 @@ TEST(FailureWords, TellAGameInUse) {
   });
   ASSERT_TRUE(rewriter.AwaitReady());
   ExpectTold(RunKelvor({"5"}, {rewritten.Path(), {}, SIGKILL, std::chrono::seconds(60)}), 5,
-             "WAR05.DAT: access denied: in use: someone else kept rewriting it (error 5)");
+             "WAR05.DAT: access denied: in use: someone else kept rewriting it; run kelvor again when no caller is on (error 5)");
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST(WindowsProgram, AGameThatCannotBeSavedStopsTheRun) {
          std::filesystem::remove(d.PathOf("WAR03.DAT"));
          std::filesystem::create_directory(d.PathOf("WAR03.DAT"));
        },
-       5, "WAR03.DAT: access denied: it is not a regular file (error 5)"},
+       5, "WAR03.DAT: access denied: it is not a regular file; move it away (error 5)"},
       {"a malformed number",
        [](const ScratchDirectory& d) {
          std::vector<std::string> lines = SampleGameLines(3);
@@ -194,7 +194,7 @@ TEST(WindowsProgram, AGameInUseIsWaitedForThenRefused) {
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   ProgramRun run = RunFrozen({"3"}, dir.Path());
   CloseHandle(writer);
-  ExpectFailure(run, 5, "WAR03.DAT: access denied: in use: someone else holds it locked (error 5)");
+  ExpectFailure(run, 5, "WAR03.DAT: access denied: in use: someone else holds it locked; run kelvor again when no caller is on (error 5)");
   EXPECT_EQ(dir.Read("WAR03.DAT"), Game(3));
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR03.DAT"});
 }
