@@ -35,6 +35,7 @@ class MemoryFiles final : public HostFiles {
     file.Handle = 1;
     return 0;
   }
+  FileError JudgeReplacement(const char*) override { return 0; }
   FileError Read(HostFile&, std::uint8_t* buffer, int capacity, int& count) override {
     size_t length = std::min(Input.size() - at_, static_cast<size_t>(capacity));
     std::memcpy(buffer, Input.data() + at_, length);

@@ -42,6 +42,35 @@ FileReal SecondsOf(const ClockSample& sample) {
                           Whole(sample.Second) + Whole(sample.Hundredths) / Whole(100));
 }
 
+ShortString TimeText(std::int64_t secondsOfDay) {
+  ShortString text = TwoDigits(IntText(static_cast<std::int32_t>(secondsOfDay / 3600)).View());
+  text.Append(':').Append(TwoDigits(IntText(static_cast<std::int32_t>(secondsOfDay / 60 % 60)).View()).View());
+  return text.Append(':').Append(TwoDigits(IntText(static_cast<std::int32_t>(secondsOfDay % 60)).View()).View());
+}
+
+// A value from 0 up to 2^62, to the nearest whole number, halves up.
+std::int64_t NearestWhole(Extended value) {
+  if (value.Significand() == 0) return 0;
+  std::int32_t shift = -value.Exponent();
+  if (shift <= 0) return static_cast<std::int64_t>(value.Significand() << -shift);
+  if (shift > 64) return 0;
+  std::uint64_t whole = shift == 64 ? 0 : value.Significand() >> shift;
+  std::uint64_t half = (value.Significand() >> (shift - 1)) & 1;
+  return static_cast<std::int64_t>(whole + half);
+}
+
+std::int32_t DaysInYear(std::int16_t year) { return IsLeapYear(year) ? 366 : 365; }
+
+ShortString DateOfDay(std::int32_t day) {
+  std::int16_t year = EpochYear;
+  while (day >= DaysInYear(year)) day -= DaysInYear(year++);
+  std::int16_t month = 1;
+  while (day >= DaysInMonth(month, year)) day -= DaysInMonth(month++, year);
+  ShortString text = TwoDigits(IntText(month).View());
+  text.Append('/').Append(TwoDigits(IntText(day + 1).View()).View());
+  return text.Append('/').Append(TwoDigits(IntText(year).View()).View());
+}
+
 }  // namespace
 
 ShortString TodayText() { return DateTextOf(Clock().Sample()); }
@@ -79,4 +108,21 @@ FileReal Now() {
   ClockSample sample = Clock().Sample();
   Extended days = Whole(DayCountOf(DateTextOf(sample).View()));
   return NarrowToFileReal(days + SecondsOf(sample).Widen() / Whole(86400));
+}
+
+ShortString ClockText() {
+  ClockSample sample = Clock().Sample();
+  return DateTextOf(sample) + " " + TimeText(sample.Hour * 3600 + sample.Minute * 60 + sample.Second).View();
+}
+
+ShortString DateTimeText(FileReal moment) {
+  constexpr std::int64_t SecondsPerDay = 86400;
+  Extended value = moment.Widen();
+  if (value < Extended() || value >= Whole(INT16_MAX + 1)) return {};
+  // To the hundredth the clock gives, then cut to the second as the clock's
+  // own text is: a moment of now reads as the clock's time, not the next.
+  std::int64_t seconds = NearestWhole(value * Whole(SecondsPerDay * 100)) / 100;
+  std::int32_t day = static_cast<std::int32_t>(seconds / SecondsPerDay);
+  if (day > INT16_MAX) return {};
+  return DateOfDay(day) + " " + TimeText(seconds % SecondsPerDay).View();
 }

@@ -27,3 +27,11 @@ FileReal SecondsOfDay();
 // The current moment: whole days since 1 January 1985 plus the fraction of
 // the day, from one sample of the local clock.
 FileReal Now();
+
+// The local date and time, MM/DD/YY hh:mm:ss, from one sample of the clock.
+ShortString ClockText();
+
+// The date and time a moment stands for, as MM/DD/YY hh:mm:ss, the
+// seconds cut as the clock's are; empty for a moment before day 0 or past the last day a
+// DayCount holds.
+ShortString DateTimeText(FileReal moment);

@@ -42,6 +42,12 @@ void ConsoleNewLine();
 void ConsoleWriteText(std::string_view text);
 void ConsoleWriteLine(std::string_view text);
 
+// Whether the console's text goes to a log of lines rather than a screen.
+bool ConsoleKeepsLines();
+// In a log, the text that follows starts a line of its own; on a screen, and
+// in the model, nothing moves.
+void ConsoleStartLogLine();
+
 // Read-only views of a cell and of the window, in screen coordinates.
 ScreenCell ConsoleCell(int column, int row);
 Window ConsoleWindow();

@@ -23,8 +23,12 @@ void PlainPresenter::CharacterWritten(ScreenCell written) {
 }
 
 void PlainPresenter::Finish() {
-  if (line_ == Line::Text) EndLine(Line::Empty);
+  StartLine();
   output_.Flush();
+}
+
+void PlainPresenter::StartLine() {
+  if (line_ == Line::Text) EndLine(Line::Empty);
 }
 
 void PlainPresenter::EndLine(Line next) {

@@ -23,14 +23,12 @@ constexpr std::int32_t DayOffset = 1;
 constexpr int MostLoads = 3;
 
 void ShowSyntax() {
-  ConsoleWriteLine("SYNTAX: KELVOR game");
-  ConsoleWriteLine(" Sets all last-played dates to one day ago.");
-  ConsoleWriteLine(" game = game number to process, or 0 to process ALL games.");
+  for (std::string_view line : SyntaxLines) ConsoleWriteLine(line);
 }
 
-[[noreturn]] void RefuseOption(std::string_view option) {
+[[noreturn]] void RefuseUsage(std::string_view words) {
   ShowSyntax();
-  TellSysop(ProgramName, (ShortString("unknown option \"") + option + "\"").View());
+  TellSysop(ProgramName, words);
   EndProgram(UsageEnd);
 }
 
@@ -58,7 +56,9 @@ void TellNoGame() {
   TellSysop(ProgramName, (words + CaseHint(0).View()).View());
 }
 
-void ResetGames(std::string_view argument) {
+// Each game the argument asks for, through `visit`, which answers whether
+// the game's file was there.
+void VisitGames(std::string_view argument, bool (*visit)(GameNumber)) {
   SetFailureWords(TellArgumentFailure);
   std::int32_t number = LeadingNumber(argument);
   RangeCheck(number, 0, 65535);
@@ -67,33 +67,63 @@ void ResetGames(std::string_view argument) {
   SetFailureWords(TellFailure);
   OpenGameDirectory();
   if (requestedGame != 0) {
-    if (!ResetGame(requestedGame)) TellMissingGame(requestedGame);
+    if (!visit(requestedGame)) TellMissingGame(requestedGame);
     return;
   }
   bool anyGame = false;
   for (GameNumber game = FirstGame; game <= LastGame; ++game) {
-    if (ResetGame(game)) anyGame = true;
+    if (visit(game)) anyGame = true;
   }
   if (!anyGame) TellNoGame();
+}
+
+// A dry run: the run's own steps up to the save, whose judgment comes
+// without writing; what would stop the run stops this one the same way.
+bool CheckGame(GameNumber game) {
+  if (!GameFileExists(game)) return false;
+  LoadGame(game);
+  if (TimeclockVerdict verdict = JudgeTimeclock(); verdict != TimeclockVerdict::Plausible) {
+    TellSysop(GameFileName(game).View(), TimeclockWords(verdict, false).View());
+    EndProgram(NormalEnd);
+  }
+  JudgeSave(game);
+  TellSysop(GameFileName(game).View(), "would be reset");
+  return true;
+}
+
+[[noreturn]] void RefuseOption(std::string_view option) {
+  RefuseUsage((ShortString("unknown option \"") + option + "\"").View());
+}
+
+void CheckGames(const std::optional<ShortString>& argument) {
+  if (RequestOf(argument) != Request::Games) RefuseUsage("--check needs a game number, 0 for every game");
+  VisitGames(argument->View(), CheckGame);
 }
 
 }  // namespace
 
 void Main(int argumentCount, const char* const* arguments) {
   if (DoorSettings.MouseInUse) MouseHideCursor();
-  ConsoleWriteLine("Kelvor v2.40 by Ashdown");
   std::optional<ShortString> argument = FirstArgument(argumentCount, arguments);
-  switch (RequestOf(argument)) {
-    case Request::Version:
-      return;  // the banner is the version
+  Request request = RequestOf(argument);
+  if (request == Request::Help) return AnswerHelp();
+  if (request == Request::Version) return AnswerVersion();
+  ConsoleWriteLine(Banner);
+  switch (request) {
     case Request::Syntax:
       ShowSyntax();
       break;
     case Request::Games:
-      ResetGames(argument->View());
+      VisitGames(argument->View(), ResetGame);
       break;
+    case Request::Check:
+      // Each game's line is ended already: no progress line is left open.
+      return CheckGames(SecondArgument(argumentCount, arguments));
     case Request::UnknownOption:
       RefuseOption(argument->View());
+    case Request::Help:
+    case Request::Version:
+      break;
   }
   ConsoleWriteLine("");
 }

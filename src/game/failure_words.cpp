@@ -37,25 +37,35 @@ const char* CauseWords(FileFailure cause) {
     case FileFailure::NameTooLong: return "a name on the way is too long";
     case FileFailure::LinkLoop: return "too many symbolic links on the way: a loop";
     case FileFailure::TooManyOpenFiles: return "the system allows no more";
-    case FileFailure::NoPermission: return "no permission";
-    case FileFailure::ReadOnlyFile: return "the file is read-only: it has no write permission bit";
+    case FileFailure::NoPermission: return "no permission; run kelvor as the account that owns the games";
+    case FileFailure::ReadOnlyFile:
+      return "the file is read-only: it has no write permission bit; chmod u+w gives it one, if it is to be reset";
     case FileFailure::ReadOnlyAttribute: return "the file is read-only: its read-only attribute is set";
     case FileFailure::MoreThanOneLink:
-      return "the file has more than one hard link: a save would part it from the others";
-    case FileFailure::DirectoryNotWritable: return "the directory may not be written";
-    case FileFailure::DirectoryNotReadable: return "the directory may not be read";
-    case FileFailure::NotARegularFile: return "it is not a regular file";
-    case FileFailure::UntrustedLink: return "a symbolic link on the way belongs to an account kelvor does not trust";
+      return "the file has more than one hard link: a save would part it from the others; remove them (find "
+             "-samefile shows them) or copy the game to a file of its own";
+    case FileFailure::DirectoryNotWritable:
+      return "the directory may not be written; run kelvor as its owner, with read and write on it";
+    case FileFailure::DirectoryNotReadable:
+      return "the directory may not be read; run kelvor as its owner, with read and write on it";
+    case FileFailure::NotARegularFile: return "it is not a regular file; move it away";
+    case FileFailure::UntrustedLink:
+      return "a symbolic link on the way belongs to an account kelvor does not trust; replace it by one of your own, "
+             "or by the file";
     case FileFailure::OwnerMayNotWriteThere:
-      return "a link leads into a directory where the game's owner could not make its new file";
+      return "a link leads into a directory where the game's owner could not make its new file; move the game into "
+             "the game directory";
     case FileFailure::AccountMayNotSave:
-      return "the account that owns the game directory may not read and write it (a root run takes that account's ids)";
+      return "the account that owns the game directory may not read and write it (a root run takes that account's "
+             "ids); give the game to that account";
     case FileFailure::RootNotGivenUp:
       return "root's ids could not be given up for those of the account that owns the game directory";
     case FileFailure::ReparsePoint: return "a symbolic link or junction is on the way: kelvor follows none here";
-    case FileFailure::Locked: return "in use: someone else holds it locked";
-    case FileFailure::KeptChanging: return "in use: someone else kept rewriting it";
-    case FileFailure::AccessListNotCopied: return "its access control list cannot be given to the new file";
+    case FileFailure::Locked: return "in use: someone else holds it locked; run kelvor again when no caller is on";
+    case FileFailure::KeptChanging:
+      return "in use: someone else kept rewriting it; run kelvor again when no caller is on";
+    case FileFailure::AccessListNotCopied:
+      return "its access control list cannot be given to the new file; run kelvor as the game's owner or root";
     case FileFailure::Busy: return "the system has it busy";
     case FileFailure::DiskFull: return "the disk is full";
     case FileFailure::QuotaExceeded: return "the disk quota is used up";

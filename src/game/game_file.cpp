@@ -78,3 +78,11 @@ GameNumber concerned = 0;
 void ConcernGame(GameNumber game) { concerned = game; }
 
 GameNumber ConcernedGame() { return concerned; }
+
+void JudgeSave(GameNumber game) {
+  ConcernGame(game);
+  ShortString name = GameFileName(game);
+  char text[HostNameCapacity + 1] = {};
+  for (int i = 0; i < name.Length(); ++i) text[i] = name[i];
+  if (FileError error = Files().JudgeReplacement(text); error != 0) FailProgram(static_cast<std::uint8_t>(error));
+}

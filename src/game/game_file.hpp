@@ -22,6 +22,11 @@ void OpenGameDirectory();
 // behind; any other failure to open it ends the program with its number.
 bool GameFileExists(GameNumber game);
 
+// What a save of the loaded game would judge before it writes a byte; a
+// game it would refuse ends the program as the save would. The game is let
+// go either way, and nothing is written.
+void JudgeSave(GameNumber game);
+
 // A name in the game directory that is a game's file name but for the case
 // of its letters ("war05.dat"): no game when there is none. Game 0 asks for
 // any game's, the lowest.

@@ -1,5 +1,7 @@
 #include "game/load_trace.hpp"
 
+#include <string_view>
+
 #include "calendar/number_text.hpp"
 #include "game/game_state.hpp"
 #include "game/world_map.hpp"
@@ -57,15 +59,30 @@ ShortString FieldName(int field) {
   return ShortString("the closing value");
 }
 
-// The token as found, quoted, its bytes outside plain ASCII shown as "?". Only
-// a stored end mark (Ctrl-Z) leaves a number no token at all.
+// Bytes that a shell, a terminal or a log reader could act on never leave
+// a game as they are: only letters, digits and a few marks show as
+// themselves, any other byte as \xNN.
+bool ShownAsItself(char c) {
+  bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  return letterOrDigit || (c != '\0' && std::string_view(" .,:+-_/").find(c) != std::string_view::npos);
+}
+
+void AppendShown(ShortString& text, char c) {
+  constexpr char Hex[] = "0123456789ABCDEF";
+  if (ShownAsItself(c)) {
+    text.Append(c);
+    return;
+  }
+  auto byte = static_cast<unsigned char>(c);
+  text.Append('\\').Append('x').Append(Hex[byte >> 4]).Append(Hex[byte & 15]);
+}
+
+// The token as found, quoted. Only a stored end mark (Ctrl-Z) leaves a
+// number no token at all.
 ShortString Found(const ReadingPlace& place) {
   if (place.TokenLength == 0) return ShortString("an end-of-file mark (Ctrl-Z)");
   ShortString found("\"");
-  for (int i = 0; i < place.TokenLength; ++i) {
-    char c = place.Token[i];
-    found.Append(c > ' ' && c < '\x7f' ? c : '?');
-  }
+  for (int i = 0; i < place.TokenLength; ++i) AppendShown(found, place.Token[i]);
   return found + (place.TokenCut ? "...\"" : "\"");
 }
 
@@ -114,7 +131,9 @@ ShortString LoadFaultWords(std::uint8_t number) {
   const ReadingPlace& place = load.File->Place;
   // Once the file has ended every value reads empty: the end is the fault, not the value.
   if (place.RunOnLine != 0)
-    return ShortString("from line ") + Number(place.RunOnLine).View() + " on, the lines end in LF alone, not CR LF";
+    return ShortString("from line ") + Number(place.RunOnLine).View() +
+           " on, the lines end in LF alone, not CR LF: put CR LF back with sed -i 's/\\r*$/\\r/' " +
+           load.File->Name;
   if (place.PastEnd) return EndWords(place);
   return ShortString("line ") + Number(place.TokenLine).View() + ": " + FieldName(load.Field).View() +
          ValueWords(number, place).View();

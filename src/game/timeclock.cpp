@@ -2,24 +2,59 @@
 
 #include "calendar/calendar.hpp"
 #include "calendar/number_text.hpp"
+#include "calendar/real_text.hpp"
+#include "door/console.hpp"
 #include "door/door_output.hpp"
+#include "game/failure_words.hpp"
 #include "game/game_state.hpp"
 
 namespace {
 
 constexpr std::int32_t PlausibleDays = 60;
 
-// A clock set back, or a damaged file: either way the game must not be touched.
-bool TimeclockPlausible() {
-  const Extended timeclock = Game.Timeclock.Widen();
-  if (timeclock > Now().Widen()) return false;
-  return !(Now().Widen() - timeclock > Extended::FromInteger(PlausibleDays));
+// A moment as a date where it is one, else as the file's real.
+ShortString MomentWords(FileReal moment) {
+  ShortString text = DateTimeText(moment);
+  if (!text.Empty()) return text;
+  ShortString real = RealText(moment);
+  std::string_view digits = real.View();
+  while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+  return ShortString(digits);
+}
+
+// From 2000 on the game counts every day as its first: a sysop must see
+// both dates to understand why a timeclock of last night lies ahead.
+ShortString TodayWords() {
+  ShortString machine = ClockText();
+  ShortString counted = MomentWords(Now());
+  if (machine == counted.View()) return ShortString("today is ") + machine.View();
+  return ShortString("today, ") + machine.View() + ", is " + counted.View() + " to the game";
 }
 
 }  // namespace
 
+TimeclockVerdict JudgeTimeclock() {
+  const Extended timeclock = Game.Timeclock.Widen();
+  if (timeclock > Now().Widen()) return TimeclockVerdict::Ahead;
+  if (Now().Widen() - timeclock > Extended::FromInteger(PlausibleDays)) return TimeclockVerdict::TooFarBack;
+  return TimeclockVerdict::Plausible;
+}
+
+ShortString TimeclockWords(TimeclockVerdict verdict, bool ran) {
+  ShortString words = ShortString("the timeclock, ") + MomentWords(Game.Timeclock).View() + ", lies " +
+                      (verdict == TimeclockVerdict::Ahead ? "in the future" : "more than 60 days back") + " (" +
+                      TodayWords().View() + "); this game and every later one " +
+                      (ran ? "were left as they were" : "would be left as they are");
+  return words + ": check the machine's clock first, then line 2 of the game";
+}
+
 void CheckTimeclock(GameNumber game) {
-  if (TimeclockPlausible()) return;
+  TimeclockVerdict verdict = JudgeTimeclock();
+  if (verdict == TimeclockVerdict::Plausible) return;
+  // A screen shows the message where the game puts it; a log, where a
+  // reader and a grep find it.
+  ConsoleStartLogLine();
   DoorSendLine(ShortString("Timeclock or game ") + IntText(game).View() + " corrupted!  Inform Sysop!");
+  if (ConsoleKeepsLines()) TellSysop(GameFileName(game).View(), TimeclockWords(verdict, true).View());
   DoorShutdown();
 }

@@ -1,7 +1,20 @@
 #pragma once
 
 #include "game/game_file.hpp"
+#include "runtime/short_string.hpp"
 
-// Returns only when the loaded game's timeclock lies between 60 days ago and
-// now; otherwise tells the sysop through the door and shuts the door down.
+// Where the loaded game's timeclock lies: between 60 days ago and now, or
+// outside, which means the machine's clock was changed or the file damaged.
+enum class TimeclockVerdict { Plausible, Ahead, TooFarBack };
+TimeclockVerdict JudgeTimeclock();
+
+// Returns only when the loaded game's timeclock is plausible; otherwise tells
+// the sysop through the door and shuts the door down. A log gets the reason
+// on a line after the game's message.
 void CheckTimeclock(GameNumber game);
+
+// Why an implausible timeclock stops the run, and what to do: "the
+// timeclock, 03/02/95 12:00:00, lies in the future (today is ...); this game
+// and every later one were left as they were: ...". `ran`: told of a run,
+// else of a dry run.
+ShortString TimeclockWords(TimeclockVerdict verdict, bool ran);

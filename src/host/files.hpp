@@ -115,6 +115,10 @@ class HostFiles {
   virtual FileError Read(HostFile& file, std::uint8_t* buffer, int capacity, int& count) = 0;
   // A failed write, or one done only in part (101), removes the new file.
   virtual FileError Write(HostFile& file, const std::uint8_t* bytes, int count) = 0;
+  // What a save of the game in hand would judge before it writes: whether
+  // it may be replaced as it was read. Then lets it go, its lock with it;
+  // nothing is created, written or changed.
+  virtual FileError JudgeReplacement(const char* name) = 0;
   // Puts a new file in place of its game; for a game read, nothing to do.
   virtual FileError Close(HostFile& file) = 0;
   // Close's answer for a game that changed on the disk after it was loaded:

@@ -93,6 +93,13 @@ class GameFiles final : public HostFiles {
     return Refused(failure);
   }
 
+  FileError JudgeReplacement(const char* name) override {
+    FileFailure failure = FileFailure::None;
+    if (Holds(name) && host_.HasGame()) failure = host_.CheckReplaceable(game_.Loaded);
+    Release();
+    return Refused(failure);
+  }
+
   FileError Read(HostFile&, std::uint8_t* buffer, int capacity, int& count) override {
     count = 0;
     if (position_ < game_.SnapshotLength) {

@@ -120,5 +120,32 @@ TEST(CalendarTest, NowReadsTheClockOnceSoMidnightCannotSplitIt) {
   EXPECT_EQ(MomentText(moment), " 9.99999884259523E-0001");
 }
 
+// A moment read back as the date and time it stands for: the clock's own
+// moments give the clock's text, a hundredth before midnight included.
+TEST(CalendarTest, AMomentReadsAsTheClockThatMadeIt) {
+  const ClockSample samples[] = {
+      {1985, 1, 1, 0, 0, 0, 0},     {1988, 3, 1, 12, 0, 0, 0},  {1988, 2, 29, 6, 30, 15, 50},
+      {1999, 12, 31, 23, 59, 59, 99}, {2026, 6, 15, 12, 0, 0, 0},
+  };
+  for (const ClockSample& sample : samples) {
+    ScriptedClock clock({sample});
+    ClockBinding binding(clock);
+    std::string expected(ClockText().View());
+    SCOPED_TRACE(expected);
+    // From 2000 on the game's calendar makes every day its first.
+    if (sample.Year == 2026) expected = "01/01/85 12:00:00";
+    EXPECT_EQ(DateTimeText(Now()).View(), expected);
+  }
+}
+
+TEST(CalendarTest, AMomentOutsideTheCalendarHasNoDate) {
+  const Extended day = Extended::FromInteger(1);
+  for (Extended moment : {Extended() - day / Extended::FromInteger(86400), Extended::FromInteger(32768),
+                          Extended::FromInteger(1'000'000'000)}) {
+    EXPECT_TRUE(DateTimeText(NarrowToFileReal(moment)).Empty()) << MomentText(NarrowToFileReal(moment));
+  }
+  EXPECT_EQ(DateTimeText(NarrowToFileReal(Extended::FromInteger(32767))).View(), "09/18/74 00:00:00");
+}
+
 // Run by the next test in a child process under the time-faking library.
 }  // namespace

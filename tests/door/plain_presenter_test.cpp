@@ -42,6 +42,15 @@ TEST(PlainPresenter, EachLineAndEachCarriageReturnOverTextEndsALine) {
       {"returns on an empty line, one after another", [] { ConsoleWriteText("\r\r\rx\r\r\n"); }, "x\r\n"},
       {"empty lines", [] { ConsoleWriteText("a\r\n\r\n\n"); }, "a\r\n\r\n\r\n"},
       {"a line feed alone", [] { ConsoleWriteText("ab\ncd"); }, "ab\r\ncd"},
+      {"a line of its own, after text and on an empty line",
+       [] {
+         ConsoleWriteText("\rProcessing game #3");
+         ConsoleStartLogLine();
+         ConsoleWriteText("message\r\n");
+         ConsoleStartLogLine();
+         ConsoleWriteText("reason");
+       },
+       "Processing game #3\r\nmessage\r\nreason"},
       {"characters one by one, a backspace and a bell among them",
        [] {
          for (char c : std::string_view("no\b\ax\r\n")) ConsoleWriteChar(static_cast<std::uint8_t>(c));

@@ -57,7 +57,7 @@ TEST(ConsoleLog, OneLogOfBothStreamsKeepsTheReportOnALineOfItsOwn) {
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
             (std::vector<std::string>{Banner, "Processing game #1", "Processing game #4"}));
   EXPECT_TRUE(lines[3].starts_with("Runtime error 005 at ")) << lines[3];
-  EXPECT_EQ(lines[4], "WAR05.DAT: access denied: it is not a regular file (error 5)");
+  EXPECT_EQ(lines[4], "WAR05.DAT: access denied: it is not a regular file; move it away (error 5)");
 }
 
 // A terminal session recorded by script(1): every game's progress is whole

@@ -73,7 +73,7 @@ TEST(FailureWords, TellWhatIsWrongInTheFile) {
       {"a blank flag line shifts the lines: a name is read as a number", JoinLines(Edited({{4, ""}})), 106,
        "WAR05.DAT: line 9: player 1's counter 3 must be a whole number, not \"Genghis\" (error 106)"},
       {"a number out of its range", JoinLines(Edited({{7, "$FFFF"}})), 201,
-       "WAR05.DAT: line 7: player 1's counter 2 must be from -32768 to 32767, not \"$FFFF\" (error 201)"},
+       "WAR05.DAT: line 7: player 1's counter 2 must be from -32768 to 32767, not \"\\x24FFFF\" (error 201)"},
       {"a word where an owner must be", JoinLines(Edited({{41, "x"}})), 201,
        "WAR05.DAT: line 41: the owner of territory 1 (Afghanistan) must be a whole number from 1 to 6, not \"x\" "
        "(error 201)"},
@@ -89,9 +89,20 @@ TEST(FailureWords, TellWhatIsWrongInTheFile) {
       {"cut among the players: what was due first, not what failed", JoinLines(Edited({}, 8)), 201,
        "WAR05.DAT: the file ends after line 8, before player 2's name (error 201)"},
       {"LF-only line ends", JoinLines(SampleGameLines(), "\n"), 201,
-       "WAR05.DAT: from line 1 on, the lines end in LF alone, not CR LF (error 201)"},
+       "WAR05.DAT: from line 1 on, the lines end in LF alone, not CR LF: put CR LF back with "
+       "sed -i 's/\\r*$/\\r/' WAR05.DAT (error 201)"},
       {"LF line ends from line 61 on", ConvertedFromLine61(), 201,
-       "WAR05.DAT: from line 61 on, the lines end in LF alone, not CR LF (error 201)"},
+       "WAR05.DAT: from line 61 on, the lines end in LF alone, not CR LF: put CR LF back with "
+       "sed -i 's/\\r*$/\\r/' WAR05.DAT (error 201)"},
+      // No byte of a game reaches a log line as anything a shell or a terminal acts on.
+      {"shell text in a field", JoinLines(Edited({{1, "\"$(sh</tmp/x);#"}})), 106,
+       "WAR05.DAT: line 1: the status word must be a whole number, not \"\\x22\\x24\\x28sh\\x3C/tmp/x\\x29\\x3B\\x23\" "
+       "(error 106)"},
+      {"quotes, pipes and bytes past ASCII", JoinLines(Edited({{6, "1'`|&>\\<\xe9\x7f"}})), 106,
+       "WAR05.DAT: line 6: player 1's counter 1 must be a whole number, not "
+       "\"1\\x27\\x60\\x7C\\x26\\x3E\\x5C\\x3C\\xE9\\x7F\" (error 106)"},
+      {"the marks shown as they are", JoinLines(Edited({{2, "1.5,:+-_/x"}})), 106,
+       "WAR05.DAT: line 2: the timeclock must be a number, not \"1.5,:+-_/x\" (error 106)"},
   };
   for (const WordsCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -116,15 +127,15 @@ void Replace(const ScratchDirectory& dir, const std::function<int(const std::str
 TEST(FailureWords, TellWhyTheGameIsRefused) {
   const RefusalCase cases[] = {
       {"no write permission bit", [](const ScratchDirectory& d) { chmod(d.PathOf("WAR05.DAT").c_str(), 0444); }, 5,
-       "WAR05.DAT: access denied: the file is read-only: it has no write permission bit (error 5)"},
+       "WAR05.DAT: access denied: the file is read-only: it has no write permission bit; chmod u+w gives it one, if it is to be reset (error 5)"},
       {"a second hard link",
        [](const ScratchDirectory& d) { ASSERT_EQ(link(d.PathOf("WAR05.DAT").c_str(), d.PathOf("copy").c_str()), 0); },
        5,
-       "WAR05.DAT: access denied: the file has more than one hard link: a save would part it from the others "
-       "(error 5)"},
+       "WAR05.DAT: access denied: the file has more than one hard link: a save would part it from the others; "
+       "remove them (find -samefile shows them) or copy the game to a file of its own (error 5)"},
       {"a directory in its place",
        [](const ScratchDirectory& d) { Replace(d, [](const std::string& path) { return mkdir(path.c_str(), 0755); }); },
-       5, "WAR05.DAT: access denied: it is not a regular file (error 5)"},
+       5, "WAR05.DAT: access denied: it is not a regular file; move it away (error 5)"},
       {"a link to itself",
        [](const ScratchDirectory& d) {
          Replace(d, [](const std::string& path) { return symlink("WAR05.DAT", path.c_str()); });
@@ -142,7 +153,7 @@ TEST(FailureWords, TellWhyTheGameIsRefused) {
          ASSERT_EQ(lchown(d.PathOf("WAR05.DAT").c_str(), 1234, 1234), 0);
        },
        5,
-       "WAR05.DAT: access denied: a symbolic link on the way belongs to an account kelvor does not trust (error 5)"},
+       "WAR05.DAT: access denied: a symbolic link on the way belongs to an account kelvor does not trust; replace it by one of your own, or by the file (error 5)"},
       // Told as a link that leads somewhere: the refusal says nothing of what lies behind it.
       {"another account's link to a way that leads nowhere",
        [](const ScratchDirectory& d) {
@@ -150,7 +161,7 @@ TEST(FailureWords, TellWhyTheGameIsRefused) {
          ASSERT_EQ(lchown(d.PathOf("WAR05.DAT").c_str(), 1234, 1234), 0);
        },
        5,
-       "WAR05.DAT: access denied: a symbolic link on the way belongs to an account kelvor does not trust (error 5)"},
+       "WAR05.DAT: access denied: a symbolic link on the way belongs to an account kelvor does not trust; replace it by one of your own, or by the file (error 5)"},
   };
   if (geteuid() != 0) GTEST_SKIP() << "needs root: the cases give files and links to other accounts";
   for (const RefusalCase& c : cases) {
@@ -175,7 +186,7 @@ TEST(FailureWords, TellAnAccessListThatCannotBeCopied) {
                                  [](const ScratchDirectory& d) {
                                    RunProgram({"setfacl", "-m", "u:1234:rw", "WAR05.DAT"}, {d.Path()});
                                  });
-  ExpectTold(run, 5, "WAR05.DAT: access denied: its access control list cannot be given to the new file (error 5)");
+  ExpectTold(run, 5, "WAR05.DAT: access denied: its access control list cannot be given to the new file; run kelvor as the game's owner or root (error 5)");
 }
 
 struct SystemCase {
@@ -197,11 +208,11 @@ long OperationToFail(const std::vector<ShimOperation>& operations, const SystemC
 // Each error the system may answer, once, at an operation where it ends the run.
 TEST(FailureWords, TellWhatTheSystemAnswered) {
   const SystemCase cases[] = {
-      {"EACCES", "open", ".", 5, "kelvor: access denied: the directory may not be read (error 5)"},
+      {"EACCES", "open", ".", 5, "kelvor: access denied: the directory may not be read; run kelvor as its owner, with read and write on it (error 5)"},
       {"ENOENT", "access", "", 2, "WAR05.DAT: file not found: it is not there (error 2)"},
       {"ENOTDIR", "access", "", 3, "WAR05.DAT: path not found: a part of the way is not a directory (error 3)"},
       {"EMFILE", "open", "WAR05.DAT", 4, "WAR05.DAT: too many open files: the system allows no more (error 4)"},
-      {"EACCES", "open", "WAR05.DAT", 5, "WAR05.DAT: access denied: no permission (error 5)"},
+      {"EACCES", "open", "WAR05.DAT", 5, "WAR05.DAT: access denied: no permission; run kelvor as the account that owns the games (error 5)"},
       {"EBUSY", "open", "WAR05.DAT", 5, "WAR05.DAT: access denied: the system has it busy (error 5)"},
       {"ENOSPC", "write", "", 101, "WAR05.DAT: disk write error: the disk is full (error 101)"},
       {"EDQUOT", "write", "", 101, "WAR05.DAT: disk write error: the disk quota is used up (error 101)"},
@@ -255,8 +266,8 @@ TEST(FailureWords, TellADirectoryThatMayNotBeWrittenOrRead) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root: the run takes another account's ids";
   ScratchDirectory unwritable, unreadable;
   ExpectTold(RunAsNobodyIn(unwritable, 0555), 5,
-             "WAR05.DAT: access denied: the directory may not be written (error 5)");
-  ExpectTold(RunAsNobodyIn(unreadable, 0300), 5, "kelvor: access denied: the directory may not be read (error 5)");
+             "WAR05.DAT: access denied: the directory may not be written; run kelvor as its owner, with read and write on it (error 5)");
+  ExpectTold(RunAsNobodyIn(unreadable, 0300), 5, "kelvor: access denied: the directory may not be read; run kelvor as its owner, with read and write on it (error 5)");
 }
 
 // Someone else's lock, held all along; the game rewritten again and again.
@@ -274,7 +285,7 @@ TEST(FailureWords, TellAGameInUse) {
   });
   ASSERT_TRUE(holder.AwaitReady());
   ExpectTold(RunKelvor({"5"}, {locked.Path()}), 5,
-             "WAR05.DAT: access denied: in use: someone else holds it locked (error 5)");
+             "WAR05.DAT: access denied: in use: someone else holds it locked; run kelvor again when no caller is on (error 5)");
   // Its times change all the while, its bytes never: only the change itself can be what is told.
   // Ahead of every other process, where the user may ask it (root may): on a
   // loaded machine a rewriter kept off the processor for a reading's pause
@@ -286,7 +297,7 @@ TEST(FailureWords, TellAGameInUse) {
   });
   ASSERT_TRUE(rewriter.AwaitReady());
   ExpectTold(RunKelvor({"5"}, {rewritten.Path(), {}, SIGKILL, std::chrono::seconds(60)}), 5,
-             "WAR05.DAT: access denied: in use: someone else kept rewriting it (error 5)");
+             "WAR05.DAT: access denied: in use: someone else kept rewriting it; run kelvor again when no caller is on (error 5)");
 }
 
 }  // namespace

@@ -52,25 +52,30 @@ ProgramRun RunTouchingNothing(const std::vector<std::string>& arguments, const G
   return run;
 }
 
-TEST(Options, HelpShowsWhatNoArgumentShowsAndTouchesNothing) {
+// Help and the version are answers for standard output, where a pipe or
+// grep takes them; the console stays empty.
+TEST(Options, HelpAndVersionGoToStandardOutputAndTouchNothing) {
   GameSet games({1, 5});
-  const ProgramRun plain = RunKelvor({}, {games.Path()});
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"-h"}, {"--help"}, {"-?"}, {"/?"}, {"--help", "5"}}) {
-    SCOPED_TRACE(arguments[0]);
-    ProgramRun run = RunTouchingNothing(arguments, games);
+  // A bare run still shows the banner and the syntax text on the console.
+  std::vector<std::string> help = ConsoleLines(RunKelvor({}, {games.Path()}).Err);
+  ASSERT_EQ(help.size(), 4u);
+  help.push_back("       KELVOR --check game");
+  help.push_back(" Tells what that would do to each game, and changes nothing.");
+  struct Case {
+    std::vector<std::string> Arguments;
+    std::vector<std::string> Answer;
+  };
+  const Case cases[] = {
+      {{"-h"}, help}, {{"--help"}, help}, {{"-?"}, help}, {{"/?"}, help}, {{"--help", "5"}, help},
+      {{"--version"}, {Banner}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Arguments[0]);
+    ProgramRun run = RunTouchingNothing(c.Arguments, games);
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(run.Err, plain.Err);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(ConsoleLines(run.Out), c.Answer);
   }
-}
-
-TEST(Options, VersionShowsTheBannerAndTouchesNothing) {
-  GameSet games({1, 5});
-  ProgramRun run = RunTouchingNothing({"--version"}, games);
-  EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(run.Out, "");
-  EXPECT_EQ(ConsoleLines(run.Err), std::vector<std::string>{Banner});
 }
 
 TEST(Options, AnUnknownOptionIsNamedAndEndsWithTheUsageStatus) {

@@ -270,7 +270,7 @@ TEST(Program, DirectoryNamedLikeAGameIsRefused) {
   ExpectReport(run, 5);
   EXPECT_EQ(ConsoleLines(run.Err),
             (std::vector<std::string>{"Kelvor v2.40 by Ashdown", "Processing game #4",
-                                      "WAR05.DAT: access denied: it is not a regular file (error 5)"}));
+                                      "WAR05.DAT: access denied: it is not a regular file; move it away (error 5)"}));
   ExpectReset(dir.Read("WAR04.DAT"), SampleGameLines(4), window);
   EXPECT_EQ(dir.Read("WAR06.DAT"), JoinLines(SampleGameLines(6)));
 }

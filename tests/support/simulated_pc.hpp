@@ -108,6 +108,7 @@ class ClosingFiles final : public HostFiles {
   FileError OpenGameDirectory() override { return 0; }
   FileError OpenForReading(const char*, HostFile&) override { return 2; }
   FileError CreateForWriting(const char*, HostFile&) override { return 5; }
+  FileError JudgeReplacement(const char*) override { return 5; }
   FileError Read(HostFile&, std::uint8_t*, int, int&) override { return 5; }
   FileError Write(HostFile&, const std::uint8_t*, int) override { return 5; }
   FileError Close(HostFile& file) override;

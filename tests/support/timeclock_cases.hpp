@@ -26,6 +26,7 @@ using FrozenRun =
 
 // `kelvor 0` over three games whose middle one's timeclock lies ahead, too
 // far back, or within the window: a plausible one is reset with the rest, an
-// implausible one stops the run with the corruption message, itself and the
-// later games untouched, the earlier ones done.
+// implausible one stops the run with the corruption message, on a line of
+// its own in the log and followed by the reason, itself and the later games
+// untouched, the earlier ones done.
 void ExpectTheTimeclockCases(const FrozenRun& run);

@@ -14,10 +14,14 @@ struct EntryState {
   mode_t Mode = 0;  // the permission bits
   nlink_t Links = 0;
   std::string Bytes;  // a file's contents, a link's target
+  // Only when asked for: which file it is, and when it was last written and changed.
+  ino_t Inode = 0;
+  long long Modified = 0;  // nanoseconds
+  long long Changed = 0;
   bool operator==(const EntryState&) const = default;
 };
 
 // Every entry under a root, by its path relative to the root.
 using TreeSnapshot = std::map<std::string, EntryState>;
 
-TreeSnapshot SnapshotTree(const std::string& root);
+TreeSnapshot SnapshotTree(const std::string& root, bool withTimes = false);

@@ -53,19 +53,25 @@ void ExpectFailure(const ProgramRun& run, int number, const std::string& lastLin
   EXPECT_TRUE(run.Err.ends_with(lastLine + "\r\n")) << run.Err;
 }
 
+// Help and the version answer on standard output; everything else is console text.
 TEST(WindowsProgram, TheFrameOfARun) {
   struct Case {
     std::vector<std::string> Arguments;
     int Status;
     std::string Console;
+    std::string Answer;
   };
+  const std::string help = Banner + SyntaxText +
+                           "       KELVOR --check game\r\n Tells what that would do to each game, and changes "
+                           "nothing.\r\n";
   const Case cases[] = {
-      {{}, 0, Banner + SyntaxText + "\r\n"},
-      {{"/?"}, 0, Banner + SyntaxText + "\r\n"},
-      {{"--version"}, 0, Banner},
-      {{"-x"}, 64, Banner + SyntaxText + "kelvor: unknown option \"-x\"\r\n"},
-      {{"7"}, 0, Banner + "WAR07.DAT: no such game here\r\n\r\n"},
-      {{"0"}, 0, Banner + "kelvor: no game here (no file WAR01.DAT to WAR255.DAT)\r\n\r\n"},
+      {{}, 0, Banner + SyntaxText + "\r\n", ""},
+      {{"/?"}, 0, "", help},
+      {{"--version"}, 0, "", Banner},
+      {{"-x"}, 64, Banner + SyntaxText + "kelvor: unknown option \"-x\"\r\n", ""},
+      {{"7"}, 0, Banner + "WAR07.DAT: no such game here\r\n\r\n", ""},
+      {{"0"}, 0, Banner + "kelvor: no game here (no file WAR01.DAT to WAR255.DAT)\r\n\r\n", ""},
+      {{"--check", "0"}, 0, Banner + "kelvor: no game here (no file WAR01.DAT to WAR255.DAT)\r\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Arguments.empty() ? "no argument" : c.Arguments[0]);
@@ -73,9 +79,27 @@ TEST(WindowsProgram, TheFrameOfARun) {
     ProgramRun run = RunKelvor(c.Arguments, {dir.Path()});
     EXPECT_EQ(run.Status, c.Status);
     EXPECT_EQ(run.Err, c.Console);
-    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Out, c.Answer);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{});
   }
+}
+
+// A dry run over a game that would be reset and one whose timeclock would
+// stop the run changes neither.
+TEST(WindowsProgram, ADryRunChangesNothing) {
+  ScratchDirectory dir;
+  dir.Write("WAR01.DAT", Game(1));
+  const std::string ahead = GameWithTimeclock(3, RealLine(Days(3712)));
+  dir.Write("WAR03.DAT", ahead);
+  ProgramRun run = RunFrozen({"--check", "0"}, dir.Path());
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err, Banner + "WAR01.DAT: would be reset\r\nWAR03.DAT: the timeclock, 03/02/95 00:00:00, lies in the "
+                              "future (today is 03/01/95 12:00:00); this game and every later one would be left as "
+                              "they are: check the machine's clock first, then line 2 of the game\r\n");
+  EXPECT_EQ(dir.Read("WAR01.DAT"), Game(1));
+  EXPECT_EQ(dir.Read("WAR03.DAT"), ahead);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAR01.DAT", "WAR03.DAT"}));
 }
 
 TEST(WindowsProgram, AnArgumentOutsideTheGamesTouchesNone) {
@@ -160,7 +184,7 @@ TEST(WindowsProgram, AGameThatCannotBeSavedStopsTheRun) {
          std::filesystem::remove(d.PathOf("WAR03.DAT"));
          std::filesystem::create_directory(d.PathOf("WAR03.DAT"));
        },
-       5, "WAR03.DAT: access denied: it is not a regular file (error 5)"},
+       5, "WAR03.DAT: access denied: it is not a regular file; move it away (error 5)"},
       {"a malformed number",
        [](const ScratchDirectory& d) {
          std::vector<std::string> lines = SampleGameLines(3);
@@ -194,7 +218,7 @@ TEST(WindowsProgram, AGameInUseIsWaitedForThenRefused) {
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   ProgramRun run = RunFrozen({"3"}, dir.Path());
   CloseHandle(writer);
-  ExpectFailure(run, 5, "WAR03.DAT: access denied: in use: someone else holds it locked (error 5)");
+  ExpectFailure(run, 5, "WAR03.DAT: access denied: in use: someone else holds it locked; run kelvor again when no caller is on (error 5)");
   EXPECT_EQ(dir.Read("WAR03.DAT"), Game(3));
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR03.DAT"});
 }

@@ -33,7 +33,7 @@ TEST(ResetGame, AGameThatKeepsChangingIsInUse) {
         RewritingBeforeEachSave rewriter(3);
         ResetGame(7);
       },
-      testing::ExitedWithCode(5), "WAR07\\.DAT: access denied: in use: someone else kept rewriting it \\(error 5\\)");
+      testing::ExitedWithCode(5), "WAR07\\.DAT: access denied: in use: someone else kept rewriting it; run kelvor again when no caller is on \\(error 5\\)");
   EXPECT_EQ(here.Dir().Read("WAR07.DAT"), JoinLines(SampleGameLines(13)));
   EXPECT_EQ(here.Dir().Names(), std::vector<std::string>{"WAR07.DAT"});
 }
