@@ -143,7 +143,7 @@ TEST(RootRun, AGameTheDirectorysAccountMayNotSaveIsRefused) {
     ExpectReport(run, 5);
     EXPECT_EQ(ConsoleLines(run.Err).back(),
               "WAR05.DAT: access denied: the account that owns the game directory may not read and write it (a "
-              "root run takes that account's ids) (error 5)");
+              "root run takes that account's ids); give the game to that account (error 5)");
     EXPECT_EQ(games.ShapeOf(5), GameShape::Old);
     EXPECT_EQ(games.StrayNames(), std::vector<std::string>{});
   }
@@ -191,8 +191,8 @@ TEST(RootRun, AHardLinkOfARootOnlyFileIsRefusedUnread) {
   ProgramRun run = RunKelvor({"1"}, {games});
   ExpectReport(run, 5);
   EXPECT_EQ(ConsoleLines(run.Err).back(),
-            "WAR01.DAT: access denied: the file has more than one hard link: a save would part it from the others "
-            "(error 5)");
+            "WAR01.DAT: access denied: the file has more than one hard link: a save would part it from the others; "
+            "remove them (find -samefile shows them) or copy the game to a file of its own (error 5)");
   EXPECT_EQ((run.Out + run.Err).find(secret), std::string::npos) << run.Err;
 }
 
@@ -236,7 +236,7 @@ TEST(RootRun, AGameALinkLedToIsSavedOnlyWhereItsOwnerCouldWrite) {
       ExpectReport(run, 5);
       EXPECT_EQ(ConsoleLines(run.Err).back(),
                 "WAR01.DAT: access denied: a link leads into a directory where the game's owner could not make "
-                "its new file (error 5)");
+                "its new file; move the game into the game directory (error 5)");
       EXPECT_EQ(scratch.Read("store/own"), game);
     }
     EXPECT_EQ(ScratchDirectory::NamesIn(store), (std::vector<std::string>{".report.kelvor-abcdef", "own"}));

@@ -24,6 +24,7 @@ class RewritingBeforeEachSave final : public HostFiles {
     name_ = name;
     return host_.CreateForWriting(name, file);
   }
+  FileError JudgeReplacement(const char* name) override { return host_.JudgeReplacement(name); }
   FileError Read(HostFile& file, std::uint8_t* buffer, int capacity, int& count) override {
     return host_.Read(file, buffer, capacity, count);
   }
