@@ -23,6 +23,12 @@ void ConsoleStartPresenting(Presenter& presenter, int columns, int rows, int cur
                             int cursorRow);
 
 void ConsoleSetCursor(int column, int row);
+// Where a row of a screen of the program's own falls on the device, in
+// window rows: on a terminal, among the rows the run drew on (from the one
+// it started on, the last of them for any row below), so that a position
+// meant for a screen of its own overwrites no line of the sysop's. 0, a row
+// no window has, when the terminal cannot tell where they are.
+int ConsoleRunRow(int row);
 int ConsoleCursorColumn();
 int ConsoleCursorRow();
 void ConsoleSetWindow(int left, int top, int right, int bottom);
@@ -41,6 +47,8 @@ void ConsoleWriteChar(std::uint8_t c);
 void ConsoleNewLine();
 void ConsoleWriteText(std::string_view text);
 void ConsoleWriteLine(std::string_view text);
+// A break that is pending stops the program here, as after a write operation.
+void ConsoleTakeBreak();
 
 // Read-only views of a cell and of the window, in screen coordinates.
 ScreenCell ConsoleCell(int column, int row);
