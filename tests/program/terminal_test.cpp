@@ -225,4 +225,34 @@ TEST(ProgramInTerminal, OverASlowLinkNoTypedLineIsLostAndNoReplyLeaks) {
   ExpectEveryGame(games, GameShape::New);
 }
 
+// A terminal that never answers (script's, with nobody at its other end):
+// the explanation lines and a run that makes no absolute move of the cursor
+// never ask it where its cursor is, as the column is counted.
+TEST(ProgramOnASilentTerminal, NeverAsksWhereTheCursorIs) {
+  struct Run {
+    const char* What;
+    std::vector<int> Games;
+    const char* Argument;
+    int Status;
+    const char* Shown;
+  };
+  const Run runs[] = {
+      {"a run over every game", {1, 3}, "0", 0, "Processing game #3"},
+      {"a game number out of range", {}, "300", 201, "kelvor: "},
+      {"a missing game", {}, "7", 0, "WAR07.DAT: no such game here"},
+      {"no game at all", {}, "0", 0, "kelvor: no game here"},
+      {"a run-time error of a game", {}, "1", 5, "WAR01.DAT: "},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.What);
+    GameSet games(run.Games);
+    if (run.Status == 5) std::filesystem::create_directory(games.Path() + "/WAR01.DAT");
+    ProgramRun ran = RunProgram({"script", "-qec", KelvorCommandLine(run.Argument), "/dev/null"},
+                                {games.Path(), {"TERM=xterm"}});
+    EXPECT_EQ(ran.Status, run.Status) << ran.Out;
+    EXPECT_NE(ran.Out.find(run.Shown), std::string::npos) << ran.Out;
+    EXPECT_EQ(ran.Out.find("\x1b[6n"), std::string::npos) << "the cursor asked for";
+  }
+}
+
 }  // namespace
