@@ -27,7 +27,8 @@ struct Console {
   bool ColumnCounted = true;
   int LinesDown = 0;
   // A terminal's screen is the sysop's too: the rows the run drew on are
-  // its own, from RunTop to RunBottom, and no others.
+  // its own, from RunTop to RunBottom (the model's, until located), and no
+  // others.
   bool SharesScreen = false;
   int RunTop = 1;
   int RunBottom = 1;
@@ -76,8 +77,7 @@ void Start(int columns, int rows, int cursorColumn, int cursorRow, Presenter* de
   console.ColumnCounted = located;
   console.LinesDown = 0;
   console.SharesScreen = !located;
-  console.RunTop = 1;
-  console.RunBottom = rows;
+  console.RunTop = console.RunBottom = console.CursorRow;
   if (located && device != nullptr) device->CursorLocated();
 }
 
@@ -210,9 +210,12 @@ void ConsoleStartPresenting(Presenter& presenter, int columns, int rows, int cur
 void ConsoleSetCursor(int column, int row) {
   const Window& area = console.Area;
   if (column < 1 || row < 1 || column > area.Right - area.Left + 1 || row > area.Bottom - area.Top + 1) return;
-  if (!Placeable()) return;
+  // Along the cursor's own row the column is all there is to know.
+  const bool alongTheRow = !console.Located && area.Top + row - 1 == console.CursorRow;
+  if (!alongTheRow && !Placeable()) return;
   console.CursorColumn = area.Left + column - 1;
   console.CursorRow = area.Top + row - 1;
+  if (alongTheRow) console.Device->ColumnSet(console.CursorColumn);
   Show();
 }
 
@@ -245,14 +248,14 @@ void ConsoleClearWindow() {
 }
 
 void ConsoleClearLineEnd() {
-  Locate();
+  if (!console.ColumnCounted) Locate();
   console.Cells.Fill({console.CursorColumn, console.CursorRow, console.Area.Right, console.CursorRow}, Blank());
+  if (!console.Located) console.Device->LineEndCleared(console.Attribute);
   Show();
 }
 
 int ConsoleRunRow(int row) {
   if (!console.SharesScreen) return row;
-  if (!Placeable()) return 0;
   const int mapped = console.RunTop + row - 1;
   return (mapped < console.RunBottom ? mapped : console.RunBottom) - console.Area.Top + 1;
 }

@@ -24,10 +24,11 @@ void ConsoleStartPresenting(Presenter& presenter, int columns, int rows, int cur
 
 void ConsoleSetCursor(int column, int row);
 // Where a row of a screen of the program's own falls on the device, in
-// window rows: on a terminal, among the rows the run drew on (from the one
-// it started on, the last of them for any row below), so that a position
-// meant for a screen of its own overwrites no line of the sysop's. 0, a row
-// no window has, when the terminal cannot tell where they are.
+// window rows: on a terminal, among the rows the run drew on (counted from
+// the one it started on, the last of them for any row below), so that a
+// position meant for a screen of its own overwrites no line of the sysop's.
+// A position set on the cursor's own row, and a clear from a counted
+// column, ask the terminal nothing.
 int ConsoleRunRow(int row);
 int ConsoleCursorColumn();
 int ConsoleCursorRow();

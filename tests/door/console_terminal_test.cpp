@@ -55,10 +55,11 @@ TEST_F(ConsoleOnATerminal, DrawsARunFromTheCursorOnWithoutAsking) {
   EXPECT_EQ(terminal.Screen.CursorColumn(), 1);
 }
 
-// Text needs no position, nor a column counted from a carriage return; an
-// operation that reads the position or sets one asks, once (a position set
-// must not land on a line of the sysop's), and from then on the console
-// draws where the terminal says it is.
+// Text needs no position, nor a column counted from a carriage return, nor
+// a move along the cursor's own row; an operation that reads the row or
+// sets a position elsewhere asks, once (a position set must not land on a
+// line of the sysop's), and from then on the console draws where the
+// terminal says it is.
 TEST_F(ConsoleOnATerminal, AsksWhereTheCursorIsOnlyWhenAnOperationNeedsIt) {
   struct Need {
     const char* Name;
@@ -72,7 +73,8 @@ TEST_F(ConsoleOnATerminal, AsksWhereTheCursorIsOnlyWhenAnOperationNeedsIt) {
       {"a window cleared", [] { ConsoleClearWindow(); }, 1},
       {"the column read, counted since the line's start", [] { ConsoleWriteText("ab\bc"), ConsoleCursorColumn(); }, 0},
       {"the cursor's row read twice", [] { ConsoleCursorRow(), ConsoleCursorRow(); }, 1},
-      {"the line's end cleared", [] { ConsoleClearLineEnd(); }, 1},
+      {"the line's end cleared from a counted column", [] { ConsoleClearLineEnd(); }, 0},
+      {"a column set on the cursor's own row", [] { ConsoleSetCursor(5, ConsoleScreenRows()); }, 0},
   };
   for (const Need& need : needs) {
     TerminalDouble terminal;
