@@ -10,7 +10,7 @@ DEB_PACKAGES   = $(BUILD_PACKAGES) dpkg-dev
 TEST_PACKAGES  = $(DEB_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
                  tmux faketime util-linux acl attr man-db mandoc lintian systemd
 # The Windows build's cross compilers, and wine to run its tests.
-WINDOWS_PACKAGES = cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest
+WINDOWS_PACKAGES = cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest tmux
 # libFuzzer comes with clang: only `make fuzz` needs it.
 FUZZ_PACKAGES  = $(BUILD_PACKAGES) clang-16 libclang-rt-16-dev
 # `make bench`: the benchmark library, the timer of whole runs and the heap count.

@@ -22,6 +22,16 @@ struct Console {
   // first: the console finds out only when an operation needs to know.
   bool Located = true;
   bool TerminalAnswers = true;
+  // Until then the cursor's column is known from a carriage return on, and
+  // how far below its first row the run has gone, from its line feeds.
+  bool ColumnCounted = true;
+  int LinesDown = 0;
+  // A terminal's screen is the sysop's too: the rows the run drew on are
+  // its own, from RunTop to RunBottom (the model's, until located), and no
+  // others.
+  bool SharesScreen = false;
+  int RunTop = 1;
+  int RunBottom = 1;
 };
 
 Console console;
@@ -64,15 +74,14 @@ void Start(int columns, int rows, int cursorColumn, int cursorRow, Presenter* de
   console.Device = device;
   console.Located = located;
   console.TerminalAnswers = true;
+  console.ColumnCounted = located;
+  console.LinesDown = 0;
+  console.SharesScreen = !located;
+  console.RunTop = console.RunBottom = console.CursorRow;
   if (located && device != nullptr) device->CursorLocated();
 }
 
-// An operation that puts the cursor at a position of its own choosing.
-void CursorPlaced() {
-  if (console.Located) return;
-  console.Located = true;
-  console.Device->CursorLocated();
-}
+[[noreturn]] void StopOnBreak();
 
 // An operation that needs the cursor's position. Text, carriage returns and
 // line feeds never do: they go wherever the terminal's cursor is. When the
@@ -83,17 +92,34 @@ void Locate() {
   int column = 0;
   int row = 0;
   CursorAnswer answer = AskCursorPosition(column, row);
+  // A break ends the wait for the reply, and the run with it.
+  if (answer == CursorAnswer::NotGiven && BreakPending()) StopOnBreak();
   if (answer == CursorAnswer::NotGiven) console.TerminalAnswers = false;
   if (answer != CursorAnswer::Given) return;
   PlaceCursor(column, row);
-  CursorPlaced();
+  console.RunBottom = console.CursorRow;
+  console.RunTop = console.LinesDown < console.CursorRow ? console.CursorRow - console.LinesDown : 1;
+  console.Located = true;
+  console.ColumnCounted = true;
+  console.Device->CursorLocated();
+}
+
+// An operation that puts the cursor at a position of its own choosing. On a
+// terminal whose cursor cannot be found, it is not made: a guess would draw
+// over the sysop's lines.
+bool Placeable() {
+  Locate();
+  return console.Located;
 }
 
 void LineFeed() {
+  if (!console.Located) ++console.LinesDown;
   if (console.CursorRow < console.Area.Bottom) {
     ++console.CursorRow;
+    if (console.CursorRow > console.RunBottom) console.RunBottom = console.CursorRow;
     return;
   }
+  if (console.RunTop > console.Area.Top) --console.RunTop;
   console.Cells.ScrollUp(console.Area, Blank());
   if (console.Device != nullptr) console.Device->WindowScrolled(console.Cells, console.Area);
 }
@@ -112,6 +138,7 @@ void PutCharacter(std::uint8_t c) {
       return;
     case 13:
       console.CursorColumn = console.Area.Left;
+      console.ColumnCounted = true;
       return;
     default:
       console.Cells.Put(console.CursorColumn, console.CursorRow, {c, console.Attribute});
@@ -183,14 +210,17 @@ void ConsoleStartPresenting(Presenter& presenter, int columns, int rows, int cur
 void ConsoleSetCursor(int column, int row) {
   const Window& area = console.Area;
   if (column < 1 || row < 1 || column > area.Right - area.Left + 1 || row > area.Bottom - area.Top + 1) return;
-  CursorPlaced();
+  // Along the cursor's own row the column is all there is to know.
+  const bool alongTheRow = !console.Located && area.Top + row - 1 == console.CursorRow;
+  if (!alongTheRow && !Placeable()) return;
   console.CursorColumn = area.Left + column - 1;
   console.CursorRow = area.Top + row - 1;
+  if (alongTheRow) console.Device->ColumnSet(console.CursorColumn);
   Show();
 }
 
 int ConsoleCursorColumn() {
-  Locate();
+  if (!console.ColumnCounted) Locate();
   return console.CursorColumn - console.Area.Left + 1;
 }
 
@@ -202,7 +232,7 @@ int ConsoleCursorRow() {
 void ConsoleSetWindow(int left, int top, int right, int bottom) {
   if (left < 1 || left > right || right > console.Cells.Columns()) return;
   if (top < 1 || top > bottom || bottom > console.Cells.Rows()) return;
-  CursorPlaced();
+  if (!Placeable()) return;
   console.Area = {left, top, right, bottom};
   console.CursorColumn = left;
   console.CursorRow = top;
@@ -210,7 +240,7 @@ void ConsoleSetWindow(int left, int top, int right, int bottom) {
 }
 
 void ConsoleClearWindow() {
-  CursorPlaced();
+  if (!Placeable()) return;
   console.Cells.Fill(console.Area, Blank());
   console.CursorColumn = console.Area.Left;
   console.CursorRow = console.Area.Top;
@@ -218,9 +248,16 @@ void ConsoleClearWindow() {
 }
 
 void ConsoleClearLineEnd() {
-  Locate();
+  if (!console.ColumnCounted) Locate();
   console.Cells.Fill({console.CursorColumn, console.CursorRow, console.Area.Right, console.CursorRow}, Blank());
+  if (!console.Located) console.Device->LineEndCleared(console.Attribute);
   Show();
+}
+
+int ConsoleRunRow(int row) {
+  if (!console.SharesScreen) return row;
+  const int mapped = console.RunTop + row - 1;
+  return (mapped < console.RunBottom ? mapped : console.RunBottom) - console.Area.Top + 1;
 }
 
 void ConsoleSetForeground(int colour) {
@@ -271,6 +308,10 @@ void ConsoleWriteLine(std::string_view text) {
   PutCharacter(13);
   PutCharacter(10);
   EndWriteOperation();
+}
+
+void ConsoleTakeBreak() {
+  if (BreakPending()) StopOnBreak();
 }
 
 ScreenCell ConsoleCell(int column, int row) { return console.Cells.Cell(column, row); }

@@ -23,6 +23,13 @@ void ConsoleStartPresenting(Presenter& presenter, int columns, int rows, int cur
                             int cursorRow);
 
 void ConsoleSetCursor(int column, int row);
+// Where a row of a screen of the program's own falls on the device, in
+// window rows: on a terminal, among the rows the run drew on (counted from
+// the one it started on, the last of them for any row below), so that a
+// position meant for a screen of its own overwrites no line of the sysop's.
+// A position set on the cursor's own row, and a clear from a counted
+// column, ask the terminal nothing.
+int ConsoleRunRow(int row);
 int ConsoleCursorColumn();
 int ConsoleCursorRow();
 void ConsoleSetWindow(int left, int top, int right, int bottom);
@@ -41,6 +48,8 @@ void ConsoleWriteChar(std::uint8_t c);
 void ConsoleNewLine();
 void ConsoleWriteText(std::string_view text);
 void ConsoleWriteLine(std::string_view text);
+// A break that is pending stops the program here, as after a write operation.
+void ConsoleTakeBreak();
 
 // Whether the console's text goes to a log of lines rather than a screen.
 bool ConsoleKeepsLines();

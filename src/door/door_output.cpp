@@ -78,8 +78,8 @@ void DoorShutdown() {
   if (CarrierLost) ReportCarrierLost();
   CloseDoorFile();
   if (!DoorSettings.LocalMode) ReleaseLine();
-  ConsoleSetCursor(1, 25);
+  ConsoleSetCursor(1, ConsoleRunRow(25));
   ConsoleClearLineEnd();
-  ConsoleSetCursor(1, 15);
+  ConsoleSetCursor(1, ConsoleRunRow(15));
   EndProgram(NormalEnd);
 }

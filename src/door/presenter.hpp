@@ -28,6 +28,10 @@ class Presenter {
   // The terminal may have echoed a typed break key at its cursor: what
   // comes next goes where the last operation left off.
   virtual void ReturnToCursor() {}
+  // While the cursor is not located: it went to a column of its own row,
+  // and its row was cleared from it on, in the attribute given.
+  virtual void ColumnSet(int /*column*/) {}
+  virtual void LineEndCleared(std::uint8_t /*attribute*/) {}
   // The run ends: whatever the device needs so that its text ends whole.
   virtual void Finish() {}
 

@@ -67,6 +67,18 @@ void TerminalPresenter::ReturnToCursor() {
   output_.Append('C');
 }
 
+void TerminalPresenter::ColumnSet(int column) {
+  if (located_) return;
+  streamColumn_ = column;
+  ReturnToCursor();
+}
+
+void TerminalPresenter::LineEndCleared(std::uint8_t attribute) {
+  if (located_) return;
+  SetRendition(attribute);
+  output_.Append("\x1b[K");
+}
+
 void TerminalPresenter::Fit(const Screen& screen) {
   if (screen.Columns() == columns_ && screen.Rows() == rows_) return;
   columns_ = screen.Columns();

@@ -28,6 +28,8 @@ class TerminalPresenter final : public Presenter {
   void Show(Screen& screen, int cursorColumn, int cursorRow) override;
   void CursorLocated() override;
   void ReturnToCursor() override;
+  void ColumnSet(int column) override;
+  void LineEndCleared(std::uint8_t attribute) override;
 
  private:
   struct ShownCell {

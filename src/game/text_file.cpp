@@ -4,6 +4,7 @@
 
 #include "calendar/number_text.hpp"
 #include "calendar/real_text.hpp"
+#include "door/console.hpp"
 #include "runtime/runtime.hpp"
 
 std::uint16_t PendingFileError = 0;
@@ -125,7 +126,11 @@ std::uint16_t TakeFileError() {
 }
 
 void CheckFileError(std::source_location where) {
-  if (PendingFileError != 0) FailProgram(static_cast<std::uint8_t>(PendingFileError), where);
+  if (PendingFileError == 0) return;
+  // A break during a wait for the file (its lock, its rewriting) ended the
+  // wait: the failure is the break's.
+  ConsoleTakeBreak();
+  FailProgram(static_cast<std::uint8_t>(PendingFileError), where);
 }
 
 void OpenForReading(TextFile& file, std::string_view name) { Open(file, name, ChannelMode::Reading); }

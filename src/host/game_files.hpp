@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "host/files.hpp"
+#include "host/signals.hpp"
 #include "host/terminal.hpp"
 
 // Where a file lies: its volume and its number there.
@@ -204,12 +205,13 @@ class GameFiles final : public HostFiles {
   }
 
   // Someone else's hold is waited for: after each pause, `afterPause` and
-  // then `attempt` again, until the attempt meets no hold or the wait is over.
+  // then `attempt` again, until the attempt meets no hold, the wait is over
+  // or a break ends it.
   template <typename Attempt, typename AfterPause>
   static FileFailure WaitedOut(Attempt attempt, AfterPause afterPause) {
     for (int waited = 0;; waited += LockPollMilliseconds) {
       FileFailure failure = attempt();
-      if (failure != FileFailure::Locked || waited >= LockWaitMilliseconds) return failure;
+      if (failure != FileFailure::Locked || waited >= LockWaitMilliseconds || BreakSignalPending()) return failure;
       SleepMilliseconds(LockPollMilliseconds);
       if (FileFailure seen = afterPause(); seen != FileFailure::None) return seen;
     }
@@ -230,7 +232,7 @@ class GameFiles final : public HostFiles {
         game_.Whole = length < SnapshotCapacity;
         return 0;
       }
-      if (reading == MostReadings) return Refused(FileFailure::KeptChanging);
+      if (reading == MostReadings || BreakSignalPending()) return Refused(FileFailure::KeptChanging);
       SleepMilliseconds(ReadingPauseMilliseconds);
       before = after;
     }

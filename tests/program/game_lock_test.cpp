@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -136,6 +137,38 @@ TEST(GameLock, KelvorHoldsTheGamesFlockWhileItSaves) {
     EXPECT_FALSE(lockable) << "another process could lock the game";
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(games.ShapeOf(1), GameShape::New);
+  }
+}
+
+// A stop signal while kelvor waits for the lock (raised by the shim before
+// the look after the first pause) ends the wait as a break: 255, no report
+// of the game in use, and no look at the lock after the one under way.
+TEST(GameLock, AStopSignalDuringTheWaitEndsItAsABreak) {
+  GameSet games({1});
+  const long firstLock = FirstOperation(LoggedOperations({"1"}, games.Path()), "flock");
+  ASSERT_GT(firstLock, 0) << "the shim saw no lock";
+  games.Restore();
+  const std::string path = games.Path() + "/" + GameSet::FileName(1);
+  ChildProcess holder([&](int ready) { return HoldLock(path, Lock::Flock, milliseconds(0), "", ready); });
+  ASSERT_TRUE(holder.AwaitReady()) << "the lock was not taken";
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    ScratchDirectory logs;
+    const std::string log = logs.PathOf("operations.log");
+    ProgramRun run = RunKelvor({"1"}, {games.Path(),
+                                       {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_FAULT_AT=" + std::to_string(firstLock + 1),
+                                        "KELVOR_SIGNAL=" + std::to_string(signal), "KELVOR_SHIM_LOG=" + log},
+                                       SIGKILL,
+                                       std::chrono::seconds(60)});
+    EXPECT_EQ(run.Status, 255);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err.find("in use"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("^C"), std::string::npos) << run.Err;
+    EXPECT_EQ(games.ShapeOf(1), GameShape::Old);
+    const std::string operations = ReadWholeFile(log);
+    int looks = 0;
+    for (size_t at = 0; (at = operations.find(" flock", at)) != std::string::npos; ++at) ++looks;
+    EXPECT_LE(looks, 2) << operations;
   }
 }
 

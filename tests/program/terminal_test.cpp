@@ -225,4 +225,43 @@ TEST(ProgramInTerminal, OverASlowLinkNoTypedLineIsLostAndNoReplyLeaks) {
   ExpectEveryGame(games, GameShape::New);
 }
 
+// A terminal that never answers (script's, with nobody at its other end):
+// the explanation lines and a run that makes no absolute move of the cursor
+// never ask it where its cursor is, as the column is counted, and neither
+// does the corruption stop, whose moves stay on the cursor's row.
+TEST(ProgramOnASilentTerminal, NeverAsksWhereTheCursorIs) {
+  enum class Odd { None, DirectoryForGameOne, GameThreeAheadOfAnyClock };
+  struct Run {
+    const char* What;
+    std::vector<int> Games;
+    Odd Oddity;
+    const char* Argument;
+    int Status;
+    const char* Shown;
+  };
+  const Run runs[] = {
+      {"a run over every game", {1, 3}, Odd::None, "0", 0, "Processing game #3"},
+      {"a game number out of range", {}, Odd::None, "300", 201, "kelvor: "},
+      {"a missing game", {}, Odd::None, "7", 0, "WAR07.DAT: no such game here"},
+      {"no game at all", {}, Odd::None, "0", 0, "kelvor: no game here"},
+      {"a run-time error of a game", {}, Odd::DirectoryForGameOne, "1", 5, "WAR01.DAT: "},
+      {"the corruption stop", {}, Odd::GameThreeAheadOfAnyClock, "3", 0, "Inform Sysop!"},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.What);
+    GameSet games(run.Games);
+    if (run.Oddity == Odd::DirectoryForGameOne) std::filesystem::create_directory(games.Path() + "/WAR01.DAT");
+    if (run.Oddity == Odd::GameThreeAheadOfAnyClock) {
+      std::vector<std::string> game = SampleGameLines(3);
+      game[TimeclockLine - 1] = " 9.9999000000000000E+0005";
+      WriteWholeFile(games.Path() + "/WAR03.DAT", JoinLines(game));
+    }
+    ProgramRun ran = RunProgram({"script", "-qec", KelvorCommandLine(run.Argument), "/dev/null"},
+                                {games.Path(), {"TERM=xterm"}});
+    EXPECT_EQ(ran.Status, run.Status) << ran.Out;
+    EXPECT_NE(ran.Out.find(run.Shown), std::string::npos) << ran.Out;
+    EXPECT_EQ(ran.Out.find("\x1b[6n"), std::string::npos) << "the cursor asked for";
+  }
+}
+
 }  // namespace

@@ -55,8 +55,11 @@ TEST_F(ConsoleOnATerminal, DrawsARunFromTheCursorOnWithoutAsking) {
   EXPECT_EQ(terminal.Screen.CursorColumn(), 1);
 }
 
-// An operation that sets the position needs none; one that reads it asks,
-// once, and from then on the console draws where the terminal says it is.
+// Text needs no position, nor a column counted from a carriage return, nor
+// a move along the cursor's own row; an operation that reads the row or
+// sets a position elsewhere asks, once (a position set must not land on a
+// line of the sysop's), and from then on the console draws where the
+// terminal says it is.
 TEST_F(ConsoleOnATerminal, AsksWhereTheCursorIsOnlyWhenAnOperationNeedsIt) {
   struct Need {
     const char* Name;
@@ -65,12 +68,13 @@ TEST_F(ConsoleOnATerminal, AsksWhereTheCursorIsOnlyWhenAnOperationNeedsIt) {
   };
   const Need needs[] = {
       {"text, returns and line feeds", [] { ConsoleWriteText("a\rb\nc\r\n\b"); }, 0},
-      {"a cursor placed", [] { ConsoleSetCursor(5, 5); }, 0},
-      {"a window set", [] { ConsoleSetWindow(1, 2, 80, 20); }, 0},
-      {"a window cleared", [] { ConsoleClearWindow(); }, 0},
-      {"the cursor's column read", [] { ConsoleCursorColumn(); }, 1},
+      {"a cursor placed", [] { ConsoleSetCursor(5, 5); }, 1},
+      {"a window set", [] { ConsoleSetWindow(1, 2, 80, 20); }, 1},
+      {"a window cleared", [] { ConsoleClearWindow(); }, 1},
+      {"the column read, counted since the line's start", [] { ConsoleWriteText("ab\bc"), ConsoleCursorColumn(); }, 0},
       {"the cursor's row read twice", [] { ConsoleCursorRow(), ConsoleCursorRow(); }, 1},
-      {"the line's end cleared", [] { ConsoleClearLineEnd(); }, 1},
+      {"the line's end cleared from a counted column", [] { ConsoleClearLineEnd(); }, 0},
+      {"a column set on the cursor's own row", [] { ConsoleSetCursor(5, ConsoleScreenRows()); }, 0},
   };
   for (const Need& need : needs) {
     TerminalDouble terminal;
