@@ -51,6 +51,8 @@ const char* CauseWords(FileFailure cause) {
     case FileFailure::Locked: return "in use: someone else holds it locked";
     case FileFailure::KeptChanging: return "in use: someone else kept rewriting it";
     case FileFailure::AccessListNotCopied: return "its access control list cannot be given to the new file";
+    case FileFailure::OwnershipNotCopied:
+      return "its owner, group or permissions cannot be given to the new file on this file system";
     case FileFailure::Busy: return "the system has it busy";
     case FileFailure::DiskFull: return "the disk is full";
     case FileFailure::QuotaExceeded: return "the disk quota is used up";
