@@ -7,8 +7,16 @@ CMAKE_FLAGS ?=
 # Debian packages for building and testing; missing ones are installed.
 BUILD_PACKAGES = cmake g++ make pkg-config
 DEB_PACKAGES   = $(BUILD_PACKAGES) dpkg-dev
+# The file systems a sysop keeps games on, each made, mounted and saved on by
+# a test: the tools that make them and their FUSE drivers. The network
+# share's test also needs sshd, which it starts on 127.0.0.1 alone; but
+# installing openssh-server enables Debian's own sshd for good, so only CI's
+# throwaway machine installs it (.ci/run), and elsewhere that test is skipped
+# with its reason.
+FILESYSTEM_PACKAGES = e2fsprogs xfsprogs btrfs-progs dosfstools fusefat exfatprogs exfat-fuse ntfs-3g \
+                      sshfs openssh-client
 TEST_PACKAGES  = $(DEB_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
-                 tmux faketime util-linux acl attr man-db mandoc lintian systemd
+                 tmux faketime util-linux acl attr man-db mandoc lintian systemd $(FILESYSTEM_PACKAGES)
 # The Windows build's cross compilers, and wine to run its tests.
 WINDOWS_PACKAGES = cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest tmux
 # libFuzzer comes with clang: only `make fuzz` needs it.

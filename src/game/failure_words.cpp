@@ -66,6 +66,9 @@ const char* CauseWords(FileFailure cause) {
       return "in use: someone else kept rewriting it; run kelvor again when no caller is on";
     case FileFailure::AccessListNotCopied:
       return "its access control list cannot be given to the new file; run kelvor as the game's owner or root";
+    case FileFailure::OwnershipNotCopied:
+      return "its owner, group or permissions cannot be given to the new file on this file system; keep the games on "
+             "one that has them, or mount it with the owner and mode they need";
     case FileFailure::Busy: return "the system has it busy";
     case FileFailure::DiskFull: return "the disk is full";
     case FileFailure::QuotaExceeded: return "the disk quota is used up";

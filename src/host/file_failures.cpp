@@ -27,6 +27,7 @@ FileError NumberOf(FileFailure failure) {
     case FileFailure::Locked:
     case FileFailure::KeptChanging:
     case FileFailure::AccessListNotCopied:
+    case FileFailure::OwnershipNotCopied:
     case FileFailure::Busy:
       return AccessDenied;
     case FileFailure::DiskFull:

@@ -37,6 +37,7 @@ enum class FileFailure : std::uint8_t {
   Locked,                // 5: in use, locked by someone else
   KeptChanging,          // 5: in use, rewritten by someone else again and again
   AccessListNotCopied,   // 5
+  OwnershipNotCopied,    // 5: owner, group or permission bits, where the file system cannot set them
   Busy,                  // 5
   DiskFull,              // 101
   QuotaExceeded,         // 101

@@ -214,6 +214,10 @@ TEST(FailureWords, TellWhatTheSystemAnswered) {
       {"EMFILE", "open", "WAR05.DAT", 4, "WAR05.DAT: too many open files: the system allows no more (error 4)"},
       {"EACCES", "open", "WAR05.DAT", 5, "WAR05.DAT: access denied: no permission; run kelvor as the account that owns the games (error 5)"},
       {"EBUSY", "open", "WAR05.DAT", 5, "WAR05.DAT: access denied: the system has it busy (error 5)"},
+      // The new file's mode differs from the game's, and the file system has no call to set it.
+      {"ENOSYS", "fchmod", "", 5,
+       "WAR05.DAT: access denied: its owner, group or permissions cannot be given to the new file on this file "
+       "system (error 5)"},
       {"ENOSPC", "write", "", 101, "WAR05.DAT: disk write error: the disk is full (error 101)"},
       {"EDQUOT", "write", "", 101, "WAR05.DAT: disk write error: the disk quota is used up (error 101)"},
       {"EFBIG", "write", "", 101,

@@ -28,17 +28,23 @@ namespace {
 
 using std::chrono::milliseconds;
 
-enum class Lock { Flock, PosixWrite };
+enum class Lock { Flock, PosixWrite, WriteLease };
 
 struct LockCase {
   const char* What;
   Lock Kind;
 };
 
-const LockCase Locks[] = {{"an exclusive flock", Lock::Flock}, {"a POSIX write lock", Lock::PosixWrite}};
+// A lease's holder is told of kelvor's open by a signal, which it lets pass:
+// it keeps its lease for as long as a holder that is slow to answer.
+const LockCase Locks[] = {{"an exclusive flock", Lock::Flock},
+                          {"a POSIX write lock", Lock::PosixWrite},
+                          {"a write lease", Lock::WriteLease}};
 
 bool Take(int descriptor, Lock lock) {
   if (lock == Lock::Flock) return flock(descriptor, LOCK_EX) == 0;
+  if (lock == Lock::WriteLease)
+    return signal(SIGIO, SIG_IGN) != SIG_ERR && fcntl(descriptor, F_SETLEASE, F_WRLCK) == 0;
   struct flock whole = {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
@@ -80,6 +86,7 @@ TEST(GameLock, AGameLockedAllAlongIsInUse) {
     GameSet games({1, 5, 9});
     ProgramRun run = RunWhileGameFiveIsLocked(games, c.Kind, milliseconds(0));
     ExpectReport(run, 5);
+    EXPECT_NE(run.Err.find("WAR05.DAT: access denied: in use"), std::string::npos) << run.Err;
     EXPECT_EQ(games.ShapeOf(1), GameShape::New);
     EXPECT_EQ(games.ShapeOf(5), GameShape::Old);
     EXPECT_EQ(games.ShapeOf(9), GameShape::Old);

@@ -8,7 +8,7 @@
  *
  *   KELVOR_FAULT_AT=k        1-based index of the operation to act on
  *   KELVOR_FAULT=name        ENOSPC EIO EACCES EROFS EDQUOT EINTR EPERM EMFILE ENOENT
- *                            ENOTDIR EBUSY EFBIG ENXIO EINVAL, or SHORT (a write does half)
+ *                            ENOTDIR EBUSY EFBIG ENXIO EINVAL ENOSYS, or SHORT (a write does half)
  *   KELVOR_FAULT_PERSIST=1   fail every operation from the k-th on
  *   KELVOR_SIGNAL=n          raise signal n before the k-th operation instead
  *   KELVOR_PAUSE_FILE=path   before the k-th operation, create `path` and wait
@@ -54,7 +54,7 @@ static void Configure(void) {
     static const struct { const char* Name; int Errno; } names[] = {
         {"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EACCES", EACCES}, {"EROFS", EROFS},
         {"EDQUOT", EDQUOT}, {"EINTR", EINTR}, {"EPERM", EPERM}, {"EMFILE", EMFILE}, {"ENOENT", ENOENT},
-        {"ENOTDIR", ENOTDIR}, {"EBUSY", EBUSY}, {"EFBIG", EFBIG}, {"ENXIO", ENXIO}, {"EINVAL", EINVAL}};
+        {"ENOTDIR", ENOTDIR}, {"EBUSY", EBUSY}, {"EFBIG", EFBIG}, {"ENXIO", ENXIO}, {"EINVAL", EINVAL}, {"ENOSYS", ENOSYS}};
     for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i)
       if (strcmp(fault, names[i].Name) == 0) faultErrno = names[i].Errno;
     shortWrite = strcmp(fault, "SHORT") == 0;

@@ -18,7 +18,8 @@ constexpr char DefaultAccessList[] = "system.posix_acl_default";
 char names[65536];
 char value[65536];
 
-bool Unsupported(int error) { return error == ENOTSUP || error == ENODATA; }
+// Nothing to copy: no attribute there, or none the file system can hold.
+bool Unsupported(int error) { return NotImplemented(error) || error == ENODATA; }
 
 FileFailure CopyOne(int from, int to, const char* name) {
   ssize_t length = Retried([&] { return FileCalls.GetAttribute(from, name, value, sizeof value); });

@@ -117,17 +117,41 @@ bool OwnerMayMakeFilesIn(const struct stat& directory, const struct stat& game) 
   return directory.st_gid == game.st_gid ? groupMay : groupMay && othersMay;
 }
 
-// The new file takes the old one's owner, group and permission bits; where
-// the process may not give them away, the new file stays its own.
-FileFailure CopyOwnership(int descriptor, const struct stat& status) {
-  if (Retried([&] { return FileCalls.Fchown(descriptor, status.st_uid, status.st_gid); }) != 0) {
-    if (errno != EPERM) return FailureOf(errno);
-    if (Retried([&] { return FileCalls.Fchown(descriptor, static_cast<uid_t>(-1), status.st_gid); }) != 0 &&
-        errno != EPERM) {
-      return FailureOf(errno);
-    }
+constexpr uid_t Unchanged = static_cast<uid_t>(-1);
+constexpr gid_t UnchangedGroup = static_cast<gid_t>(-1);
+
+// A call the file system lacks is no failure where nothing was to change;
+// where something was, the game's access would change with its save.
+FileFailure NotSet(int osError) {
+  return NotImplemented(osError) ? FileFailure::OwnershipNotCopied : FailureOf(osError);
+}
+
+// Where the process may not give the file away, it stays its own, in the
+// game's group where it may.
+FileFailure CopyOwner(int descriptor, const struct stat& made, const struct stat& loaded) {
+  uid_t owner = made.st_uid == loaded.st_uid ? Unchanged : loaded.st_uid;
+  gid_t group = made.st_gid == loaded.st_gid ? UnchangedGroup : loaded.st_gid;
+  if (owner == Unchanged && group == UnchangedGroup) return FileFailure::None;
+  if (Retried([&] { return FileCalls.Fchown(descriptor, owner, group); }) == 0) return FileFailure::None;
+  if (errno == EPERM && owner != Unchanged && group != UnchangedGroup &&
+      Retried([&] { return FileCalls.Fchown(descriptor, Unchanged, group); }) == 0) {
+    return FileFailure::None;
   }
-  return Answered(Retried([&] { return FileCalls.Fchmod(descriptor, status.st_mode & 07777); }));
+  return errno == EPERM ? FileFailure::None : NotSet(errno);
+}
+
+// The new file takes the old one's owner, group and permission bits, each
+// set only where it differs: a file system without owners or modes gives
+// every file the same ones, and lacks the calls that set them.
+FileFailure CopyOwnership(int descriptor, const struct stat& loaded) {
+  struct stat made;
+  if (Retried([&] { return FileCalls.Fstat(descriptor, &made); }) != 0) return FailureOf(errno);
+  if (FileFailure failure = CopyOwner(descriptor, made, loaded); failure != FileFailure::None) return failure;
+  // `made` still holds: a change of owner clears only set-id bits, which a
+  // new file never has.
+  if ((made.st_mode & 07777) == (loaded.st_mode & 07777)) return FileFailure::None;
+  if (Retried([&] { return FileCalls.Fchmod(descriptor, loaded.st_mode & 07777); }) == 0) return FileFailure::None;
+  return NotSet(errno);
 }
 
 // The game files' calls of the system, through descriptors.
@@ -341,6 +365,10 @@ FileFailure FailureOf(int osError) {
     case ETXTBSY:
     case EBUSY:
       return FileFailure::Busy;
+    // An open that would wait for another process's lease to break: the
+    // game is in use, as under its lock.
+    case EWOULDBLOCK:
+      return FileFailure::Locked;
     case ENOSPC:
       return FileFailure::DiskFull;
     case EDQUOT:

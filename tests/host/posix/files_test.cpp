@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <tuple>
 
 #include "support/fault_files.hpp"
@@ -337,7 +338,10 @@ TEST(HostFiles, AGameLockedBySomeoneElseIsInUse) {
   const std::pair<const char*, int (*)(int)> lockers[] = {
       {"an exclusive lock", [](int descriptor) { return flock(descriptor, LOCK_EX); }},
       {"a record lock for writing", LockRecordsForWriting},
+      {"a write lease", [](int descriptor) { return fcntl(descriptor, F_SETLEASE, F_WRLCK); }},
   };
+  // The lease's break is told by a signal that would otherwise end the test.
+  sighandler_t before = signal(SIGIO, SIG_IGN);
   for (auto [what, lock] : lockers) {
     SCOPED_TRACE(what);
     InGameDirectory here;
@@ -351,6 +355,26 @@ TEST(HostFiles, AGameLockedBySomeoneElseIsInUse) {
     EXPECT_EQ(here.Dir().Read("WAR05.DAT"), OldGame);
     EXPECT_EQ(here.Dir().Names(), std::vector<std::string>{"WAR05.DAT"});
   }
+  signal(SIGIO, before);
+}
+
+int leaseHolder = -1;
+
+// A lease's holder that lets go when it is told another process wants the
+// file, as a file server does, is waited for like a lock's.
+TEST(HostFiles, AGameIsSavedOnceALeaseOnItIsGivenUp) {
+  InGameDirectory here;
+  here.Dir().Write("WAR05.DAT", OldGame);
+  leaseHolder = open(here.Dir().PathOf("WAR05.DAT").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(fcntl(leaseHolder, F_SETLEASE, F_WRLCK), 0);
+  sighandler_t before = signal(SIGIO, [](int) { fcntl(leaseHolder, F_SETLEASE, F_UNLCK); });
+  std::string bytes;
+  EXPECT_EQ(ReadThrough("WAR05.DAT", bytes), 0);
+  EXPECT_EQ(bytes, OldGame);
+  EXPECT_EQ(Replace("WAR05.DAT", NewGame), 0);
+  EXPECT_EQ(here.Dir().Read("WAR05.DAT"), NewGame);
+  signal(SIGIO, before);
+  close(leaseHolder);
 }
 
 // A game rewritten by someone else after it was read is never replaced with
@@ -375,6 +399,76 @@ TEST(HostFiles, AGameChangedSinceItWasReadIsNotReplaced) {
     EXPECT_EQ(here.Dir().Read("WAR05.DAT"), "theirs\r\n");
     EXPECT_EQ(here.Dir().Names(), std::vector<std::string>{"WAR05.DAT"});
   }
+}
+
+int lackingError = 0;
+
+// A file system that keeps no owners, modes or extended attributes of its
+// own (FAT, many FUSE ones): every call that sets or lists them fails.
+class WithoutOwnersOrAttributes {
+ public:
+  explicit WithoutOwnersOrAttributes(int error) {
+    lackingError = error;
+    FileCalls.Fchown = [](int, uid_t, gid_t) { return Lacking(); };
+    FileCalls.Fchmod = [](int, mode_t) { return Lacking(); };
+    FileCalls.ListAttributes = [](int, char*, size_t) { return ssize_t{Lacking()}; };
+    FileCalls.GetAttribute = [](int, const char*, void*, size_t) { return ssize_t{Lacking()}; };
+    FileCalls.SetAttribute = [](int, const char*, const void*, size_t) { return Lacking(); };
+    FileCalls.RemoveAttribute = [](int, const char*) { return Lacking(); };
+  }
+  ~WithoutOwnersOrAttributes() { FileCalls = SystemFileCalls; }
+
+ private:
+  static int Lacking() {
+    errno = lackingError;
+    return -1;
+  }
+};
+
+constexpr int LackingErrors[] = {ENOSYS, EOPNOTSUPP};
+
+// Where the new file already has the game's owner, group and mode, nothing
+// is asked of the file system, so a save there is whole.
+TEST(HostFiles, AFileSystemWithoutOwnersOrModesSavesWhatNeedsNoChange) {
+  for (int error : LackingErrors) {
+    SCOPED_TRACE(error);
+    InGameDirectory here;
+    here.Dir().Write("WAR05.DAT", OldGame);
+    chmod(here.Dir().PathOf("WAR05.DAT").c_str(), 0600);
+    WithoutOwnersOrAttributes lacking(error);
+    EXPECT_EQ(Replace("WAR05.DAT", NewGame), 0);
+    EXPECT_EQ(Replace("WAR06.DAT", NewGame), 0);
+    EXPECT_EQ(here.Dir().Read("WAR05.DAT"), NewGame);
+    EXPECT_EQ(ModeOf(here.Dir().PathOf("WAR05.DAT")) & 07777, 0600u);
+    EXPECT_EQ(here.Dir().Names(), (std::vector<std::string>{"WAR05.DAT", "WAR06.DAT"}));
+  }
+}
+
+// A game whose owner, group or mode the new file would not have keeps its
+// old file: its access never changes with a save.
+TEST(HostFiles, AnOwnerOrModeTheFileSystemCannotSetFailsTheSave) {
+  const bool root = geteuid() == 0;
+  const std::pair<const char*, void (*)(const std::string&)> differences[] = {
+      {"a mode", [](const std::string& game) { chmod(game.c_str(), 0640); }},
+      {"an owner", [](const std::string& game) { ASSERT_EQ(chown(game.c_str(), 1234, 0), 0); }},
+      {"a group", [](const std::string& game) { ASSERT_EQ(chown(game.c_str(), 0, 1234), 0); }},
+  };
+  for (int error : LackingErrors) {
+    for (auto [what, differ] : differences) {
+      if (!root && what != differences[0].first) continue;
+      SCOPED_TRACE(std::string(what) + ", error " + std::to_string(error));
+      InGameDirectory here;
+      here.Dir().Write("WAR05.DAT", OldGame);
+      chmod(here.Dir().PathOf("WAR05.DAT").c_str(), 0600);
+      differ(here.Dir().PathOf("WAR05.DAT"));
+      WithoutOwnersOrAttributes lacking(error);
+      EXPECT_EQ(Replace("WAR05.DAT", NewGame), 5);
+      EXPECT_EQ(Files().LastFailure(), FileFailure::OwnershipNotCopied);
+      EXPECT_EQ(here.Dir().Read("WAR05.DAT"), OldGame);
+      EXPECT_EQ(here.Dir().Names(), std::vector<std::string>{"WAR05.DAT"});
+    }
+  }
+  if (!root) GTEST_SKIP() << "only root can give a game another owner; the mode was tried";
 }
 
 std::string AccessListOf(const std::string& path) {
