@@ -217,7 +217,7 @@ TEST(FailureWords, TellWhatTheSystemAnswered) {
       // The new file's mode differs from the game's, and the file system has no call to set it.
       {"ENOSYS", "fchmod", "", 5,
        "WAR05.DAT: access denied: its owner, group or permissions cannot be given to the new file on this file "
-       "system (error 5)"},
+       "system; keep the games on one that has them, or mount it with the owner and mode they need (error 5)"},
       {"ENOSPC", "write", "", 101, "WAR05.DAT: disk write error: the disk is full (error 101)"},
       {"EDQUOT", "write", "", 101, "WAR05.DAT: disk write error: the disk quota is used up (error 101)"},
       {"EFBIG", "write", "", 101,

@@ -17,6 +17,9 @@ constexpr int MostLinksFollowed = 40;
 constexpr int MostPendingLinks = MostLinksFollowed;
 constexpr int ReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr int StepFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+// Not an error number: the name changed between its look and its opening.
+// (EAGAIN would not do: a lease answers an open with it.)
+constexpr int LookAgain = -1;
 
 // A link followed whose own target is not yet walked to its end.
 struct PendingLink {
@@ -157,10 +160,10 @@ class Walk {
       error = Judge(status);
       if (error == 0) error = OpenJudged(status);
       // Looked at anew, the name is judged anew with every link that led to it.
-      if (error == EAGAIN) pendingCount_ = pending;
+      if (error == LookAgain) pendingCount_ = pending;
     }
     FileCalls.Close(step);
-    return error == EAGAIN ? Retry(component) : error;
+    return error == LookAgain ? Retry(component) : error;
   }
 
   // The name changed between its look and its opening: it is looked at anew.
@@ -194,11 +197,11 @@ class Walk {
   // let go unread.
   int OpenJudged(const struct stat& judged) {
     int file = Retried([&] { return FileCalls.OpenAt(found_.Directory, found_.Leaf, ReadFlags, 0); });
-    if (file < 0) return errno == ELOOP || errno == ENOENT ? EAGAIN : errno;
+    if (file < 0) return errno == ELOOP || errno == ENOENT ? LookAgain : errno;
     found_.Descriptor = file;
     if (Retried([&] { return FileCalls.Fstat(file, &found_.Status); }) != 0) return errno;
     bool same = found_.Status.st_dev == judged.st_dev && found_.Status.st_ino == judged.st_ino;
-    return same ? 0 : EAGAIN;
+    return same ? 0 : LookAgain;
   }
 
   // Puts the link's target in front of what is left to walk.

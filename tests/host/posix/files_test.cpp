@@ -409,12 +409,12 @@ class WithoutOwnersOrAttributes {
  public:
   explicit WithoutOwnersOrAttributes(int error) {
     lackingError = error;
-    FileCalls.Fchown = [](int, uid_t, gid_t) { return Lacking(); };
-    FileCalls.Fchmod = [](int, mode_t) { return Lacking(); };
-    FileCalls.ListAttributes = [](int, char*, size_t) { return ssize_t{Lacking()}; };
-    FileCalls.GetAttribute = [](int, const char*, void*, size_t) { return ssize_t{Lacking()}; };
-    FileCalls.SetAttribute = [](int, const char*, const void*, size_t) { return Lacking(); };
-    FileCalls.RemoveAttribute = [](int, const char*) { return Lacking(); };
+    FileCalls.Fchown.Function = [](int, uid_t, gid_t) { return Lacking(); };
+    FileCalls.Fchmod.Function = [](int, mode_t) { return Lacking(); };
+    FileCalls.ListAttributes.Function = [](int, char*, size_t) { return ssize_t{Lacking()}; };
+    FileCalls.GetAttribute.Function = [](int, const char*, void*, size_t) { return ssize_t{Lacking()}; };
+    FileCalls.SetAttribute.Function = [](int, const char*, const void*, size_t) { return Lacking(); };
+    FileCalls.RemoveAttribute.Function = [](int, const char*) { return Lacking(); };
   }
   ~WithoutOwnersOrAttributes() { FileCalls = SystemFileCalls; }
 
