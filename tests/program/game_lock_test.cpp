@@ -129,18 +129,9 @@ TEST(GameLock, KelvorHoldsTheGamesFlockWhileItSaves) {
     ASSERT_GT(at, 0) << "the shim saw none";
     games.Restore();
     ScratchDirectory signals;
-    const std::string pause = signals.PathOf("paused");
-    ProgramRun run;
-    std::thread running([&] {
-      run = RunKelvor({"1"}, {games.Path(),
-                              {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_FAULT_AT=" + std::to_string(at),
-                               "KELVOR_PAUSE_FILE=" + pause}});
-    });
-    for (int waited = 0; waited < 1000 && !std::filesystem::exists(pause); ++waited)
-      std::this_thread::sleep_for(milliseconds(10));
-    bool lockable = FlockFree(games.Path() + "/" + GameSet::FileName(1));
-    std::filesystem::remove(pause);
-    running.join();
+    bool lockable = true;
+    ProgramRun run = RunPausedAt({"1"}, games.Path(), at, signals.PathOf("paused"),
+                                 [&] { lockable = FlockFree(games.Path() + "/" + GameSet::FileName(1)); });
     EXPECT_FALSE(lockable) << "another process could lock the game";
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(games.ShapeOf(1), GameShape::New);

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/game_fixture.hpp"
@@ -105,18 +104,9 @@ TEST(RootRun, HoldsTheDirectoryOwnersIdsBeforeItOpensItsFirstGame) {
     Own(signals.Path(), Account, Account, 0755);  // the paused run makes its mark there
     Own(games.Path(), c.Owner, c.Owner, 0755);
     Own(games.Path() + "/WAR01.DAT", c.Owner, c.Owner, 0644);
-    const std::string pause = signals.PathOf("paused");
-    ProgramRun run;
-    std::thread running([&] {
-      run = RunKelvor({"1"}, {games.Path(),
-                              {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_FAULT_AT=" + std::to_string(at),
-                               "KELVOR_PAUSE_FILE=" + pause}});
-    });
-    for (int waited = 0; waited < 1000 && !std::filesystem::exists(pause); ++waited)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::string ids = IdsOf(StatusOfProcessIn(games.Path()));
-    std::filesystem::remove(pause);
-    running.join();
+    std::string ids;
+    ProgramRun run = RunPausedAt({"1"}, games.Path(), at, signals.PathOf("paused"),
+                                 [&] { ids = IdsOf(StatusOfProcessIn(games.Path())); });
     // In root's directory the run keeps the ids it was started with, this test's.
     EXPECT_EQ(ids, c.Owner == 0 ? IdsOf(ReadWholeFile("/proc/self/status")) : IdsOfLogin(c.Owner, c.Owner));
     EXPECT_EQ(run.Status, 0) << run.Err;
