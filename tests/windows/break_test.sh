@@ -9,6 +9,7 @@
 # a run whose parent ignored Ctrl-C runs to its end through the break.
 # Usage: break_test.sh KELVOR_EXE MAKE_DEMO_GAMES_EXE CTRL_C_IGNORED_EXE WORK_DIRECTORY
 set -u
+. "$(dirname "$0")/games_done.sh"
 make_games=$2
 ignoring=$3
 work=$4
@@ -39,19 +40,7 @@ run_broken() {
   pkill -INT -f '^[^ ]*kelvor-broken\.exe 0$'
   wait "$starter"
   status=$?
-  new=0
-  old_seen=0
-  for i in $(seq 1 255); do
-    name=$(printf 'WAR%02d.DAT' "$i")
-    if cmp -s "$run/$name" "$work/original/$name"; then
-      old_seen=1
-    elif [ "$old_seen" = 1 ]; then
-      fail "$name is new after an old one"
-    else
-      new=$((new + 1))
-    fi
-  done
-  [ "$(ls -A "$run" | wc -l)" -eq 255 ] || fail "something beside the games: $(ls -A "$run" | grep -v '^WAR')"
+  count_new_games "$run" "$work/original"
   echo "$case: status $status, $new games done"
 }
 

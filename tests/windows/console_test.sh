@@ -8,6 +8,7 @@
 # the breaks over the run, and each outcome is judged by what it left.
 # Usage: console_test.sh KELVOR_EXE MAKE_DEMO_GAMES_EXE WORK_DIRECTORY
 set -u
+. "$(dirname "$0")/games_done.sh"
 kelvor=$1
 make_games=$2
 work=$3
@@ -66,19 +67,7 @@ for pause in 0 0.1 0.2 0.4 0.8; do
   while_running=type_break
   in_tmux 80 25 "wine 'Z:$kelvor' 0"
   status=$(cat "$work/status")
-  new=0
-  old_seen=0
-  for i in $(seq 1 255); do
-    name=$(printf 'WAR%02d.DAT' "$i")
-    if cmp -s "$run/$name" "$work/seed/WAR01.DAT"; then
-      old_seen=1
-    elif [ "$old_seen" = 1 ]; then
-      fail "$name is new after an old one"
-    else
-      new=$((new + 1))
-    fi
-  done
-  [ "$(ls -A "$run" | wc -l)" -eq 255 ] || fail "something beside the games: $(ls -A "$run" | grep -v '^WAR')"
+  count_new_games "$run" "$work/seed/WAR01.DAT"
   echo "$case: status $status, $new games done; $(row 2)"
   case $status in
     255) [ "$(row 2)" = "Processing game #$((new + 1))^C" ] || fail "row 2: $(row 2) with $new games done"
