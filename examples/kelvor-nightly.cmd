@@ -16,6 +16,7 @@ rem a reparse point (a link or junction), when it is a folder or has more
 rem than one hard link, and when its folder lets Users, Authenticated Users
 rem or Everyone write.
 setlocal
+set "tries=0"
 if "%~1"=="" goto :usage
 set "kelvor=%~dp0kelvor.exe"
 set "log=%~f2"
@@ -28,8 +29,10 @@ call :judge_log
 if errorlevel 1 exit /b 1
 cd /d "%~1"
 if errorlevel 1 exit /b 1
+call :make_work_folder
+if errorlevel 1 exit /b 1
+set "said=%work%\said.txt"
 >>"%log%" echo == %DATE% %TIME% kelvor 0 in %CD%
-set "said=%TEMP%\kelvor-nightly-%RANDOM%%RANDOM%.txt"
 "%kelvor%" 0 >"%said%" 2>&1
 set "status=%ERRORLEVEL%"
 type "%said%" >>"%log%"
@@ -56,11 +59,25 @@ goto :end
 >&2 echo kelvor-nightly: no game found in %CD% (no file WAR01.DAT to WAR255.DAT); see %log%
 set "status=66"
 :end
-del "%said%" 2>nul
+rd /s /q "%work%" 2>nul
 exit /b %status%
 
 :usage
 >&2 echo usage: kelvor-nightly GAME_DIRECTORY [LOG_FILE]
+exit /b 1
+
+rem A folder of this run's own for what Kelvor says, made whole or not at
+rem all, so that two runs never share one, not even where %RANDOM% gives two
+rem runs started in the same second the same numbers.
+:make_work_folder
+set /a tries+=1
+if %tries% GTR 100 goto :no_work_folder
+set "work=%TEMP%\kelvor-nightly-%RANDOM%-%RANDOM%"
+mkdir "%work%" 2>nul
+if errorlevel 1 goto :make_work_folder
+exit /b 0
+:no_work_folder
+>&2 echo kelvor-nightly: no folder of its own could be made in %TEMP%; see that it may be written
 exit /b 1
 
 rem The game's number in the first line holding "Timeclock or game N corrupted!".
