@@ -78,7 +78,11 @@ test-sanitize: test-deps
 # of its own, made before the build lists the tests under it. A wine server
 # kept alive across the tests saves each of them the seconds of starting
 # one; it goes a minute after the last. One still alive from a run before
-# serves as well (wineserver -p then refuses to start a second).
+# serves as well (wineserver -p then refuses to start a second). Under a
+# full machine wine now and then fails a program's start or a directory's
+# opening in a test that passes alone (about one run of the suite in four at
+# -j15); a failed test is run again, up to three times in all, so only what
+# fails every time fails the suite.
 WINDOWS_BUILD = $(BUILD)-windows
 WINE_ENV = WINEDEBUG=-all WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix
 test-windows: windows-deps
@@ -88,7 +92,7 @@ test-windows: windows-deps
 	-$(WINE_ENV) wineserver -p60
 	$(WINE_ENV) wine wineboot --init
 	$(WINE_ENV) cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	$(WINE_ENV) ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+	$(WINE_ENV) ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) --repeat until-pass:3
 
 # Each libFuzzer target for FUZZ_SECONDS, from its seed corpus.
 FUZZ_BUILD   = $(BUILD)-fuzz
