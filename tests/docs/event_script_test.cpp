@@ -1,14 +1,17 @@
 // The example nightly event script: it logs both of Kelvor's streams, ends
 // with Kelvor's own exit status or with 65 or 66 for a night that did
 // nothing though Kelvor ended 0, and appends to no log another account could
-// have pointed elsewhere.
+// have pointed elsewhere; and the documents show its words as it says them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,17 @@ ProgramRun RunScript(const ScratchDirectory& scratch, const std::string& games, 
 }
 
 enum class Games { Present, OneIsADirectory, CorruptedTimeclock, None, NoDirectory };
+
+void MakeGames(const std::string& games, Games kind) {
+  if (kind != Games::NoDirectory) mkdir(games.c_str(), 0755);
+  if (kind == Games::CorruptedTimeclock) {
+    WriteWholeFile(games + "/WAR01.DAT", JoinLines(SampleGameLines(1)));
+    WriteWholeFile(games + "/WAR03.DAT", GameWithTimeclock(3, RealLine(Days(100000))));
+  } else if (kind != Games::None && kind != Games::NoDirectory) {
+    WriteWholeFile(games + "/WAR03.DAT", JoinLines(SampleGameLines(3)));
+  }
+  if (kind == Games::OneIsADirectory) mkdir((games + "/WAR01.DAT").c_str(), 0755);
+}
 
 struct Night {
   const char* What;
@@ -76,14 +90,7 @@ TEST(EventScript, LogsTheRunAndEndsWithWhatTheNightDid) {
     ScratchDirectory scratch;
     const std::string games = scratch.PathOf("games");
     const std::string log = toStandardOutput ? "its standard output" : scratch.PathOf("kelvor.log");
-    if (night.Directory != Games::NoDirectory) mkdir(games.c_str(), 0755);
-    if (night.Directory == Games::CorruptedTimeclock) {
-      WriteWholeFile(games + "/WAR01.DAT", JoinLines(SampleGameLines(1)));
-      WriteWholeFile(games + "/WAR03.DAT", GameWithTimeclock(3, RealLine(Days(100000))));
-    } else if (night.Directory != Games::None && night.Directory != Games::NoDirectory) {
-      WriteWholeFile(games + "/WAR03.DAT", JoinLines(SampleGameLines(3)));
-    }
-    if (night.Directory == Games::OneIsADirectory) mkdir((games + "/WAR01.DAT").c_str(), 0755);
+    MakeGames(games, night.Directory);
     ProgramRun run = RunScript(scratch, games, toStandardOutput ? "-" : log);
     EXPECT_EQ(run.Status, night.Status) << run.Err;
     if (night.Said.empty()) {
@@ -106,6 +113,52 @@ TEST(EventScript, LogsTheRunAndEndsWithWhatTheNightDid) {
       EXPECT_EQ(logged, "");
     }
    }
+  }
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// What the script says of a failed night, as the documents show it: for the
+// games in /bbs/doors/war and the log /var/log/kelvor.log.
+std::vector<std::string> FailedNightsAsShown() {
+  std::vector<std::string> said;
+  for (Games kind : {Games::CorruptedTimeclock, Games::None, Games::OneIsADirectory}) {
+    ScratchDirectory scratch;
+    const std::string games = scratch.PathOf("games"), log = scratch.PathOf("kelvor.log");
+    MakeGames(games, kind);
+    const std::string err = RunScript(scratch, games, log).Err;
+    said.push_back(Replaced(Replaced(err.substr(0, err.find('\n')), log, "/var/log/kelvor.log"), games,
+                            "/bbs/doors/war"));
+  }
+  return said;
+}
+
+TEST(EventScript, EveryFailedNightShownIsOneTheScriptSays) {
+  const std::vector<std::string> said = FailedNightsAsShown();
+  std::vector<std::string> documents = {"README.md", "CONTRIBUTING.md", "man/kelvor.1", "man/kelvor-nightly.8"};
+  for (const auto& entry : std::filesystem::directory_iterator(KELVOR_SOURCE_DIR "/docs")) {
+    if (entry.path().extension() == ".md") documents.push_back("docs/" + entry.path().filename().string());
+  }
+  for (const std::string& document : documents) {
+    // A man page's example lines go on indented, and its hyphens are escaped.
+    const std::string text =
+        Replaced(Replaced(ReadWholeFile(KELVOR_SOURCE_DIR "/" + document), "\\-", "-"), "\n  ", " ");
+    std::set<std::string> shown;
+    for (size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+      end = text.find('\n', start);
+      const std::string line = text.substr(start, end - start);
+      if (line.rfind("kelvor-nightly: ", 0) != 0 && line.rfind("kelvor ended with status ", 0) != 0) continue;
+      shown.insert(line);
+      EXPECT_NE(std::find(said.begin(), said.end(), line), said.end())
+          << document << " shows \"" << line << "\", which the script does not say";
+    }
+    if (document == "README.md" || document == "man/kelvor-nightly.8") {
+      for (const std::string& line : said) EXPECT_TRUE(shown.count(line)) << document << " does not show " << line;
+    }
   }
 }
 

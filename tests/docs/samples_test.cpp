@@ -31,7 +31,8 @@ struct Document {
 
 // The manuals, and every page beside them that may quote the program.
 std::vector<Document> Documents() {
-  std::vector<Document> documents = {{"README.md", true}, {"man/kelvor.1", true}, {"CONTRIBUTING.md", false}};
+  std::vector<Document> documents = {
+      {"README.md", true}, {"man/kelvor.1", true}, {"man/kelvor-nightly.8", false}, {"CONTRIBUTING.md", false}};
   for (const auto& entry : std::filesystem::directory_iterator(KELVOR_SOURCE_DIR "/docs")) {
     if (entry.path().extension() == ".md") documents.push_back({"docs/" + entry.path().filename().string(), false});
   }
