@@ -27,8 +27,8 @@ rem Each failure is asked of ERRORLEVEL on a line of its own: wine's cmd,
 rem on which this is tried, runs both sides of || after a call.
 call :judge_log
 if errorlevel 1 exit /b 1
-cd /d "%~1"
-if errorlevel 1 exit /b 1
+cd /d "%~1" 2>nul
+if errorlevel 1 goto :no_games
 call :make_work_folder
 if errorlevel 1 exit /b 1
 set "said=%work%\said.txt"
@@ -49,7 +49,7 @@ if not errorlevel 1 goto :no_game
 goto :end
 
 :failed
->&2 echo kelvor ended with status %status% in %CD%; see %log%
+>&2 echo kelvor-nightly: kelvor ended with status %status% in %CD%; see %log%
 goto :end
 :corrupted
 >&2 echo kelvor-nightly: the timeclock of game %game% in %CD% is corrupted; that game and every later one were left as they were; see %log%
@@ -61,6 +61,10 @@ set "status=66"
 :end
 rd /s /q "%work%" 2>nul
 exit /b %status%
+
+:no_games
+>&2 echo kelvor-nightly: cannot enter the game folder %~1; see that it is there and this account may enter it
+exit /b 1
 
 :usage
 >&2 echo usage: kelvor-nightly GAME_DIRECTORY [LOG_FILE]

@@ -67,7 +67,7 @@ TEST(EventScript, LogsTheRunAndEndsWithWhatTheNightDid) {
       {"a game that is a directory",
        Games::OneIsADirectory,
        5,
-       "kelvor ended with status 5 in ",
+       "kelvor-nightly: kelvor ended with status 5 in ",
        true,
        {" kelvor 0 in ", "Kelvor v2.40", "Runtime error 005 at ", "== status 5\n"}},
       {"a corrupted timeclock",
@@ -82,7 +82,7 @@ TEST(EventScript, LogsTheRunAndEndsWithWhatTheNightDid) {
        "kelvor-nightly: no game found in ",
        true,
        {" kelvor 0 in ", "kelvor: no game here", "== status 0\n"}},
-      {"no game directory", Games::NoDirectory, 1, "can't cd", false, {}},
+      {"no game directory", Games::NoDirectory, 1, "kelvor-nightly: cannot enter the game directory ", false, {}},
   };
   for (const Night& night : nights) {
    for (bool toStandardOutput : {false, true}) {
@@ -151,7 +151,7 @@ TEST(EventScript, EveryFailedNightShownIsOneTheScriptSays) {
     for (size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
       end = text.find('\n', start);
       const std::string line = text.substr(start, end - start);
-      if (line.rfind("kelvor-nightly: ", 0) != 0 && line.rfind("kelvor ended with status ", 0) != 0) continue;
+      if (line.rfind("kelvor-nightly: ", 0) != 0) continue;
       shown.insert(line);
       EXPECT_NE(std::find(said.begin(), said.end(), line), said.end())
           << document << " shows \"" << line << "\", which the script does not say";

@@ -43,7 +43,7 @@ TEST(WindowsEventScript, LogsTheRunAndEndsWithKelvorsStatus) {
   const Night nights[] = {
       {"a good night", Games::Present, 0, "",
        {" kelvor 0 in ", "Kelvor v2.40", "Processing game #3", "== status 0\r\n"}},
-      {"a game that is a directory", Games::OneIsADirectory, 5, "kelvor ended with status 5 in ",
+      {"a game that is a directory", Games::OneIsADirectory, 5, "kelvor-nightly: kelvor ended with status 5 in ",
        {" kelvor 0 in ", "Kelvor v2.40", "Runtime error 005 at ", "== status 5\r\n"}},
       {"a corrupted timeclock", Games::CorruptedTimeclock, 65, "kelvor-nightly: the timeclock of game 3 in ",
        {" kelvor 0 in ", "Processing game #1", "Timeclock or game 3 corrupted!  Inform Sysop!", "== status 0\r\n"}},
