@@ -26,8 +26,10 @@ struct World {
   std::string Contents = "old game";
   FileFacts Facts;
   bool MayWrite = true;
-  // Where the game's name led: the game directory itself, or one beside it.
+  // Where the game's name led: the game directory itself, or one beside it;
+  // through a link, the lookup opened the directory anew.
   FileIdentity GamesDirectory = GameDirectory;
+  bool ThroughALink = false;
   bool OwnerMayMakeFiles = true;
   bool Sticky = false;
 
@@ -117,7 +119,7 @@ class FakePrimitives {
     FileFailure failure = world_->Call("MayWrite");
     return failure == FileFailure::None && !world_->MayWrite ? FileFailure::NoPermission : failure;
   }
-  bool OwnsDirectory() const { return world_->GamesDirectory != GameDirectory; }
+  bool OwnsDirectory() const { return world_->ThroughALink || world_->GamesDirectory != GameDirectory; }
   FileFailure OwnerMayMakeFilesThere(const State&, FileIdentity& identity, bool& may) {
     identity = world_->GamesDirectory;
     may = world_->OwnerMayMakeFiles;
@@ -365,13 +367,14 @@ TEST_F(SaveProtocolTest, OnlyAReplaceableGameIsReplaced) {
     FileFailure Failure;
   };
   const Case cases[] = {
-      {"writable, of one link", {false, 1}, true, GameDirectory, false, FileFailure::None},
+      {"writable, of one link", {false, 1}, true, GameDirectory, true, FileFailure::None},
       {"read-only", {true, 1}, true, GameDirectory, true, FileFailure::ReadOnlyFile},
       {"of two links", {false, 2}, true, GameDirectory, true, FileFailure::MoreThanOneLink},
       {"not writable by the run", {false, 1}, false, GameDirectory, true, FileFailure::NoPermission},
       {"led to where its owner could make files", {false, 1}, true, OtherDirectory, true, FileFailure::None},
       {"led to where its owner could not", {false, 1}, true, OtherDirectory, false,
        FileFailure::OwnerMayNotWriteThere},
+      {"led back into the game directory", {false, 1}, true, GameDirectory, false, FileFailure::None},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Game);
@@ -380,6 +383,7 @@ TEST_F(SaveProtocolTest, OnlyAReplaceableGameIsReplaced) {
     world.MayWrite = c.MayWrite;
     world.GamesDirectory = c.GamesDirectory;
     world.OwnerMayMakeFiles = c.OwnerMayMakeFiles;
+    world.ThroughALink = true;
     ASSERT_EQ(files->OpenGameDirectory(), 0);
     EXPECT_EQ(LoadAndSave(), NumberOf(c.Failure));
     if (c.Failure != FileFailure::None) {
