@@ -29,7 +29,9 @@ if errorlevel 1 exit /b 1
 cd /d "%~1"
 if errorlevel 1 exit /b 1
 >>"%log%" echo == %DATE% %TIME% kelvor 0 in %CD%
-set "said=%TEMP%\kelvor-nightly-%RANDOM%%RANDOM%.txt"
+call :make_said_folder
+if errorlevel 1 exit /b 1
+set "said=%said_folder%\said.txt"
 "%kelvor%" 0 >"%said%" 2>&1
 set "status=%ERRORLEVEL%"
 type "%said%" >>"%log%"
@@ -56,8 +58,24 @@ goto :end
 >&2 echo kelvor-nightly: no game found in %CD% (no file WAR01.DAT to WAR255.DAT); see %log%
 set "status=66"
 :end
-del "%said%" 2>nul
+rd /s /q "%said_folder%" 2>nul
 exit /b %status%
+
+rem A folder of this night's own for what Kelvor says: cmds started in the
+rem same second draw the same %RANDOM%, and only mkdir takes a name for one
+rem of them alone. A goto loop: wine's cmd runs a for loop on past exit /b.
+:make_said_folder
+set /a said_attempts=0
+:next_said_folder
+set /a said_attempts+=1
+if %said_attempts% GTR 100 goto :no_said_folder
+set "said_folder=%TEMP%\kelvor-nightly-%RANDOM%%RANDOM%"
+mkdir "%said_folder%" 2>nul
+if errorlevel 1 goto :next_said_folder
+exit /b 0
+:no_said_folder
+>&2 echo kelvor-nightly: no folder of its own could be made in %TEMP%
+exit /b 1
 
 :usage
 >&2 echo usage: kelvor-nightly GAME_DIRECTORY [LOG_FILE]
