@@ -33,7 +33,7 @@ enum class FileFailure : std::uint8_t {
   OwnerMayNotWriteThere, // 5: a link led into a directory where the game's owner could not make a file
   AccountMayNotSave,     // 5: the game directory's owner, whose ids a root run took, may not read or write it
   RootNotGivenUp,        // 5: root's ids could not be given up for the game directory's owner
-  ReparsePoint,          // 5: a reparse point (symbolic link, junction), which Windows's binding never follows
+  ReparsePoint,          // 5: a reparse point (symbolic link, junction), which Windows's lookup never follows
   Locked,                // 5: in use, locked by someone else
   KeptChanging,          // 5: in use, rewritten by someone else again and again
   AccessListNotCopied,   // 5
@@ -63,7 +63,7 @@ constexpr HostHandle NoHandle = -1;
 
 struct HostFile {
   HostFileKind Kind = HostFileKind::None;
-  HostHandle Handle = NoHandle;  // a replacement's own; a game's is held by the binding
+  HostHandle Handle = NoHandle;  // a replacement's own; a game's is held by the save protocol
   char Name[HostNameCapacity + 1] = {};  // a replacement's name beside its game
 };
 
@@ -132,7 +132,7 @@ class HostFiles {
   // program calls it, whatever the end.
   virtual FileError SyncDirectories() = 0;
   // Why the last operation that answered an error failed; None when the
-  // binding keeps no record. Its number is always the one answered.
+  // double bound in its place keeps no record. Its number is always the one answered.
   virtual FileFailure LastFailure() const = 0;
   // Hands every name in the game directory to `visit`; a directory that
   // cannot be listed has none.

@@ -97,14 +97,41 @@ TEST(Layers, EveryHostInterfaceIsUsedByEachHost) {
   }
 }
 
+bool IsOperatingSystemHeader(const std::string& header) {
+  static const std::vector<std::string> systemHeaders = {"unistd.h",  "fcntl.h",    "poll.h",    "termios.h",
+                                                         "signal.h",  "dlfcn.h",    "csignal",   "windows.h",
+                                                         "winternl.h", "aclapi.h",  "process.h"};
+  return header.rfind("sys/", 0) == 0 ||
+         std::find(systemHeaders.begin(), systemHeaders.end(), header) != systemHeaders.end();
+}
+
+bool InAHostsFolder(const std::string& file) {
+  return file.rfind("host/posix/", 0) == 0 || file.rfind("host/windows/", 0) == 0;
+}
+
 TEST(Layers, OnlyHostIncludesOperatingSystemHeaders) {
-  const std::vector<std::string> systemHeaders = {"unistd.h", "fcntl.h", "poll.h", "termios.h", "signal.h",
-                                                  "dlfcn.h", "csignal", "windows.h", "winternl.h", "aclapi.h", "process.h"};
   for (const Include& include : ProductIncludes()) {
     if (include.File.rfind("host/", 0) == 0) continue;
-    bool system = include.Target.rfind("sys/", 0) == 0 ||
-                  std::find(systemHeaders.begin(), systemHeaders.end(), include.Target) != systemHeaders.end();
-    EXPECT_FALSE(system) << include.File << " includes " << include.Target;
+    EXPECT_FALSE(IsOperatingSystemHeader(include.Target)) << include.File << " includes " << include.Target;
+  }
+}
+
+// The interfaces and the save protocol are the same on every host: only a
+// host's own folder calls its system.
+TEST(Layers, OnlyAHostsFolderTalksToTheOperatingSystem) {
+  for (const Include& include : ProductIncludes()) {
+    if (include.File.rfind("host/", 0) != 0 || InAHostsFolder(include.File)) continue;
+    bool hosts = IsOperatingSystemHeader(include.Target) || InAHostsFolder(include.Target);
+    EXPECT_FALSE(hosts) << include.File << " includes " << include.Target;
+  }
+}
+
+// The save protocol is each host's game files, known to the rest only as
+// HostFiles: the layers above see no primitive.
+TEST(Layers, OnlyTheHostsIncludeTheSaveProtocol) {
+  for (const Include& include : ProductIncludes()) {
+    if (include.Target != "host/save_protocol.hpp") continue;
+    EXPECT_TRUE(InAHostsFolder(include.File)) << include.File << " includes " << include.Target;
   }
 }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -274,22 +273,12 @@ TEST(FailureWords, TellADirectoryThatMayNotBeWrittenOrRead) {
   ExpectTold(RunAsNobodyIn(unreadable, 0300), 5, "kelvor: access denied: the directory may not be read; run kelvor as its owner, with read and write on it (error 5)");
 }
 
-// Someone else's lock, held all along; the game rewritten again and again.
+// The game rewritten again and again (someone else's lock, held all along,
+// is told in the lock's own test).
 TEST(FailureWords, TellAGameInUse) {
-  ScratchDirectory locked, rewritten;
-  const std::string game = JoinLines(SampleGameLines());
-  locked.Write("WAR05.DAT", game);
-  rewritten.Write("WAR05.DAT", game);
-  std::string lockedPath = locked.PathOf("WAR05.DAT"), rewrittenPath = rewritten.PathOf("WAR05.DAT");
-  ChildProcess holder([&](int ready) {
-    int descriptor = open(lockedPath.c_str(), O_RDWR | O_CLOEXEC);
-    if (descriptor < 0 || flock(descriptor, LOCK_EX) != 0) return 1;
-    SignalReady(ready);
-    for (;;) pause();
-  });
-  ASSERT_TRUE(holder.AwaitReady());
-  ExpectTold(RunKelvor({"5"}, {locked.Path()}), 5,
-             "WAR05.DAT: access denied: in use: someone else holds it locked; run kelvor again when no caller is on (error 5)");
+  ScratchDirectory rewritten;
+  rewritten.Write("WAR05.DAT", JoinLines(SampleGameLines()));
+  std::string rewrittenPath = rewritten.PathOf("WAR05.DAT");
   // Its times change all the while, its bytes never: only the change itself can be what is told.
   // Ahead of every other process, where the user may ask it (root may): on a
   // loaded machine a rewriter kept off the processor for a reading's pause

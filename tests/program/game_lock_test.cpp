@@ -80,34 +80,37 @@ ProgramRun RunWhileGameFiveIsLocked(const GameSet& games, Lock lock, millisecond
   return run;
 }
 
-TEST(GameLock, AGameLockedAllAlongIsInUse) {
-  for (const LockCase& c : Locks) {
-    SCOPED_TRACE(c.What);
-    GameSet games({1, 5, 9});
-    ProgramRun run = RunWhileGameFiveIsLocked(games, c.Kind, milliseconds(0));
-    ExpectReport(run, 5);
-    EXPECT_NE(run.Err.find("WAR05.DAT: access denied: in use"), std::string::npos) << run.Err;
-    EXPECT_EQ(games.ShapeOf(1), GameShape::New);
-    EXPECT_EQ(games.ShapeOf(5), GameShape::Old);
-    EXPECT_EQ(games.ShapeOf(9), GameShape::Old);
-    EXPECT_EQ(games.StrayNames(), std::vector<std::string>{});
-  }
-}
-
-TEST(GameLock, ALockLetGoWithinTheWaitLetsTheSaveGoOn) {
-  for (const LockCase& c : Locks) {
-    SCOPED_TRACE(c.What);
-    GameSet games({1, 5, 9});
-    ProgramRun run = RunWhileGameFiveIsLocked(games, c.Kind, milliseconds(500));
-    EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(games.ShapeOf(1), GameShape::New);
-    // Loaded once the holder had written it and let go.
-    EXPECT_EQ(ShapeAgainst(ReadWholeFile(games.Path() + "/" + GameSet::FileName(5)), Rewritten),
-              GameShape::New);
-    EXPECT_EQ(games.ShapeOf(9), GameShape::New);
-    EXPECT_EQ(games.StrayNames(), std::vector<std::string>{});
-  }
+// The wait's rules are the save protocol's, shown without processes in its
+// own test; here the real locks of real processes, and the words told.
+TEST(GameLock, SomeoneElsesLockIsWaitedForThenTheGameIsInUse) {
+  struct HoldCase {
+    const char* What;
+    milliseconds HoldFor;  // 0: all along
+  };
+  const HoldCase holds[] = {{"held all along", milliseconds(0)}, {"let go within the wait", milliseconds(500)}};
+  for (const LockCase& c : Locks)
+    for (const HoldCase& hold : holds) {
+      SCOPED_TRACE(std::string(c.What) + ", " + hold.What);
+      GameSet games({1, 5, 9});
+      ProgramRun run = RunWhileGameFiveIsLocked(games, c.Kind, hold.HoldFor);
+      EXPECT_EQ(games.ShapeOf(1), GameShape::New);
+      EXPECT_EQ(games.StrayNames(), std::vector<std::string>{});
+      if (hold.HoldFor.count() == 0) {
+        ExpectReport(run, 5);
+        std::vector<std::string> lines = ConsoleLines(run.Err);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "WAR05.DAT: access denied: in use: someone else holds it locked; run kelvor again when no caller is on (error 5)");
+        EXPECT_EQ(games.ShapeOf(5), GameShape::Old);
+        EXPECT_EQ(games.ShapeOf(9), GameShape::Old);
+      } else {
+        EXPECT_EQ(run.Status, 0);
+        EXPECT_EQ(run.Out, "");
+        // Loaded once the holder had written it and let go.
+        EXPECT_EQ(ShapeAgainst(ReadWholeFile(games.Path() + "/" + GameSet::FileName(5)), Rewritten),
+                  GameShape::New);
+        EXPECT_EQ(games.ShapeOf(9), GameShape::New);
+      }
+    }
 }
 
 // Whether another open of the file could take an exclusive flock on it now.

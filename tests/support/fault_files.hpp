@@ -18,7 +18,7 @@ using OsError = int;
 inline constexpr OsError NotPermitted = EPERM;
 #endif
 
-// Fault injection under the file binding: while an instance lives, every
+// Fault injection under the game files: while an instance lives, every
 // call of the host's file table is logged under its table name, and the
 // call numbered `FailAt` (1-based) fails with `Error`, or, when `ShortWrite`
 // is set, writes only half its bytes. Removing files is never failed: it is

@@ -7,7 +7,7 @@
 #include <vector>
 
 // What a power cut leaves of one directory. While a PowerCutFiles lives, the
-// file binding's calls go to the system as usual and are journaled: what
+// game files' calls go to the system as usual and are journaled: what
 // each made durable (a file's contents at its fsync, the directory's entries
 // at the directory's fsync) and what it only changed (writes, new names,
 // renames, removals). The journal lives in memory shared with forked

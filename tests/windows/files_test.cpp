@@ -1,4 +1,4 @@
-// The Windows file binding: names through the game directory's handle, the
+// The Windows game files: names through the game directory's handle, the
 // game shared with no writer, the save through a replacement.
 #include "host/files.hpp"
 
@@ -14,7 +14,7 @@
 #include <tuple>
 
 #include "host/windows/os_errors.hpp"
-#include "support/binding_runs.hpp"
+#include "support/file_runs.hpp"
 #include "support/game_directory.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/fault_files.hpp"
@@ -113,7 +113,7 @@ TEST(WindowsFiles, ANameOfAnotherCaseIsTheSameGame) {
 }
 
 // Every refusal leaves the old file as it was and no new file beside it,
-// and the binding knows why it refused.
+// and the game files know why they refused.
 TEST(WindowsFiles, RefusedTargets) {
   struct Case {
     const char* what;

@@ -25,7 +25,7 @@ struct PosixCall {
 template <class Signature>
 using PosixSystemCall = SystemCall<PosixCall, Signature>;
 
-// Every system call of the file binding goes through this one table, so that
+// Every system call of the game files goes through this one table, so that
 // a test can fail any one of them with any errno, cut a write short, or
 // watch what would survive a power cut.
 struct FileSystemCalls {

@@ -10,7 +10,9 @@
 #include <cstdio>
 
 #include "host/binding.hpp"
-#include "host/game_files.hpp"
+#include "host/save_protocol.hpp"
+#include "host/signals.hpp"
+#include "host/terminal.hpp"
 #include "host/posix/attributes.hpp"
 #include "host/posix/directory_entries.hpp"
 #include "host/posix/file_calls.hpp"
@@ -104,8 +106,6 @@ FileFailure StatusOf(int descriptor, struct stat& status) {
   return Answered(Retried([&] { return FileCalls.Fstat(descriptor, &status); }));
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // Whether the game's owner could itself make the game's new file in the
 // directory: its own, or one it may write and search that is not sticky.
 // The owner's other groups are not known here; where they would decide, the
@@ -154,10 +154,12 @@ FileFailure CopyOwnership(int descriptor, const struct stat& loaded) {
   return NotSet(errno);
 }
 
-// The game files' calls of the system, through descriptors.
+// The save's calls of the system, through descriptors.
 class PosixPrimitives {
  public:
   using State = struct stat;
+  // No write permission bit at all: read-only as under DOS, even for the superuser.
+  static constexpr FileFailure ReadOnlyFailure = FileFailure::ReadOnlyFile;
 
   // The ids are given up, where they are, for the very directory judged,
   // before any game in it is looked at.
@@ -221,12 +223,22 @@ class PosixPrimitives {
     return present || errno == ENOENT ? FileFailure::None : FailureOf(errno);
   }
 
-  FileFailure CheckReplaceable(const State& loaded) {
-    if ((loaded.st_mode & 0222) == 0) return FileFailure::ReadOnlyFile;
-    if (loaded.st_nlink > 1) return FileFailure::MoreThanOneLink;
-    if (FileFailure failure = CheckOwnersDirectory(loaded); failure != FileFailure::None) return failure;
+  static FileFacts FactsOf(const State& state) {
+    return {(state.st_mode & 0222) == 0, static_cast<std::uint64_t>(state.st_nlink)};
+  }
+
+  FileFailure MayWrite() {
     if (Retried([&] { return FileCalls.AccessWriteAt(game_.Directory, game_.Leaf); }) == 0) return FileFailure::None;
     return ForAccount(FailureOf(errno));
+  }
+
+  // A rule of modes and owners, which only this host has.
+  FileFailure OwnerMayMakeFilesThere(const State& game, FileIdentity& identity, bool& may) {
+    struct stat directory;
+    if (FileFailure failure = StatusOf(game_.Directory, directory); failure != FileFailure::None) return failure;
+    identity = IdentityOf(directory);
+    may = OwnerMayMakeFilesIn(directory, game);
+    return FileFailure::None;
   }
 
   bool OwnsDirectory() const { return game_.OwnsDirectory; }
@@ -242,13 +254,15 @@ class PosixPrimitives {
     return FileFailure::None;
   }
 
-  // The game directory is cleared of what killed runs left in it, unless it
-  // is sticky: there, others' files of the same name form may be alive.
-  // Another directory a link led to is never cleared.
-  void PrepareDirectory() {
+  bool DirectoryIsSticky() const {
     const struct stat& directory = game_.OwnsDirectory ? reopened_ : gameDirectoryStatus_;
-    bool sweep = SameFile(directory, gameDirectoryStatus_) && (directory.st_mode & S_ISVTX) == 0;
-    if (sweep) RemoveDeadReplacements(game_.Directory, {user_, HasGame() ? game_.Status.st_uid : user_});
+    return (directory.st_mode & S_ISVTX) != 0;
+  }
+
+  // A dead run's replacement is the runner's or, where root gave its ids up
+  // for another account's, the game owner's.
+  void PrepareDirectory(bool sweep, const State& game) {
+    if (sweep) RemoveDeadReplacements(game_.Directory, {user_, HasGame() ? game.st_uid : user_});
     directoryInheritsAccessList_ = HasDefaultAccessList(game_.Directory);
   }
 
@@ -303,6 +317,9 @@ class PosixPrimitives {
 
   void List(EntryVisitor visit, void* context) { ForEachEntry(gameDirectory_, visit, context); }
 
+  void Pause(int milliseconds) { SleepMilliseconds(milliseconds); }
+  bool BreakPending() const { return BreakSignalPending(); }
+
  private:
   // A directory that holds renames not yet synced.
   struct UnsyncedDirectory {
@@ -315,16 +332,6 @@ class PosixPrimitives {
     return failure == FileFailure::NoPermission && actsForOwner_ ? FileFailure::AccountMayNotSave : failure;
   }
 
-  // Writes where a link led only where the game's owner could have: a link
-  // of the owner's own is trusted, and must not lend it the run's rights.
-  FileFailure CheckOwnersDirectory(const State& loaded) {
-    if (!game_.OwnsDirectory) return FileFailure::None;
-    struct stat directory;
-    if (FileFailure failure = StatusOf(game_.Directory, directory); failure != FileFailure::None) return failure;
-    if (SameFile(directory, gameDirectoryStatus_) || OwnerMayMakeFilesIn(directory, loaded)) return FileFailure::None;
-    return FileFailure::OwnerMayNotWriteThere;
-  }
-
   int gameDirectory_ = -1;
   struct stat gameDirectoryStatus_ = {};
   struct stat reopened_ = {};  // the directory a link led to, as it was reopened
@@ -335,7 +342,7 @@ class PosixPrimitives {
   UnsyncedDirectory unsynced_;
 };
 
-GameFiles<PosixPrimitives> posixFiles;
+SaveProtocol<PosixPrimitives> posixFiles;
 HostBinding<HostFiles> binding(posixFiles);
 
 }  // namespace

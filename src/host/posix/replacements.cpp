@@ -7,16 +7,15 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/dead_replacements.hpp"
 #include "host/posix/directory_entries.hpp"
 #include "host/posix/file_calls.hpp"
 #include "host/posix/retried.hpp"
 
 namespace {
 
-constexpr char Mark[] = ".kelvor-";
-constexpr int MarkLength = sizeof Mark - 1;
-constexpr int SuffixLength = 6;
-constexpr char Alphabet[] = "abcdefghijklmnopqrstuvwxyz012345";
+constexpr int MarkLength = ReplacementMarkLength;
+constexpr int SuffixLength = ReplacementSuffixLength;
 constexpr int NameAttempts = 100;
 constexpr int CreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
 constexpr int LookFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
@@ -32,7 +31,7 @@ void Suffix(char* suffix) {
   static unsigned sequence = 0;
   unsigned mix = (seed ^ ++sequence * 40503u) * 2246822519u;
   mix ^= mix >> 15;
-  for (int i = 0; i < SuffixLength; ++i, mix >>= 5) suffix[i] = Alphabet[mix & 31];
+  for (int i = 0; i < SuffixLength; ++i, mix >>= 5) suffix[i] = ReplacementAlphabet[mix & 31];
 }
 
 bool Name(const char* leaf, char (&name)[HostNameCapacity + 1]) {
@@ -40,19 +39,9 @@ bool Name(const char* leaf, char (&name)[HostNameCapacity + 1]) {
   if (1 + length + MarkLength + SuffixLength > HostNameCapacity) return false;
   name[0] = '.';
   std::memcpy(name + 1, leaf, length);
-  std::memcpy(name + 1 + length, Mark, MarkLength);
+  std::memcpy(name + 1 + length, ReplacementMark, MarkLength);
   Suffix(name + 1 + length + MarkLength);
   name[1 + length + MarkLength + SuffixLength] = '\0';
-  return true;
-}
-
-bool IsReplacementName(const char* name) {
-  size_t length = std::strlen(name);
-  if (name[0] != '.' || length < 2 + MarkLength + SuffixLength) return false;
-  const char* suffix = name + length - SuffixLength;
-  if (std::memcmp(suffix - MarkLength, Mark, MarkLength) != 0) return false;
-  for (int i = 0; i < SuffixLength; ++i)
-    if (std::strchr(Alphabet, suffix[i]) == nullptr || suffix[i] == '\0') return false;
   return true;
 }
 
@@ -61,9 +50,9 @@ struct Sweep {
   ReplacementOwners Owners;
 };
 
-bool MayBeRemoved(const struct stat& status, ReplacementOwners owners) {
-  bool owned = status.st_uid == owners.Runner || status.st_uid == owners.GameOwner;
-  return S_ISREG(status.st_mode) && status.st_nlink == 1 && owned;
+LeftFile Seen(const struct stat& status, ReplacementOwners owners) {
+  bool saver = status.st_uid == owners.Runner || status.st_uid == owners.GameOwner;
+  return {S_ISREG(status.st_mode), static_cast<std::uint64_t>(status.st_nlink), saver};
 }
 
 // The state of `name`, looked at without opening it; false when it cannot be had.
@@ -79,7 +68,7 @@ bool LookAt(int directory, const char* name, struct stat& status) {
 // only once judged, and only if it is still the file judged.
 void RemoveIfDead(const Sweep& sweep, const char* name) {
   struct stat judged, opened;
-  if (!LookAt(sweep.Directory, name, judged) || !MayBeRemoved(judged, sweep.Owners)) return;
+  if (!LookAt(sweep.Directory, name, judged) || !MayBeRemoved(Seen(judged, sweep.Owners))) return;
   int file = FileCalls.OpenAt(sweep.Directory, name, InspectFlags, 0);
   if (file < 0) return;
   bool same = FileCalls.Fstat(file, &opened) == 0 && opened.st_dev == judged.st_dev && opened.st_ino == judged.st_ino;

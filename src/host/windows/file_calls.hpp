@@ -24,7 +24,7 @@ struct WindowsCall {
 template <class Signature>
 using WindowsSystemCall = SystemCall<WindowsCall, Signature>;
 
-// Every Win32 and native call of the file binding goes through this one
+// Every Win32 and native call of the game files goes through this one
 // table, so that a test can fail any one of them with any error, or cut a
 // write short. Each answers 0 or the Win32 error it failed with.
 struct FileSystemCalls {

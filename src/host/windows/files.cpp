@@ -1,7 +1,9 @@
 #include "host/files.hpp"
 
 #include "host/binding.hpp"
-#include "host/game_files.hpp"
+#include "host/save_protocol.hpp"
+#include "host/signals.hpp"
+#include "host/terminal.hpp"
 #include "host/windows/directory_entries.hpp"
 #include "host/windows/file_calls.hpp"
 #include "host/windows/name_lookup.hpp"
@@ -47,10 +49,11 @@ FileFailure IdentityOf(HANDLE handle, FileIdentity& identity) {
   return FileFailure::None;
 }
 
-// The game files' calls of the system, through handles.
+// The save's calls of the system, through handles.
 class WindowsPrimitives {
  public:
   using State = BY_HANDLE_FILE_INFORMATION;
+  static constexpr FileFailure ReadOnlyFailure = FileFailure::ReadOnlyAttribute;
 
   FileFailure OpenGameDirectory(FileIdentity& identity) {
     if (gameDirectory_ != INVALID_HANDLE_VALUE) FileCalls.Close(gameDirectory_);
@@ -110,11 +113,17 @@ class WindowsPrimitives {
     return FailureOf(failed);
   }
 
-  // Judged as its lookup found it, when it learned whether it may be written.
-  FileFailure CheckReplaceable(const State&) {
-    if (game_.Information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return FileFailure::ReadOnlyAttribute;
-    if (game_.Information.nNumberOfLinks > 1) return FileFailure::MoreThanOneLink;
-    return game_.MayReplace ? FileFailure::None : FileFailure::NoPermission;
+  static FileFacts FactsOf(const State& state) {
+    return {(state.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0, state.nNumberOfLinks};
+  }
+
+  // As its lookup learned it.
+  FileFailure MayWrite() { return game_.MayReplace ? FileFailure::None : FileFailure::NoPermission; }
+
+  // Who may make files where is the access lists', and the rename asks them.
+  FileFailure OwnerMayMakeFilesThere(const State&, FileIdentity&, bool& may) {
+    may = true;
+    return FileFailure::None;
   }
 
   bool OwnsDirectory() const { return game_.OwnsDirectory; }
@@ -130,8 +139,12 @@ class WindowsPrimitives {
     return IdentityOf(synced, identity);
   }
 
-  // Cleared of what killed runs left in it.
-  void PrepareDirectory() { RemoveDeadReplacements(game_.Directory); }
+  // Whoever the access list lets may remove a file.
+  bool DirectoryIsSticky() const { return false; }
+
+  void PrepareDirectory(bool sweep, const State&) {
+    if (sweep) RemoveDeadReplacements(game_.Directory);
+  }
 
   FileFailure CreateReplacement(bool, HostFile& file) {
     HANDLE created = INVALID_HANDLE_VALUE;
@@ -193,6 +206,9 @@ class WindowsPrimitives {
 
   void List(EntryVisitor visit, void* context) { ForEachEntry(gameDirectory_, visit, context); }
 
+  void Pause(int milliseconds) { SleepMilliseconds(milliseconds); }
+  bool BreakPending() const { return BreakSignalPending(); }
+
  private:
   // A directory that holds renames not yet flushed.
   struct UnsyncedDirectory {
@@ -205,7 +221,7 @@ class WindowsPrimitives {
   UnsyncedDirectory unsynced_;
 };
 
-GameFiles<WindowsPrimitives> windowsFiles;
+SaveProtocol<WindowsPrimitives> windowsFiles;
 HostBinding<HostFiles> binding(windowsFiles);
 
 }  // namespace

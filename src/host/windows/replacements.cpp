@@ -3,16 +3,15 @@
 #include <cstring>
 #include <cwchar>
 
+#include "host/dead_replacements.hpp"
 #include "host/windows/directory_entries.hpp"
 #include "host/windows/file_calls.hpp"
 #include "host/windows/name_lookup.hpp"
 
 namespace {
 
-constexpr wchar_t Mark[] = L".kelvor-";
-constexpr size_t MarkLength = sizeof Mark / sizeof Mark[0] - 1;
-constexpr size_t SuffixLength = 6;
-constexpr char Alphabet[] = "abcdefghijklmnopqrstuvwxyz012345";
+constexpr size_t MarkLength = ReplacementMarkLength;
+constexpr size_t SuffixLength = ReplacementSuffixLength;
 constexpr int NameAttempts = 100;
 // Written, given the game's access list and attributes, renamed, removed;
 // not given its owner: that needs a right a file's creator seldom has.
@@ -29,7 +28,7 @@ void Suffix(wchar_t* suffix) {
   static unsigned sequence = 0;
   unsigned mix = (seed ^ ++sequence * 40503u) * 2246822519u;
   mix ^= mix >> 15;
-  for (size_t i = 0; i < SuffixLength; ++i, mix >>= 5) suffix[i] = static_cast<wchar_t>(Alphabet[mix & 31]);
+  for (size_t i = 0; i < SuffixLength; ++i, mix >>= 5) suffix[i] = static_cast<wchar_t>(ReplacementAlphabet[mix & 31]);
 }
 
 bool Name(const wchar_t* leaf, wchar_t (&name)[HostNameCapacity + 1]) {
@@ -37,26 +36,20 @@ bool Name(const wchar_t* leaf, wchar_t (&name)[HostNameCapacity + 1]) {
   if (1 + length + MarkLength + SuffixLength > HostNameCapacity) return false;
   name[0] = L'.';
   std::wmemcpy(name + 1, leaf, length);
-  std::wmemcpy(name + 1 + length, Mark, MarkLength);
+  for (size_t i = 0; i < MarkLength; ++i) name[1 + length + i] = static_cast<wchar_t>(ReplacementMark[i]);
   Suffix(name + 1 + length + MarkLength);
   name[1 + length + MarkLength + SuffixLength] = L'\0';
   return true;
 }
 
-bool IsReplacementName(const char* name) {
-  size_t length = std::strlen(name);
-  if (name[0] != '.' || length < 2 + MarkLength + SuffixLength) return false;
-  const char* suffix = name + length - SuffixLength;
-  const char* mark = suffix - MarkLength;
-  for (size_t i = 0; i < MarkLength; ++i)
-    if (mark[i] != static_cast<char>(Mark[i])) return false;
-  for (size_t i = 0; i < SuffixLength; ++i)
-    if (suffix[i] == '\0' || std::strchr(Alphabet, suffix[i]) == nullptr) return false;
-  return true;
+LeftFile Seen(const BY_HANDLE_FILE_INFORMATION& information) {
+  bool regular = (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+  return {regular, information.nNumberOfLinks, true};
 }
 
 // A replacement that can be had for removing, shared with no one, belongs
-// to no live run.
+// to no live run. Who may remove it is its access list's: every file is a
+// saver's here.
 void RemoveIfDead(HANDLE directory, const char* name) {
   wchar_t wide[HostNameCapacity + 1];
   HANDLE file;
@@ -64,9 +57,7 @@ void RemoveIfDead(HANDLE directory, const char* name) {
                                                 FILE_NON_DIRECTORY_FILE, &file) != 0)
     return;
   BY_HANDLE_FILE_INFORMATION information;
-  if (FileCalls.Information(file, &information) == 0 &&
-      (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0)
-    FileCalls.Delete(file);
+  if (FileCalls.Information(file, &information) == 0 && MayBeRemoved(Seen(information))) FileCalls.Delete(file);
   FileCalls.Close(file);
 }
 

@@ -13,7 +13,7 @@
 #include <tuple>
 
 #include "support/fault_files.hpp"
-#include "support/binding_runs.hpp"
+#include "support/file_runs.hpp"
 #include "support/game_directory.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
@@ -72,7 +72,7 @@ TEST(HostFiles, SymbolicLinkStaysAndItsTargetIsReplaced) {
 }
 
 // Every refusal leaves the old file as it was and no new file beside it,
-// and the binding knows why it refused.
+// and the game files know why they refused.
 TEST(HostFiles, RefusedTargets) {
   struct Case {
     const char* what;
@@ -154,7 +154,7 @@ TEST(HostFiles, OpenForReadingErrors) {
   }
 }
 
-// The errors that no run of the program or of the binding meets: the words
+// The errors that no run of the program or of the game files meets: the words
 // tests fail a call of the program with every other error of the table in
 // posix/files.cpp and check its number and cause, and OpenForReadingErrors
 // meets a link loop.

@@ -7,14 +7,14 @@
 #include "host/files.hpp"
 #include "host/system_call.hpp"
 
-// Runs of the file binding as the program makes them, on either host.
+// Runs of the game files as the program makes them, on either host.
 
 inline constexpr char OldGame[] = "old game\r\n";
 inline constexpr char NewGame[] = "new game, a little longer\r\n";
 
-// Replaces `name` through the binding; 0 or the first failure's number.
+// Replaces `name` through Files(); 0 or the first failure's number.
 FileError Replace(const std::string& name, const std::string& bytes);
-// Reads `name` whole through the binding; 0 or the first failure's number.
+// Reads `name` whole through Files(); 0 or the first failure's number.
 FileError ReadThrough(const std::string& name, std::string& bytes);
 
 // The calls of the host's file table that `work` makes when nothing fails,

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "host/files.hpp"
-#include "host/signals.hpp"
-#include "host/terminal.hpp"
 
 // Where a file lies: its volume and its number there.
 struct FileIdentity {
@@ -15,45 +15,93 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// The game files over the primitives of one host. Every decision is made
-// here; a host's primitives only call its system, and answer why a call
-// failed. They hold the game directory, the game in hand (what its lookup
-// left open) and the directory whose renames wait for their sync:
-//
-//   State                      a file's state at one moment
-//   OpenGameDirectory(id)      closes the one open; opens the current directory
-//   LookUp(name, found)        takes the name in hand; Locked while it is held
-//   HasGame()                  whether the lookup found a file
-//   Forget()                   lets the game in hand go
-//   TryLock()                  the game's lock, once; Locked while it is held
-//   ReadState(state)           the game's state now
-//   Same(a, b)                 the very file, not written between the two
-//   ReadAt(buffer, n, at, got) reads the game
-//   StateOfName(present, s)    what the game's name names now; its state if asked
-//   CheckReplaceable(loaded)   why the game may not be replaced, if so
-//   OwnsDirectory()            the game's directory is one the lookup opened
-//   ReopenDirectory(id)        opens that directory anew, fit for its sync
-//   PrepareDirectory()         once for each directory saved into
-//   CreateReplacement(replacing, file)
-//   CopyOwnershipAndAccess(file, loaded)
-//   Write(file, bytes, n, written), Flush(file), RenameOverGame(file)
-//   Close(file)                closes a replacement put in place
-//   Remove(file)               removes a replacement and closes it
-//   NoteDirectoryUnsynced()    keeps the game's directory for its sync
-//   SyncNotedDirectory()       syncs and lets go the one kept
-//   List(visit, context)       the names in the game directory
-template <typename Primitives>
-class GameFiles final : public HostFiles {
+// What the protocol judges a game by, as each host reads it from a state.
+struct FileFacts {
+  bool ReadOnly = false;  // read-only as the host has it: no write bit, or the attribute
+  std::uint64_t Links = 1;
+};
+
+// A host's calls of the system for the save. Each makes a call or a few and
+// answers what it found, or why a call failed; every rule is the protocol's.
+// They hold the handles: the game directory's, the game in hand's (what its
+// lookup left open) and the directory whose renames wait for their sync.
+template <typename P>
+concept SavePrimitives = requires(P host, const P constant, typename P::State state, const typename P::State
+                                  constState, FileIdentity identity, bool flag, HostFile file, std::uint8_t* buffer,
+                                  int count, EntryVisitor visit, void* context) {
+  // A file's state at one moment.
+  requires std::default_initializable<typename P::State>;
+  // What a host's read-only is called in the sysop's report.
+  { P::ReadOnlyFailure } -> std::convertible_to<FileFailure>;
+  // Closes the one open; opens the current directory.
+  { host.OpenGameDirectory(identity) } -> std::same_as<FileFailure>;
+  // Takes the name in hand; Locked while it is held.
+  { host.LookUp("", state) } -> std::same_as<FileFailure>;
+  // Whether the lookup found a file; lets the game in hand go.
+  { constant.HasGame() } -> std::same_as<bool>;
+  { host.Forget() } -> std::same_as<void>;
+  // The game's lock, once; Locked while someone else holds it.
+  { host.TryLock() } -> std::same_as<FileFailure>;
+  // The game's state now; the very file, not written between the two.
+  { host.ReadState(state) } -> std::same_as<FileFailure>;
+  { P::Same(constState, constState) } -> std::same_as<bool>;
+  { P::FactsOf(constState) } -> std::same_as<FileFacts>;
+  // Reads the game at an offset.
+  { host.ReadAt(buffer, count, count, count) } -> std::same_as<FileFailure>;
+  // What the game's name names now; its state if asked.
+  { host.StateOfName(flag, &state) } -> std::same_as<FileFailure>;
+  // Whether the process may write the game.
+  { host.MayWrite() } -> std::same_as<FileFailure>;
+  // The game's directory is one the lookup opened, not the game directory's handle.
+  { constant.OwnsDirectory() } -> std::same_as<bool>;
+  // Where the game lies, and whether its owner could make a file there.
+  { host.OwnerMayMakeFilesThere(constState, identity, flag) } -> std::same_as<FileFailure>;
+  // Opens the game's directory anew, fit for its sync.
+  { host.ReopenDirectory(identity) } -> std::same_as<FileFailure>;
+  // Whether only a file's owner may remove it from the game's directory.
+  { constant.DirectoryIsSticky() } -> std::same_as<bool>;
+  // Removes the replacements no live run holds, if asked; readies the directory.
+  { host.PrepareDirectory(flag, constState) } -> std::same_as<void>;
+  { host.CreateReplacement(flag, file) } -> std::same_as<FileFailure>;
+  { host.CopyOwnershipAndAccess(file, constState) } -> std::same_as<FileFailure>;
+  { host.Write(file, buffer, count, count) } -> std::same_as<FileFailure>;
+  { host.Flush(file) } -> std::same_as<FileFailure>;
+  { host.RenameOverGame(file) } -> std::same_as<FileFailure>;
+  // Closes a replacement put in place; removes one and closes it.
+  { host.Close(file) } -> std::same_as<void>;
+  { host.Remove(file) } -> std::same_as<void>;
+  // Keeps the game's directory for its sync; syncs and lets go the one kept.
+  { host.NoteDirectoryUnsynced() } -> std::same_as<void>;
+  { host.SyncNotedDirectory() } -> std::same_as<FileFailure>;
+  // The names in the game directory.
+  { host.List(visit, context) } -> std::same_as<void>;
+  // Waits; a test's primitives take no time. Whether a break asks the run
+  // to end, which ends any wait at once.
+  { host.Pause(count) } -> std::same_as<void>;
+  { constant.BreakPending() } -> std::same_as<bool>;
+};
+
+// The save protocol: the game files over the primitives of one host, every
+// decision the same on every host. It alone keeps the game in hand: its
+// name, its states and its snapshot.
+template <SavePrimitives Primitives>
+class SaveProtocol final : public HostFiles {
   using State = typename Primitives::State;
 
  public:
+  SaveProtocol() = default;
+  // A test's primitives come ready-made.
+  explicit SaveProtocol(Primitives host) : host_(std::move(host)) {}
+
+  Primitives& Host() { return host_; }
+
   FileError OpenGameDirectory() override {
     Release();
     FileError error = SyncDirectories();
     prepared_ = {};
     FileIdentity identity;
     if (FileFailure failure = host_.OpenGameDirectory(identity); failure != FileFailure::None)
-      return Refused(failure);
+      return Answer(failure);
     gameDirectoryIdentity_ = identity;
     return error;
   }
@@ -66,7 +114,7 @@ class GameFiles final : public HostFiles {
         if (FileError error = Snapshot(); error != 0) return error;
       }
     }
-    if (!host_.HasGame()) return Refused(FileFailure::NoSuchFile);
+    if (!host_.HasGame()) return Answer(FileFailure::NoSuchFile);
     position_ = 0;
     file.Kind = HostFileKind::Reading;
     return 0;
@@ -80,25 +128,24 @@ class GameFiles final : public HostFiles {
     }
     bool exists = host_.HasGame();
     if (exists) {
-      if (FileFailure failure = host_.CheckReplaceable(game_.Loaded); failure != FileFailure::None)
-        return Refused(failure);
+      if (FileFailure failure = WhyNotReplaceable(); failure != FileFailure::None) return Answer(failure);
     }
     if (FileError error = PrepareDirectory(); error != 0) return error;
     if (FileFailure failure = host_.CreateReplacement(exists, file); failure != FileFailure::None)
-      return Refused(failure);
+      return Answer(failure);
     file.Kind = HostFileKind::Replacement;
     written_ = 0;
     if (!exists) return 0;
     FileFailure failure = host_.CopyOwnershipAndAccess(file, game_.Loaded);
     if (failure != FileFailure::None) Abandon(file);
-    return Refused(failure);
+    return Answer(failure);
   }
 
   FileError JudgeReplacement(const char* name) override {
     FileFailure failure = FileFailure::None;
-    if (Holds(name) && host_.HasGame()) failure = host_.CheckReplaceable(game_.Loaded);
+    if (Holds(name) && host_.HasGame()) failure = WhyNotReplaceable();
     Release();
-    return Refused(failure);
+    return Answer(failure);
   }
 
   FileError Read(HostFile&, std::uint8_t* buffer, int capacity, int& count) override {
@@ -110,7 +157,7 @@ class GameFiles final : public HostFiles {
       // A file too large for one reading is read on from the disk.
       int got = 0;
       if (FileFailure failure = host_.ReadAt(buffer, capacity, position_, got); failure != FileFailure::None)
-        return Refused(failure);
+        return Answer(failure);
       count = got;
     }
     position_ += count;
@@ -148,10 +195,9 @@ class GameFiles final : public HostFiles {
     if (!unsynced_) return 0;
     FileFailure failure = host_.SyncNotedDirectory();
     unsynced_.reset();
-    return Refused(failure);
+    return Answer(failure);
   }
 
- private:
   // A game file is a few kilobytes: one read takes it whole.
   static constexpr int SnapshotCapacity = 65536;
   static constexpr int WriteBufferCapacity = 65536;
@@ -162,6 +208,7 @@ class GameFiles final : public HostFiles {
   static constexpr int MostReadings = 5;
   static constexpr int ReadingPauseMilliseconds = 10;
 
+ private:
   // The game in hand: from its first opening to its replacement.
   struct GameInHand {
     char Name[HostNameCapacity + 1] = {};  // as asked for; empty when none is in hand
@@ -171,9 +218,9 @@ class GameFiles final : public HostFiles {
     bool Whole = false;  // the snapshot holds the whole file
   };
 
-  // Every error the binding answers goes through here, so that its cause is
-  // known when the run ends with it.
-  FileError Refused(FileFailure failure) {
+  // Every operation's answer goes through here, so that the cause of an
+  // error is known when the run ends with it. None answers 0.
+  FileError Answer(FileFailure failure) {
     if (failure != FileFailure::None) lastFailure_ = failure;
     return NumberOf(failure);
   }
@@ -189,30 +236,30 @@ class GameFiles final : public HostFiles {
   // a reader, a name that leads nowhere names no file.
   FileError Take(const char* name, bool reading) {
     Release();
-    if (std::strlen(name) > HostNameCapacity) return Refused(FileFailure::NameTooLong);
+    if (std::strlen(name) > HostNameCapacity) return Answer(FileFailure::NameTooLong);
     FileFailure failure =
         WaitedOut([&] { return host_.LookUp(name, game_.Found); }, [] { return FileFailure::None; });
     if (failure != FileFailure::None) {
       bool leadsNowhere = failure == FileFailure::NoSuchFile || failure == FileFailure::NotADirectory;
-      return Refused(reading && leadsNowhere ? FileFailure::NoSuchFile : failure);
+      return Answer(reading && leadsNowhere ? FileFailure::NoSuchFile : failure);
     }
     std::strcpy(game_.Name, name);
     if (!host_.HasGame()) return 0;
     // The holder of the lock may write the game before it lets go.
     failure = WaitedOut([&] { return host_.TryLock(); }, [&] { return host_.ReadState(game_.Found); });
     if (failure != FileFailure::None) Release();
-    return Refused(failure);
+    return Answer(failure);
   }
 
   // Someone else's hold is waited for: after each pause, `afterPause` and
   // then `attempt` again, until the attempt meets no hold, the wait is over
   // or a break ends it.
   template <typename Attempt, typename AfterPause>
-  static FileFailure WaitedOut(Attempt attempt, AfterPause afterPause) {
+  FileFailure WaitedOut(Attempt attempt, AfterPause afterPause) {
     for (int waited = 0;; waited += LockPollMilliseconds) {
       FileFailure failure = attempt();
-      if (failure != FileFailure::Locked || waited >= LockWaitMilliseconds || BreakSignalPending()) return failure;
-      SleepMilliseconds(LockPollMilliseconds);
+      if (failure != FileFailure::Locked || waited >= LockWaitMilliseconds || host_.BreakPending()) return failure;
+      host_.Pause(LockPollMilliseconds);
       if (FileFailure seen = afterPause(); seen != FileFailure::None) return seen;
     }
   }
@@ -223,31 +270,53 @@ class GameFiles final : public HostFiles {
     for (int reading = 1;; ++reading) {
       int length = 0;
       if (FileFailure failure = host_.ReadAt(snapshot_, SnapshotCapacity, 0, length); failure != FileFailure::None)
-        return Refused(failure);
+        return Answer(failure);
       State after;
-      if (FileFailure failure = host_.ReadState(after); failure != FileFailure::None) return Refused(failure);
+      if (FileFailure failure = host_.ReadState(after); failure != FileFailure::None) return Answer(failure);
       if (Primitives::Same(after, before)) {
         game_.Loaded = after;
         game_.SnapshotLength = length;
         game_.Whole = length < SnapshotCapacity;
         return 0;
       }
-      if (reading == MostReadings || BreakSignalPending()) return Refused(FileFailure::KeptChanging);
-      SleepMilliseconds(ReadingPauseMilliseconds);
+      if (reading == MostReadings || host_.BreakPending()) return Answer(FileFailure::KeptChanging);
+      host_.Pause(ReadingPauseMilliseconds);
       before = after;
     }
   }
 
+  // A rename would silently part a game of several links from its other
+  // names. A game a link led into another directory is saved only where its
+  // owner could have made the new file: a link of the owner's own is
+  // trusted, and must not lend it the run's rights.
+  FileFailure WhyNotReplaceable() {
+    FileFacts facts = Primitives::FactsOf(game_.Loaded);
+    if (facts.ReadOnly) return Primitives::ReadOnlyFailure;
+    if (facts.Links > 1) return FileFailure::MoreThanOneLink;
+    if (host_.OwnsDirectory()) {
+      FileIdentity directory;
+      bool ownerMay = false;
+      if (FileFailure failure = host_.OwnerMayMakeFilesThere(game_.Loaded, directory, ownerMay);
+          failure != FileFailure::None)
+        return failure;
+      if (!ownerMay && directory != gameDirectoryIdentity_) return FileFailure::OwnerMayNotWriteThere;
+    }
+    return host_.MayWrite();
+  }
+
   // The directory the replacement goes into, fit for its sync, and made
-  // ready once.
+  // ready once. Only the game directory is cleared of what killed runs left,
+  // and not when it is sticky: there, others' files of the name form may be
+  // alive. Another directory a link led to is never cleared.
   FileError PrepareDirectory() {
     FileIdentity identity = gameDirectoryIdentity_;
     if (host_.OwnsDirectory()) {
       if (FileFailure failure = host_.ReopenDirectory(identity); failure != FileFailure::None)
-        return Refused(failure);
+        return Answer(failure);
     }
     if (prepared_ == identity) return 0;
-    host_.PrepareDirectory();
+    bool sweep = identity == gameDirectoryIdentity_ && !host_.DirectoryIsSticky();
+    host_.PrepareDirectory(sweep, game_.Loaded);
     prepared_ = identity;
     return 0;
   }
@@ -287,9 +356,9 @@ class GameFiles final : public HostFiles {
     bool present = false;
     State now;
     if (FileFailure failure = host_.StateOfName(present, hadGame ? &now : nullptr); failure != FileFailure::None)
-      return Refused(failure);
-    if (!hadGame) return present ? FileChanged : 0;
-    return present && Primitives::Same(now, game_.Loaded) ? 0 : FileChanged;
+      return Answer(failure);
+    if (!hadGame) return present ? HostFiles::FileChanged : 0;
+    return present && Primitives::Same(now, game_.Loaded) ? 0 : HostFiles::FileChanged;
   }
 
   // The directory sync waits for the end of the run, or for a rename in
@@ -304,7 +373,7 @@ class GameFiles final : public HostFiles {
   }
 
   FileError Failed(HostFile& file, FileFailure failure) {
-    FileError error = Refused(failure);
+    FileError error = Answer(failure);
     Abandon(file);
     return error;
   }

@@ -1,4 +1,4 @@
-#include "support/binding_runs.hpp"
+#include "support/file_runs.hpp"
 
 #include <gtest/gtest.h>
 

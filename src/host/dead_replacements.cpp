@@ -1,0 +1,15 @@
+#include "host/dead_replacements.hpp"
+
+#include <cstring>
+
+bool IsReplacementName(const char* name) {
+  size_t length = std::strlen(name);
+  if (name[0] != '.' || length < 2 + ReplacementMarkLength + ReplacementSuffixLength) return false;
+  const char* suffix = name + length - ReplacementSuffixLength;
+  if (std::memcmp(suffix - ReplacementMarkLength, ReplacementMark, ReplacementMarkLength) != 0) return false;
+  for (int i = 0; i < ReplacementSuffixLength; ++i)
+    if (std::strchr(ReplacementAlphabet, suffix[i]) == nullptr || suffix[i] == '\0') return false;
+  return true;
+}
+
+bool MayBeRemoved(const LeftFile& file) { return file.Regular && file.Links == 1 && file.Saver; }

@@ -1,0 +1,487 @@
+#include "host/save_protocol.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/dead_replacements.hpp"
+
+namespace {
+
+constexpr FileIdentity GameDirectory{1, 1};
+constexpr FileIdentity OtherDirectory{1, 2};
+
+// One game directory and what happens in it, as a script says: whoever holds
+// the game, whoever rewrites it, which call fails. Every call is logged.
+struct World {
+  // The game on the disk: its file, its version (bumped by each write of
+  // anyone's), its contents.
+  bool GamePresent = true;
+  int GameFile = 7;
+  int Version = 1;
+  std::string Contents = "old game";
+  FileFacts Facts;
+  bool MayWrite = true;
+  // Where the game's name led: the game directory itself, or one beside it;
+  // through a link, the lookup opened the directory anew.
+  FileIdentity GamesDirectory = GameDirectory;
+  bool ThroughALink = false;
+  bool OwnerMayMakeFiles = true;
+  bool Sticky = false;
+
+  int LookUpsLocked = 0;    // this many lookups meet someone else's hold
+  int LocksLocked = 0;      // this many lock attempts meet one
+  int RewritesAtLock = 0;   // the holder rewrites the game before letting go
+  int ChangesWhileRead = 0; // this many readings are overtaken by a writer
+  bool ChangesBeforeRename = false;
+  bool AppearsBeforeRename = false;  // a game made by someone else while a new one was written
+  std::map<std::string, FileFailure> Failing;  // a primitive and what it answers
+
+  int BreakFromPause = 0;  // a break is pending from this pause on; 0: never
+
+  std::vector<std::string> Calls;
+  int Paused = 0;  // milliseconds
+  int Pauses = 0;
+  std::string Replacement;
+  std::vector<bool> Sweeps;  // each preparation of a directory: whether it was cleared
+  int Syncs = 0;
+
+  FileFailure Call(const std::string& name) {
+    Calls.push_back(name);
+    auto failing = Failing.find(name);
+    return failing == Failing.end() ? FileFailure::None : failing->second;
+  }
+  int Count(const std::string& name) const {
+    int count = 0;
+    for (const std::string& call : Calls) count += call == name;
+    return count;
+  }
+};
+
+struct FakeState {
+  int File = 0;
+  int Version = 0;
+  FileFacts Facts;
+};
+
+class FakePrimitives {
+ public:
+  using State = FakeState;
+  static constexpr FileFailure ReadOnlyFailure = FileFailure::ReadOnlyFile;
+
+  explicit FakePrimitives(World* world = nullptr) : world_(world) {}
+
+  FileFailure OpenGameDirectory(FileIdentity& identity) {
+    identity = GameDirectory;
+    return world_->Call("OpenGameDirectory");
+  }
+  FileFailure LookUp(const char*, State& found) {
+    if (FileFailure failure = world_->Call("LookUp"); failure != FileFailure::None) return failure;
+    if (world_->LookUpsLocked > 0 && world_->LookUpsLocked--) return FileFailure::Locked;
+    inHand_ = world_->GamePresent;
+    found = Now();
+    return FileFailure::None;
+  }
+  bool HasGame() const { return inHand_; }
+  void Forget() { inHand_ = false; }
+  FileFailure TryLock() {
+    if (FileFailure failure = world_->Call("TryLock"); failure != FileFailure::None) return failure;
+    if (world_->LocksLocked > 0 && world_->LocksLocked--) {
+      if (world_->RewritesAtLock > 0 && world_->RewritesAtLock--) Rewrite("game by the holder");
+      return FileFailure::Locked;
+    }
+    return FileFailure::None;
+  }
+  FileFailure ReadState(State& state) {
+    state = Now();
+    return world_->Call("ReadState");
+  }
+  static bool Same(const State& a, const State& b) { return a.File == b.File && a.Version == b.Version; }
+  static FileFacts FactsOf(const State& state) { return state.Facts; }
+  FileFailure ReadAt(std::uint8_t* buffer, int capacity, int offset, int& count) {
+    if (FileFailure failure = world_->Call("ReadAt"); failure != FileFailure::None) return failure;
+    const std::string& contents = world_->Contents;
+    count = offset < static_cast<int>(contents.size()) ? static_cast<int>(contents.size()) - offset : 0;
+    if (count > capacity) count = capacity;
+    std::memcpy(buffer, contents.data() + offset, static_cast<size_t>(count));
+    if (world_->ChangesWhileRead > 0 && world_->ChangesWhileRead--) Rewrite("game by a writer");
+    return FileFailure::None;
+  }
+  FileFailure StateOfName(bool& present, State* state) {
+    if (world_->ChangesBeforeRename) Rewrite("game rewritten while saved");
+    if (world_->AppearsBeforeRename) world_->GamePresent = true;
+    present = world_->GamePresent;
+    if (state != nullptr) *state = Now();
+    return world_->Call("StateOfName");
+  }
+  FileFailure MayWrite() {
+    FileFailure failure = world_->Call("MayWrite");
+    return failure == FileFailure::None && !world_->MayWrite ? FileFailure::NoPermission : failure;
+  }
+  bool OwnsDirectory() const { return world_->ThroughALink || world_->GamesDirectory != GameDirectory; }
+  FileFailure OwnerMayMakeFilesThere(const State&, FileIdentity& identity, bool& may) {
+    identity = world_->GamesDirectory;
+    may = world_->OwnerMayMakeFiles;
+    return world_->Call("OwnerMayMakeFilesThere");
+  }
+  FileFailure ReopenDirectory(FileIdentity& identity) {
+    identity = world_->GamesDirectory;
+    return world_->Call("ReopenDirectory");
+  }
+  bool DirectoryIsSticky() const { return world_->Sticky; }
+  void PrepareDirectory(bool sweep, const State&) {
+    world_->Call("PrepareDirectory");
+    world_->Sweeps.push_back(sweep);
+  }
+  FileFailure CreateReplacement(bool, HostFile& file) {
+    world_->Replacement.clear();
+    file.Handle = 1;
+    return world_->Call("CreateReplacement");
+  }
+  FileFailure CopyOwnershipAndAccess(const HostFile&, const State&) { return world_->Call("CopyOwnershipAndAccess"); }
+  FileFailure Write(const HostFile&, const std::uint8_t* bytes, int count, int& written) {
+    if (FileFailure failure = world_->Call("Write"); failure != FileFailure::None) return failure;
+    world_->Replacement.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+    written = world_->Failing.count("short Write") != 0 ? count - 1 : count;
+    return FileFailure::None;
+  }
+  FileFailure Flush(const HostFile&) { return world_->Call("Flush"); }
+  FileFailure RenameOverGame(const HostFile&) {
+    if (FileFailure failure = world_->Call("RenameOverGame"); failure != FileFailure::None) return failure;
+    world_->GamePresent = true;
+    world_->Contents = world_->Replacement;
+    world_->GameFile += 1;
+    return FileFailure::None;
+  }
+  void Close(const HostFile&) { world_->Call("Close"); }
+  void Remove(const HostFile&) { world_->Call("Remove"); }
+  void NoteDirectoryUnsynced() { world_->Call("NoteDirectoryUnsynced"); }
+  FileFailure SyncNotedDirectory() {
+    ++world_->Syncs;
+    return world_->Call("SyncNotedDirectory");
+  }
+  void List(EntryVisitor, void*) {}
+  void Pause(int milliseconds) {
+    world_->Paused += milliseconds;
+    ++world_->Pauses;
+  }
+  bool BreakPending() const { return world_->BreakFromPause > 0 && world_->Pauses >= world_->BreakFromPause; }
+
+ private:
+  State Now() const { return {world_->GameFile, world_->Version, world_->Facts}; }
+  void Rewrite(const char* contents) {
+    world_->Contents = contents;
+    ++world_->Version;
+  }
+
+  World* world_;
+  bool inHand_ = false;
+};
+
+static_assert(SavePrimitives<FakePrimitives>);
+
+using Protocol = SaveProtocol<FakePrimitives>;
+constexpr FileError InUse = 5;
+
+class SaveProtocolTest : public testing::Test {
+ protected:
+  // Its buffers are too large for the stack.
+  std::unique_ptr<Protocol> files = std::make_unique<Protocol>(FakePrimitives(&world));
+  World world;
+
+  void SetUp() override { ASSERT_EQ(files->OpenGameDirectory(), 0); }
+
+  // What the program does with a game: reads it whole, then saves it.
+  FileError Load(std::string& contents) {
+    HostFile file;
+    if (FileError error = files->OpenForReading("WAR01.DAT", file); error != 0) return error;
+    std::uint8_t buffer[16];
+    for (int count = 0; files->Read(file, buffer, sizeof buffer, count) == 0 && count > 0;)
+      contents.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(count));
+    return files->Close(file);
+  }
+  FileError Save(const std::string& contents) {
+    HostFile file;
+    if (FileError error = files->CreateForWriting("WAR01.DAT", file); error != 0) return error;
+    if (FileError error = files->Write(file, reinterpret_cast<const std::uint8_t*>(contents.data()),
+                                       static_cast<int>(contents.size()));
+        error != 0)
+      return error;
+    return files->Close(file);
+  }
+  FileError LoadAndSave(const std::string& contents = "new game") {
+    std::string loaded;
+    if (FileError error = Load(loaded); error != 0) return error;
+    return Save(contents);
+  }
+};
+
+TEST_F(SaveProtocolTest, SomeoneElsesHoldIsWaitedForThenTheGameIsInUse) {
+  struct Case {
+    const char* Hold;
+    int LookUpsLocked, LocksLocked;
+    FileError Answer;
+    int Paused;
+  };
+  constexpr int Poll = Protocol::LockPollMilliseconds;
+  const Case cases[] = {
+      {"a lookup locked three times, then free", 3, 0, 0, 3 * Poll},
+      {"a lock held three times, then free", 0, 3, 0, 3 * Poll},
+      {"a lookup locked for the whole wait", 1000, 0, InUse, Protocol::LockWaitMilliseconds},
+      {"a lock held for the whole wait", 0, 1000, InUse, Protocol::LockWaitMilliseconds},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Hold);
+    world = World{};
+    world.LookUpsLocked = c.LookUpsLocked;
+    world.LocksLocked = c.LocksLocked;
+    ASSERT_EQ(files->OpenGameDirectory(), 0);
+    EXPECT_EQ(LoadAndSave(), c.Answer);
+    EXPECT_EQ(world.Paused, c.Paused);
+    if (c.Answer == 0) {
+      EXPECT_EQ(world.Contents, "new game");
+    } else {
+      EXPECT_EQ(files->LastFailure(), FileFailure::Locked);
+      EXPECT_EQ(world.Contents, "old game");
+      EXPECT_EQ(world.Count("CreateReplacement"), 0);
+    }
+  }
+}
+
+// A stop asked for during any wait ends it at once, with the answer the wait
+// was for: the run then ends as a break, not after the whole wait.
+TEST_F(SaveProtocolTest, ABreakEndsEveryWaitAtOnce) {
+  struct Case {
+    const char* Wait;
+    int LookUpsLocked, LocksLocked, ChangesWhileRead;
+    FileFailure Told;
+  };
+  const Case cases[] = {
+      {"a lookup locked all along", 1000, 0, 0, FileFailure::Locked},
+      {"a lock held all along", 0, 1000, 0, FileFailure::Locked},
+      {"a game rewritten at every reading", 0, 0, 1000, FileFailure::KeptChanging},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Wait);
+    world = World{};
+    world.LookUpsLocked = c.LookUpsLocked;
+    world.LocksLocked = c.LocksLocked;
+    world.ChangesWhileRead = c.ChangesWhileRead;
+    world.BreakFromPause = 2;
+    ASSERT_EQ(files->OpenGameDirectory(), 0);
+    std::string loaded;
+    EXPECT_EQ(Load(loaded), InUse);
+    EXPECT_EQ(files->LastFailure(), c.Told);
+    EXPECT_EQ(world.Pauses, 2);
+    EXPECT_EQ(world.Contents, "old game");
+  }
+}
+
+// The holder may write the game before it lets go: what it wrote is what
+// is loaded, not taken for a change during the reading.
+TEST_F(SaveProtocolTest, WhatTheHolderWroteBeforeLettingGoIsWhatIsLoaded) {
+  world.LocksLocked = 2;
+  world.RewritesAtLock = 2;
+  std::string loaded;
+  ASSERT_EQ(Load(loaded), 0);
+  EXPECT_EQ(loaded, "game by the holder");
+  EXPECT_EQ(world.Count("ReadAt"), 1);
+  EXPECT_EQ(Save("new game"), 0);
+}
+
+TEST_F(SaveProtocolTest, AGameThatChangesWhileReadIsReadAgainUntilItKeepsChanging) {
+  struct Case {
+    int Changes;
+    FileError Answer;
+  };
+  const Case cases[] = {{0, 0}, {1, 0}, {Protocol::MostReadings - 1, 0}, {Protocol::MostReadings, InUse}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "changes " << c.Changes << " times while read");
+    world = World{};
+    world.ChangesWhileRead = c.Changes;
+    ASSERT_EQ(files->OpenGameDirectory(), 0);
+    std::string loaded;
+    EXPECT_EQ(Load(loaded), c.Answer);
+    EXPECT_EQ(world.Count("ReadAt"), c.Changes < Protocol::MostReadings ? c.Changes + 1 : Protocol::MostReadings);
+    if (c.Answer == 0) {
+      EXPECT_EQ(loaded, c.Changes == 0 ? "old game" : "game by a writer");
+      EXPECT_EQ(Save("new game"), 0);
+    } else {
+      EXPECT_EQ(files->LastFailure(), FileFailure::KeptChanging);
+    }
+  }
+}
+
+TEST_F(SaveProtocolTest, AGameChangedBeforeTheRenameIsNotReplacedButTakenAgain) {
+  struct Case {
+    const char* Change;
+    bool GamePresent, ChangesBeforeRename, AppearsBeforeRename;
+  };
+  const Case cases[] = {
+      {"rewritten while its new file was written", true, true, false},
+      {"made by someone else while a new one was written", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Change);
+    world = World{};
+    world.GamePresent = c.GamePresent;
+    world.ChangesBeforeRename = c.ChangesBeforeRename;
+    world.AppearsBeforeRename = c.AppearsBeforeRename;
+    ASSERT_EQ(files->OpenGameDirectory(), 0);
+    std::string before = world.Contents;
+    EXPECT_EQ(c.GamePresent ? LoadAndSave() : Save("new game"), HostFiles::FileChanged);
+    EXPECT_EQ(world.Count("RenameOverGame"), 0);
+    EXPECT_EQ(world.Count("Remove"), 1);
+    EXPECT_NE(world.Contents, "new game");
+    // Not held any more: the next load looks the name up afresh.
+    world.ChangesBeforeRename = world.AppearsBeforeRename = false;
+    int lookUps = world.Count("LookUp");
+    EXPECT_EQ(LoadAndSave(), 0);
+    EXPECT_EQ(world.Count("LookUp"), lookUps + 1);
+    EXPECT_EQ(world.Contents, "new game");
+  }
+}
+
+// Each game is on the disk before its rename; the directory's sync waits
+// for the end of the run, and its failure is the run's.
+TEST_F(SaveProtocolTest, TheDirectoryIsSyncedOnceAtTheEndAndItsFailureAnswered) {
+  EXPECT_EQ(LoadAndSave(), 0);
+  EXPECT_EQ(LoadAndSave(), 0);
+  EXPECT_EQ(world.Syncs, 0);
+  world.Failing["SyncNotedDirectory"] = FileFailure::InputOutputError;
+  EXPECT_EQ(files->SyncDirectories(), 162);
+  EXPECT_EQ(files->LastFailure(), FileFailure::InputOutputError);
+  EXPECT_EQ(world.Syncs, 1);
+  EXPECT_EQ(files->SyncDirectories(), 0) << "synced once";
+  EXPECT_EQ(world.Syncs, 1);
+  // Every game's new file was flushed before its rename.
+  std::vector<std::string> order;
+  for (const std::string& call : world.Calls)
+    if (call == "Flush" || call == "StateOfName" || call == "RenameOverGame") order.push_back(call);
+  EXPECT_EQ(order, (std::vector<std::string>{"Flush", "StateOfName", "RenameOverGame", "Flush", "StateOfName",
+                                             "RenameOverGame"}));
+}
+
+TEST_F(SaveProtocolTest, AFailureFromTheReplacementOnRemovesItAndKeepsTheGame) {
+  struct Case {
+    const char* Failing;
+    FileFailure Failure;
+    FileError Answer;
+  };
+  const Case cases[] = {
+      {"CopyOwnershipAndAccess", FileFailure::AccessListNotCopied, 5},
+      {"Write", FileFailure::DiskFull, 101},
+      {"short Write", FileFailure::ShortWrite, 101},
+      {"Flush", FileFailure::InputOutputError, 162},
+      {"StateOfName", FileFailure::NoPermission, 5},
+      {"RenameOverGame", FileFailure::Busy, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Failing);
+    world = World{};
+    world.Failing[c.Failing] = c.Failure;
+    ASSERT_EQ(files->OpenGameDirectory(), 0);
+    EXPECT_EQ(LoadAndSave(), c.Answer);
+    EXPECT_EQ(files->LastFailure(), c.Failure);
+    EXPECT_EQ(world.Count("Remove"), 1);
+    EXPECT_EQ(world.Count("Close"), 0);
+    EXPECT_EQ(world.Contents, "old game");
+  }
+}
+
+TEST_F(SaveProtocolTest, OnlyAReplaceableGameIsReplaced) {
+  struct Case {
+    const char* Game;
+    FileFacts Facts;
+    bool MayWrite;
+    FileIdentity GamesDirectory;
+    bool OwnerMayMakeFiles;
+    FileFailure Failure;
+  };
+  const Case cases[] = {
+      {"writable, of one link", {false, 1}, true, GameDirectory, true, FileFailure::None},
+      {"read-only", {true, 1}, true, GameDirectory, true, FileFailure::ReadOnlyFile},
+      {"of two links", {false, 2}, true, GameDirectory, true, FileFailure::MoreThanOneLink},
+      {"not writable by the run", {false, 1}, false, GameDirectory, true, FileFailure::NoPermission},
+      {"led to where its owner could make files", {false, 1}, true, OtherDirectory, true, FileFailure::None},
+      {"led to where its owner could not", {false, 1}, true, OtherDirectory, false,
+       FileFailure::OwnerMayNotWriteThere},
+      {"led back into the game directory", {false, 1}, true, GameDirectory, false, FileFailure::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Game);
+    world = World{};
+    world.Facts = c.Facts;
+    world.MayWrite = c.MayWrite;
+    world.GamesDirectory = c.GamesDirectory;
+    world.OwnerMayMakeFiles = c.OwnerMayMakeFiles;
+    world.ThroughALink = true;
+    ASSERT_EQ(files->OpenGameDirectory(), 0);
+    EXPECT_EQ(LoadAndSave(), NumberOf(c.Failure));
+    if (c.Failure != FileFailure::None) {
+      EXPECT_EQ(files->LastFailure(), c.Failure);
+      EXPECT_EQ(world.Count("CreateReplacement"), 0);
+      EXPECT_EQ(world.Contents, "old game");
+    }
+  }
+}
+
+TEST_F(SaveProtocolTest, OnlyTheGameDirectoryIsClearedOfDeadReplacementsUnlessSticky) {
+  struct Case {
+    const char* Directory;
+    FileIdentity GamesDirectory;
+    bool Sticky;
+    bool Swept;
+  };
+  const Case cases[] = {
+      {"the game directory", GameDirectory, false, true},
+      {"the game directory, sticky", GameDirectory, true, false},
+      {"another a link led to", OtherDirectory, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Directory);
+    world = World{};
+    world.GamesDirectory = c.GamesDirectory;
+    world.Sticky = c.Sticky;
+    ASSERT_EQ(files->OpenGameDirectory(), 0);
+    EXPECT_EQ(LoadAndSave(), 0);
+    EXPECT_EQ(LoadAndSave(), 0);
+    EXPECT_EQ(world.Sweeps, std::vector<bool>{c.Swept}) << "prepared once for each directory";
+  }
+}
+
+TEST(DeadReplacements, OnlyNamesOfTheExactFormAreTaken) {
+  struct Case {
+    const char* Name;
+    bool Taken;
+  };
+  const Case cases[] = {
+      {".WAR01.DAT.kelvor-abc012", true},   {".WAR01.DAT.kelvor-zzzzzz", true},
+      {"WAR01.DAT.kelvor-abc012", false},   {".WAR01.DAT.kelvor-abc01", false},
+      {".WAR01.DAT.kelvor-abc0126", false}, {".WAR01.DAT.kelvor-ABC012", false},
+      {".WAR01.DAT.kelvor-abc678", false},  {".WAR01.DAT.kelvor_abc012", false},
+      {".kelvor-abc012", false},            {".", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsReplacementName(c.Name), c.Taken) << c.Name;
+}
+
+TEST(DeadReplacements, OnlyARegularFileOfOneLinkThatASaverLeftIsRemoved) {
+  struct Case {
+    const char* File;
+    LeftFile Left;
+    bool Removed;
+  };
+  const Case cases[] = {
+      {"a saver's regular file of one link", {true, 1, true}, true},
+      {"no regular file", {false, 1, true}, false},
+      {"of two links", {true, 2, true}, false},
+      {"someone else's", {true, 1, false}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MayBeRemoved(c.Left), c.Removed) << c.File;
+}
+
+}  // namespace
