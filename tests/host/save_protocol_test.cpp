@@ -277,7 +277,7 @@ TEST_F(SaveProtocolTest, ABreakEndsEveryWaitAtOnce) {
     EXPECT_EQ(Load(loaded), InUse);
     EXPECT_EQ(files->LastFailure(), c.Told);
     EXPECT_EQ(world.Pauses, 2);
-    EXPECT_EQ(world.Contents, "old game");
+    EXPECT_EQ(world.Count("CreateReplacement"), 0);
   }
 }
 
