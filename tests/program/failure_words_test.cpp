@@ -289,7 +289,15 @@ TEST(FailureWords, TellAGameInUse) {
     for (;;) utimensat(AT_FDCWD, rewrittenPath.c_str(), nullptr, 0);
   });
   ASSERT_TRUE(rewriter.AwaitReady());
-  ExpectTold(RunKelvor({"5"}, {rewritten.Path(), {}, SIGKILL, std::chrono::seconds(60)}), 5,
+  // Even so, a machine busy enough can keep it off for a whole run, which
+  // then reads the game whole and rightly saves it: the words are looked for
+  // in the first run it overtook.
+  ProgramRun run;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    run = RunKelvor({"5"}, {rewritten.Path(), {}, SIGKILL, std::chrono::seconds(60)});
+    if (run.Status != 0) break;
+  }
+  ExpectTold(run, 5,
              "WAR05.DAT: access denied: in use: someone else kept rewriting it; run kelvor again when no caller is on (error 5)");
 }
 
