@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/game_fixture.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/timeclock_cases.hpp"
 
 namespace {
 
@@ -92,12 +95,31 @@ ProgramRun Make(const char* target, const std::string& prefix) {
                      KELVOR_SOURCE_DIR, target, "BUILD=" KELVOR_BUILD_DIR, "PREFIX=" + prefix});
 }
 
+// What the installed service starts, run as systemd would in its game
+// directory: a night a corrupted timeclock stopped fails it, so the timer's
+// failed night is seen (systemctl --failed, OnFailure=).
+void ExpectTheServiceFailsAFailedNight(const std::string& prefix) {
+  const std::string unit = ReadWholeFile(prefix + "/lib/systemd/system/kelvor-nightly@.service");
+  const size_t start = unit.find("\nExecStart=");
+  ASSERT_NE(start, std::string::npos) << unit;
+  std::string command = unit.substr(start + 11, unit.find('\n', start + 1) - start - 11);
+  ScratchDirectory games;
+  games.Write("WAR01.DAT", GameWithTimeclock(1, RealLine(Days(100000))));
+  for (size_t at; (at = command.find("%f")) != std::string::npos;) command.replace(at, 2, games.Path());
+  ProgramRun night = RunProgram(
+      {"sh", "-c", command},
+      {games.Path(), {"PATH=" + prefix + "/sbin:" + prefix + "/bin:" + std::getenv("PATH")}});
+  EXPECT_EQ(night.Status, 65) << command << "\n" << night.Out << night.Err;
+  EXPECT_NE(night.Out.find("Timeclock or game 1 corrupted!"), std::string::npos) << night.Out;
+}
+
 void ExpectInstallAndUninstall() {
   ScratchDirectory prefix;
   ProgramRun install = Make("install", prefix.Path());
   ASSERT_EQ(install.Status, 0) << install.Out << install.Err;
   EXPECT_EQ(FilesUnder(prefix.Path()), InstalledPaths(""));
   ExpectAsBuilt(prefix.Path());
+  ExpectTheServiceFailsAFailedNight(prefix.Path());
   ProgramRun uninstall = Make("uninstall", prefix.Path());
   EXPECT_EQ(uninstall.Status, 0) << uninstall.Out << uninstall.Err;
   EXPECT_EQ(FilesUnder(prefix.Path()), std::vector<std::string>{});
