@@ -257,8 +257,7 @@ ProgramRun RunAsNobodyIn(const ScratchDirectory& dir, mode_t mode) {
   chmod(dir.PathOf("games/kelvor").c_str(), 0755);
   EXPECT_EQ(chown(games.c_str(), 65534, 65534), 0);
   chmod(games.c_str(), mode);
-  std::vector<std::string> command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  for (const std::string& word : TargetCommand("./kelvor")) command.push_back(word);
+  std::vector<std::string> command = AsNobody(TargetCommand("./kelvor"));
   command.push_back("5");
   ProgramRun run = RunProgram(command, {games, {}});
   chmod(games.c_str(), 0755);

@@ -228,7 +228,7 @@ TEST_P(FileSystems, EveryGameIsSavedWithItsOwnerGroupAndMode) {
   if (std::string why = WhyNot(kind); !why.empty()) GTEST_SKIP() << kind.Name << " not tried: " << why;
   const std::pair<const char*, std::vector<std::string>> runners[] = {
       {"root", {}},
-      {"the games' owner", {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}},
+      {"the games' owner", AsNobody({})},
   };
   for (const auto& [who, before] : runners) {
     SCOPED_TRACE(who);

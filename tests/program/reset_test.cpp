@@ -382,7 +382,7 @@ TEST(Program, ADirectoryThatCannotBeWrittenOrReadIsRefused) {
     std::vector<std::string> command = TargetCommand("./kelvor");
     command.push_back("5");
     if (getuid() == 0) {
-      command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+      command = AsNobody(command);
       ASSERT_EQ(chown(games.c_str(), 65534, 65534), 0);
     }
     chmod(games.c_str(), mode);

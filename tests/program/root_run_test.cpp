@@ -175,8 +175,7 @@ TEST(RootRun, AHardLinkOfARootOnlyFileIsRefusedUnread) {
   scratch.Write("private/secret", JoinLines(lines));
   Own(scratch.PathOf("private/secret"), 0, 0, 0600);
   const std::string games = MakeDirectory(scratch, "games", 0, 0, 0777);
-  ProgramRun link = RunProgram({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "ln",
-                                scratch.PathOf("private/secret"), games + "/WAR01.DAT"});
+  ProgramRun link = RunProgram(AsNobody({"ln", scratch.PathOf("private/secret"), games + "/WAR01.DAT"}));
   ASSERT_EQ(link.Status, 0) << link.Err;
   ProgramRun run = RunKelvor({"1"}, {games});
   ExpectReport(run, 5);

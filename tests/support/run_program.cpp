@@ -168,3 +168,9 @@ ProgramRun RunKelvor(const std::vector<std::string>& arguments, const ProgramOpt
   command.insert(command.end(), arguments.begin(), arguments.end());
   return RunProgram(command, options);
 }
+
+std::vector<std::string> AsNobody(const std::vector<std::string>& command) {
+  std::vector<std::string> words = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  words.insert(words.end(), command.begin(), command.end());
+  return words;
+}

@@ -23,6 +23,10 @@ struct ProgramOptions {
 
 ProgramRun RunProgram(const std::vector<std::string>& command, const ProgramOptions& options = {});
 
+// The command's words, to run as the unprivileged account 65534 with no
+// other groups (the tests' stand-in for a BBS account); only root may.
+std::vector<std::string> AsNobody(const std::vector<std::string>& command);
+
 // The words that start a program built for the target: its path, behind the
 // emulator's words in a cross build (which has no binfmt_misc to rely on).
 std::vector<std::string> TargetCommand(const std::string& program);
