@@ -78,10 +78,10 @@ rem in the log alone.
 >&2 echo kelvor-nightly: no program %kelvor%; put kelvor.exe beside this script
 exit /b 1
 
-rem The moment as the Linux script logs it, 2027-01-02 23:45:00, whatever
-rem the locale, whose own date may read 1/2/2027 11:45 PM: PowerShell's,
-rem else wmic's (which new Windows lacks, and wine's PowerShell, printing
-rem nothing, needs); the locale's only when neither answers.
+rem The moment as the Linux script logs it (2027-01-02 23:45:00) whatever
+rem the locale, whose own words may read 1/2/2027 11:45 PM: PowerShell's,
+rem else wmic's, which new Windows lacks (wine's PowerShell prints nothing,
+rem its wmic answers); the locale's words only when neither answers.
 :read_clock
 set "now="
 set "stamp="
