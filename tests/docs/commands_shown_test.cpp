@@ -34,6 +34,20 @@ TEST(CommandsShown, OneSystemctlEditLineEverywhere) {
   EXPECT_EQ(units, std::set<std::string>{"kelvor-nightly@.service"});
 }
 
+// A task only for while someone is logged on would miss the nights nobody
+// is: the README's task runs as SYSTEM, with the rights an administrator's
+// log folder needs.
+TEST(CommandsShown, TheScheduledTaskRunsWithNoOneLoggedOn) {
+  const std::string readme = ReadWholeFile(KELVOR_SOURCE_DIR "/README.md");
+  const std::regex task("schtasks /create [^\n]*");
+  int tasks = 0;
+  for (auto match = std::sregex_iterator(readme.begin(), readme.end(), task); match != std::sregex_iterator();
+       ++match, ++tasks) {
+    EXPECT_NE(match->str().find(" /ru SYSTEM /rl HIGHEST "), std::string::npos) << match->str();
+  }
+  EXPECT_GT(tasks, 0);
+}
+
 // The -h entry names each command line of the syntax text that --help prints.
 TEST(CommandsShown, TheHelpEntryNamesEachCommandLineOfTheSyntaxText) {
   const ProgramRun help = RunKelvor({"--help"});
