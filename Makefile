@@ -178,12 +178,16 @@ test-cross-all:
 # ---- Release binaries in dist/: one stripped program per target, with
 # libstdc++ and libgcc linked in (glibc stays shared), so that one file runs
 # on any distribution of its architecture; and SHA256SUMS of them all.
+# Windows's is a zip of the folder a sysop puts in place: kelvor.exe under
+# the name its nightly script calls, the script with the CR LF line ends
+# cmd reads, and the licence.
 VERSION      = $(shell sed -n 's/^project.kelvor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 DIST_BUILD   = $(BUILD)-dist
 # triple:name of each Linux release; the host's needs no toolchain file.
 DIST_LINUX   = x86_64-linux-gnu:x86_64 aarch64-linux-gnu:arm64 arm-linux-gnueabihf:armhf
 WINDOWS_TOOLCHAIN = cmake/toolchains/x86_64-w64-mingw32.cmake
 DIST_WINE_ENV = WINEDEBUG=-all WINEPREFIX=$(abspath $(DIST_BUILD))/wineprefix
+WINDOWS_DIST = kelvor-$(VERSION)-windows-x86_64
 DIST_PACKAGES = $(BUILD_PACKAGES) binutils $(foreach t,aarch64-linux-gnu arm-linux-gnueabihf,g++-$(t)) qemu-user \
                 g++-mingw-w64-x86-64-posix wine wine64
 
@@ -202,8 +206,12 @@ dist:
 	$(call dist_binary,x86_64-linux-gnu,,strip,kelvor-$(VERSION)-linux-x86_64)
 	$(call dist_binary,aarch64-linux-gnu,cmake/toolchains/aarch64-linux-gnu.cmake,aarch64-linux-gnu-strip,kelvor-$(VERSION)-linux-arm64)
 	$(call dist_binary,arm-linux-gnueabihf,cmake/toolchains/arm-linux-gnueabihf.cmake,arm-linux-gnueabihf-strip,kelvor-$(VERSION)-linux-armhf)
-	$(call dist_binary,x86_64-w64-mingw32,$(WINDOWS_TOOLCHAIN),x86_64-w64-mingw32-strip,kelvor-$(VERSION)-windows-x86_64.exe)
-	cp examples/kelvor-nightly examples/kelvor-nightly.cmd LICENSE dist/
+	mkdir dist/$(WINDOWS_DIST)
+	$(call dist_binary,x86_64-w64-mingw32,$(WINDOWS_TOOLCHAIN),x86_64-w64-mingw32-strip,$(WINDOWS_DIST)/kelvor.exe)
+	sed 's/\r*$$/\r/' examples/kelvor-nightly.cmd > dist/$(WINDOWS_DIST)/kelvor-nightly.cmd
+	sed 's/\r*$$/\r/' LICENSE > dist/$(WINDOWS_DIST)/LICENSE.txt
+	cd dist && cmake -E tar cf $(WINDOWS_DIST).zip --format=zip $(WINDOWS_DIST) && rm -r $(WINDOWS_DIST)
+	cp examples/kelvor-nightly LICENSE dist/
 	cd dist && sha256sum kelvor-* > SHA256SUMS
 
 # Each Linux release runs (under its emulator) and needs no shared libstdc++
@@ -221,10 +229,19 @@ dist-check: dist
 	  echo "$$file: runs, $$(readelf -d $$file | grep -c NEEDED) shared libraries, none of C++"; \
 	done
 	@mkdir -p $(DIST_BUILD)/wineprefix && $(DIST_WINE_ENV) wine wineboot --init >/dev/null 2>&1
-	@exe=dist/kelvor-$(VERSION)-windows-x86_64.exe; \
+	@rm -rf $(DIST_BUILD)/unzipped && mkdir $(DIST_BUILD)/unzipped && \
+	  cd $(DIST_BUILD)/unzipped && cmake -E tar xf $(abspath dist/$(WINDOWS_DIST).zip)
+	@exe=$(DIST_BUILD)/unzipped/$(WINDOWS_DIST)/kelvor.exe; \
 	dlls=$$(x86_64-w64-mingw32-objdump -p $$exe | sed -n 's/^\tDLL Name: //p' | tr '\n' ' '); \
 	if printf '%s' "$$dlls" | grep -qiE 'libstdc|libgcc|libwinpthread'; then echo "$$exe: needs $$dlls"; exit 1; fi; \
 	banner=$$($(DIST_WINE_ENV) wine $$exe --version 2>&1) || { echo "$$exe --version failed: $$banner"; exit 1; }; \
 	[ "$$(printf '%s' "$$banner" | tr -d '\r')" = "Kelvor v$(VERSION) by Ashdown" ] || \
 	  { echo "$$exe --version said: $$banner"; exit 1; }; \
 	echo "$$exe: runs under wine, needs only $$dlls"
+	@# The zip's script finds the zip's program: kelvor's own "no game here"
+	@# ends the night of an empty folder 66.
+	@folder=$(abspath $(DIST_BUILD))/unzipped/$(WINDOWS_DIST); mkdir $$folder/games; \
+	said=$$(cd $$folder && $(DIST_WINE_ENV) wine cmd /c kelvor-nightly.cmd games 2>&1); status=$$?; \
+	{ [ $$status = 66 ] && printf '%s' "$$said" | grep -q 'no game found'; } || \
+	  { echo "$(WINDOWS_DIST).zip: its kelvor-nightly.cmd ended $$status: $$said"; exit 1; }; \
+	echo "$(WINDOWS_DIST).zip: its kelvor-nightly.cmd runs its kelvor.exe"

@@ -3,6 +3,7 @@
 #include "calendar/number_text.hpp"
 #include "door/console.hpp"
 #include "game/load_trace.hpp"
+#include "host/mend_commands.hpp"
 #include "runtime/runtime.hpp"
 
 namespace {
@@ -84,19 +85,36 @@ const char* CauseWords(FileFailure cause) {
   return "";
 }
 
+// Its owner needs no other account, only the permission it lacks.
+ShortString OwnDirectoryWords(FileFailure cause) {
+  const bool toWrite = cause == FileFailure::DirectoryNotWritable;
+  std::string_view mend = OwnDirectoryMend(toWrite);
+  if (mend.empty()) return ShortString(CauseWords(cause));
+  return ShortString(toWrite ? "the directory may not be written" : "the directory may not be read") +
+         ", though kelvor runs as its owner: " + mend + " gives the owner that permission";
+}
+
+ShortString CauseWordsFor(FileFailure cause, std::string_view file) {
+  if (cause == FileFailure::DirectoryNotWritable || cause == FileFailure::DirectoryNotReadable)
+    return OwnDirectoryWords(cause);
+  ShortString words(CauseWords(cause));
+  if (cause == FileFailure::ReadOnlyAttribute) return words + "; attrib -r " + file + " clears it, if it is to be reset";
+  return words;
+}
+
 // A cause is told only where it is this error's own: a binding that keeps
 // no record says nothing false.
-ShortString ErrorWords(std::uint8_t number) {
+ShortString ErrorWords(std::uint8_t number, std::string_view file) {
   FileFailure cause = namedCause != FileFailure::None ? namedCause : Files().LastFailure();
   ShortString words(NumberWords(number));
   if (NumberOf(cause) != number) return words;
-  return words + ": " + CauseWords(cause);
+  return words + ": " + CauseWordsFor(cause, file).View();
 }
 
-ShortString WhatWentWrong(std::uint8_t number, bool atTheEnd) {
-  if (atTheEnd) return ShortString("the directory sync at the end failed: ") + ErrorWords(number).View();
+ShortString WhatWentWrong(std::uint8_t number, bool atTheEnd, std::string_view file) {
+  if (atTheEnd) return ShortString("the directory sync at the end failed: ") + ErrorWords(number, file).View();
   ShortString fault = LoadFaultWords(number);
-  return fault.Empty() ? ErrorWords(number) : fault;
+  return fault.Empty() ? ErrorWords(number, file) : fault;
 }
 
 }  // namespace
@@ -118,5 +136,5 @@ void FailWithCause(FileFailure cause, std::source_location where) {
 void TellFailure(std::uint8_t number, bool atTheEnd) {
   GameNumber concerned = ConcernedGame();
   ShortString subject = concerned == 0 || atTheEnd ? ShortString(ProgramName) : GameFileName(concerned);
-  TellError(subject.View(), WhatWentWrong(number, atTheEnd).View(), number);
+  TellError(subject.View(), WhatWentWrong(number, atTheEnd, subject.View()).View(), number);
 }

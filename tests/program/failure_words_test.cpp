@@ -247,15 +247,16 @@ TEST(FailureWords, TellWhatTheSystemAnswered) {
 }
 
 // Only an ordinary user can be refused a directory: the tests run as root,
-// so the run takes uid 65534, from a copy of the program beside the game.
-ProgramRun RunAsNobodyIn(const ScratchDirectory& dir, mode_t mode) {
+// so the run takes uid 65534, from a copy of the program beside the game,
+// in a directory of that account's or of root's.
+ProgramRun RunAsNobodyIn(const ScratchDirectory& dir, mode_t mode, uid_t owner = 65534) {
   std::string games = dir.PathOf("games");
   EXPECT_EQ(mkdir(games.c_str(), 0755), 0);
   dir.Write("games/WAR05.DAT", JoinLines(SampleGameLines()));
   chmod(dir.PathOf("games/WAR05.DAT").c_str(), 0666);
   dir.Write("games/kelvor", ReadWholeFile(KELVOR_BINARY));
   chmod(dir.PathOf("games/kelvor").c_str(), 0755);
-  EXPECT_EQ(chown(games.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(chown(games.c_str(), owner, owner), 0);
   chmod(games.c_str(), mode);
   std::vector<std::string> command = AsNobody(TargetCommand("./kelvor"));
   command.push_back("5");
@@ -264,12 +265,34 @@ ProgramRun RunAsNobodyIn(const ScratchDirectory& dir, mode_t mode) {
   return run;
 }
 
+// Its owner is told the permission it lacks, another account whose it is.
 TEST(FailureWords, TellADirectoryThatMayNotBeWrittenOrRead) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root: the run takes another account's ids";
-  ScratchDirectory unwritable, unreadable;
-  ExpectTold(RunAsNobodyIn(unwritable, 0555), 5,
-             "WAR05.DAT: access denied: the directory may not be written; run kelvor as its owner, with read and write on it (error 5)");
-  ExpectTold(RunAsNobodyIn(unreadable, 0300), 5, "kelvor: access denied: the directory may not be read; run kelvor as its owner, with read and write on it (error 5)");
+  struct Case {
+    const char* What;
+    mode_t Mode;
+    uid_t Owner;
+    const char* Told;
+  };
+  const Case cases[] = {
+      {"its own, unwritable", 0555, 65534,
+       "WAR05.DAT: access denied: the directory may not be written, though kelvor runs as its owner: chmod u+w . "
+       "gives the owner that permission (error 5)"},
+      {"its own, unreadable", 0300, 65534,
+       "kelvor: access denied: the directory may not be read, though kelvor runs as its owner: chmod u+rx . gives "
+       "the owner that permission (error 5)"},
+      {"root's", 0755, 0,
+       "WAR05.DAT: access denied: the directory may not be written; run kelvor as its owner, with read and write on "
+       "it (error 5)"},
+      {"root's, unreadable", 0711, 0,
+       "kelvor: access denied: the directory may not be read; run kelvor as its owner, with read and write on it "
+       "(error 5)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ScratchDirectory dir;
+    ExpectTold(RunAsNobodyIn(dir, c.Mode, c.Owner), 5, c.Told);
+  }
 }
 
 // The game rewritten again and again (someone else's lock, held all along,
