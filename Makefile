@@ -15,8 +15,19 @@ DEB_PACKAGES   = $(BUILD_PACKAGES) dpkg-dev debhelper
 # with its reason.
 FILESYSTEM_PACKAGES = e2fsprogs xfsprogs btrfs-progs dosfstools fusefat exfatprogs exfat-fuse ntfs-3g \
                       sshfs openssh-client
-TEST_PACKAGES  = $(DEB_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
-                 tmux faketime util-linux acl attr man-db mandoc lintian systemd $(FILESYSTEM_PACKAGES)
+# A Raspberry Pi's package is cross-built: the compiler, and the target's
+# run-time libraries beside the host's (multiarch), where dpkg-shlibdeps
+# finds what the program needs; the archive builds them at the host's
+# version for these architectures, as multiarch wants.
+PI_ARCHS       = arm64 armhf
+deb_triple     = $(patsubst $(1):%,%,$(filter $(1):%,arm64:aarch64-linux-gnu armhf:arm-linux-gnueabihf amd64:x86_64-linux-gnu))
+deb_cross_packages = g++-$(call deb_triple,$(1)) $(foreach p,libc6 libstdc++6 libgcc-s1,$(p):$(1))
+# The package's tests build it for each, install it into a scratch root and
+# run it (the Pi's under qemu-user), rotate its log and rate its units.
+PACKAGE_PACKAGES = $(DEB_PACKAGES) lintian systemd logrotate qemu-user \
+                   $(foreach arch,$(PI_ARCHS),$(call deb_cross_packages,$(arch)))
+TEST_PACKAGES  = $(PACKAGE_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
+                 tmux faketime util-linux acl attr man-db mandoc $(FILESYSTEM_PACKAGES)
 # The Windows build's cross compilers, and wine to run its tests.
 WINDOWS_PACKAGES = cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest tmux
 # libFuzzer comes with clang: only `make fuzz` needs it.
@@ -32,6 +43,10 @@ define install_missing
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
 	fi
 endef
+# dpkg takes packages of these architectures too (installed only by name).
+define add_architectures
+	@for arch in $(1); do dpkg --print-foreign-architectures | grep -qx $$arch || $(SUDO) dpkg --add-architecture $$arch; done
+endef
 
 .PHONY: all build build-deps deb-deps test-deps fuzz-deps windows-deps bench-deps test test-sanitize test-windows fuzz \
         demo bench install uninstall deb clean cross-deps test-cross test-cross-all dist dist-check
@@ -44,6 +59,7 @@ build-deps:
 deb-deps:
 	$(call install_missing,$(DEB_PACKAGES))
 test-deps:
+	$(call add_architectures,$(PI_ARCHS))
 	$(call install_missing,$(TEST_PACKAGES))
 fuzz-deps:
 	$(call install_missing,$(FUZZ_PACKAGES))
@@ -143,16 +159,11 @@ DEB_ARCH    ?= $(shell dpkg --print-architecture)
 DEB_DIR      = $(BUILD)/deb
 DEB_TREE     = $(DEB_DIR)/$(DEB_ARCH)/kelvor-$(VERSION)
 DEB_SOURCES  = CMakeLists.txt LICENSE README.md cmake debian examples fuzz man packaging src tools
-deb_triple   = $(patsubst $(1):%,%,$(filter $(1):%,arm64:aarch64-linux-gnu armhf:arm-linux-gnueabihf amd64:x86_64-linux-gnu))
 HOST_ARCH   := $(shell dpkg --print-architecture)
 DEB_CROSS    = $(if $(filter $(DEB_ARCH),$(HOST_ARCH)),,$(call deb_triple,$(DEB_ARCH)))
-# A cross build's compiler, and the target's run-time libraries beside the
-# host's (multiarch), where dpkg-shlibdeps finds what the program needs.
-DEB_CROSS_PACKAGES = g++-$(DEB_CROSS) $(foreach p,libc6 libstdc++6 libgcc-s1,$(p):$(DEB_ARCH))
 deb:
-	$(if $(DEB_CROSS),@dpkg --print-foreign-architectures | grep -qx $(DEB_ARCH) || \
-	  { $(SUDO) dpkg --add-architecture $(DEB_ARCH) && $(SUDO) apt-get update -qq; })
-	$(call install_missing,$(DEB_PACKAGES) $(if $(DEB_CROSS),$(DEB_CROSS_PACKAGES)))
+	$(if $(DEB_CROSS),$(call add_architectures,$(DEB_ARCH)))
+	$(call install_missing,$(DEB_PACKAGES) $(if $(DEB_CROSS),$(call deb_cross_packages,$(DEB_ARCH))))
 	rm -rf $(DEB_DIR)/$(DEB_ARCH) && mkdir -p $(DEB_TREE)
 	cp -R $(DEB_SOURCES) $(DEB_TREE)/
 	cd $(DEB_TREE) && DEB_BUILD_OPTIONS="nocheck parallel=$(JOBS)" \
