@@ -24,7 +24,7 @@ std::string Flattened(std::string text) {
 TEST(CommandsShown, OneSystemctlEditLineEverywhere) {
   const std::string sources[] = {"README.md", "man/kelvor.1", "man/kelvor-nightly.8",
                                  "packaging/systemd/kelvor-nightly@.service"};
-  const std::regex edit("systemctl edit ([^ `)]+)");
+  const std::regex edit("systemctl edit ([^ `)\"]+)");
   std::set<std::string> units;
   for (const std::string& source : sources) {
     const std::string text = Flattened(ReadWholeFile(KELVOR_SOURCE_DIR "/" + source));
