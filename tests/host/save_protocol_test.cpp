@@ -43,11 +43,14 @@ struct World {
   bool AppearsBeforeRename = false;  // a game made by someone else while a new one was written
   // A share's renames: refused while the game is open (an SMB server); the
   // refusal preceded by the game's removal, kept by the server until its
-  // last close (cifs's delete on close); refused whatever is open.
-  bool RefusesOverAnOpenGame = false;
-  bool RemovesTheGameWhenRefusing = false;
-  bool RefusesEveryRename = false;
-  bool RewrittenOnceClosed = false;  // a writer takes the game as soon as it is closed
+  // last close (cifs's delete on close); refused whatever is open. And a
+  // writer that takes the game as soon as it is closed.
+  struct {
+    bool RefusesOverAnOpenGame = false;
+    bool RemovesTheGameWhenRefusing = false;
+    bool RefusesEveryRename = false;
+    bool RewrittenOnceClosed = false;
+  } Share;
   std::map<std::string, FileFailure> Failing;  // a primitive and what it answers
 
   int BreakFromPause = 0;  // a break is pending from this pause on; 0: never
@@ -103,7 +106,7 @@ class FakePrimitives {
   void Forget() { inHand_ = open_ = false; }
   void CloseGame() {
     world_->Call("CloseGame");
-    if (open_ && world_->RewrittenOnceClosed) Rewrite("game by a writer");
+    if (open_ && world_->Share.RewrittenOnceClosed) Rewrite("game by a writer");
     open_ = false;
   }
   FileFailure TryLock() {
@@ -173,8 +176,8 @@ class FakePrimitives {
   FileFailure RenameOverGame(const HostFile&) {
     if (FileFailure failure = world_->Call("RenameOverGame"); failure != FileFailure::None) return failure;
     bool overAnOpenGame = world_->GamePresent && open_;
-    if (world_->RefusesEveryRename || (world_->RefusesOverAnOpenGame && overAnOpenGame)) {
-      if (world_->RemovesTheGameWhenRefusing) world_->GamePresent = false;
+    if (world_->Share.RefusesEveryRename || (world_->Share.RefusesOverAnOpenGame && overAnOpenGame)) {
+      if (world_->Share.RemovesTheGameWhenRefusing) world_->GamePresent = false;
       return FileFailure::NoPermission;
     }
     world_->GamePresent = true;
@@ -432,30 +435,27 @@ TEST_F(SaveProtocolTest, AFailureFromTheReplacementOnRemovesItAndKeepsTheGame) {
 // old one is gone with the refusal, the new one is kept and told.
 TEST_F(SaveProtocolTest, AShareThatRefusesToReplaceAnOpenGameNeverLosesIt) {
   struct Case {
-    const char* Share;
-    bool RefusesOverAnOpenGame, RemovesTheGameWhenRefusing, RefusesEveryRename, RewrittenOnceClosed;
+    const char* What;
+    decltype(World::Share) Share;
     FileError Answer;
     FileFailure Told;
     const char* Game;  // what the name holds afterwards
   };
   const Case cases[] = {
-      {"refuses while the game is open", true, false, false, false, 0, FileFailure::None, "new game"},
-      {"removes the open game when it refuses, keeping it until its close", true, true, false, false, 0,
+      {"refuses while the game is open", {true, false, false, false}, 0, FileFailure::None, "new game"},
+      {"removes the open game when it refuses, keeping it until its close", {true, true, false, false}, 0,
        FileFailure::None, "new game"},
-      {"refuses even with the game closed", false, false, true, false, InUse, FileFailure::ShareRefusedReplacing,
+      {"refuses even with the game closed", {false, false, true, false}, InUse, FileFailure::ShareRefusedReplacing,
        "old game"},
-      {"removes the game and refuses even with it closed", false, true, true, false, InUse,
+      {"removes the game and refuses even with it closed", {false, true, true, false}, InUse,
        FileFailure::ReplacementKept, "(gone)"},
-      {"refuses while the game is open, which a writer rewrites once it is closed", true, false, false, true,
+      {"refuses while the game is open, which a writer rewrites once it is closed", {true, false, false, true},
        HostFiles::FileChanged, FileFailure::None, "game by a writer"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Share);
+    SCOPED_TRACE(c.What);
     world = World{};
-    world.RefusesOverAnOpenGame = c.RefusesOverAnOpenGame;
-    world.RemovesTheGameWhenRefusing = c.RemovesTheGameWhenRefusing;
-    world.RefusesEveryRename = c.RefusesEveryRename;
-    world.RewrittenOnceClosed = c.RewrittenOnceClosed;
+    world.Share = c.Share;
     ASSERT_EQ(files->OpenGameDirectory(), 0);
     EXPECT_EQ(LoadAndSave(), c.Answer);
     if (c.Told != FileFailure::None) {
@@ -468,13 +468,13 @@ TEST_F(SaveProtocolTest, AShareThatRefusesToReplaceAnOpenGameNeverLosesIt) {
       EXPECT_EQ(world.Replacement, "new game");
     }
     // The game is closed only once seen unchanged, and seen so again right before the rename.
-    if (c.RefusesOverAnOpenGame) {
+    if (c.Share.RefusesOverAnOpenGame) {
       std::vector<std::string> order;
       for (const std::string& call : world.Calls)
         if (call == "StateOfName" || call == "CloseGame" || call == "RenameOverGame") order.push_back(call);
       std::vector<std::string> expected = {"StateOfName", "RenameOverGame", "StateOfName", "CloseGame",
                                            "StateOfName"};
-      if (!c.RewrittenOnceClosed) expected.insert(expected.end(), {"RenameOverGame", "StateOfName"});
+      if (!c.Share.RewrittenOnceClosed) expected.insert(expected.end(), {"RenameOverGame", "StateOfName"});
       EXPECT_EQ(order, expected);
     }
   }
