@@ -70,9 +70,9 @@ const char* CauseWords(FileFailure cause) {
       return "its owner, group or permissions cannot be given to the new file on this file system; keep the games on "
              "one that has them, or mount it with the owner and mode they need";
     case FileFailure::Busy: return "the system has it busy";
-    case FileFailure::ShareRefusedReplacing:
-      return "refused to replace it even with the game closed; nothing changed: an SMB share refuses while any "
-             "program holds it open: close it there, or keep the games on a local disk";
+    case FileFailure::RenameRefused:
+      return "refused to replace it even with the game closed; nothing changed: on an SMB share another program "
+             "holds it open (close it there); elsewhere run kelvor as the account that owns the games";
     case FileFailure::ReplacementKept:
       return "refused the new game its place, and the old may be gone: the new is kept as .NAME.kelvor-XXXXXX "
              "(ls -a); if the game is missing, rename that to it";

@@ -29,7 +29,7 @@ FileError NumberOf(FileFailure failure) {
     case FileFailure::AccessListNotCopied:
     case FileFailure::OwnershipNotCopied:
     case FileFailure::Busy:
-    case FileFailure::ShareRefusedReplacing:
+    case FileFailure::RenameRefused:
     case FileFailure::ReplacementKept:
       return AccessDenied;
     case FileFailure::DiskFull:

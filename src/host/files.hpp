@@ -48,8 +48,8 @@ enum class FileFailure : std::uint8_t {
   AccessListNotCopied,   // 5
   OwnershipNotCopied,    // 5: owner, group or permission bits, where the file system cannot set them
   Busy,                  // 5
-  ShareRefusedReplacing, // 5: the rename over the game refused, even with the game closed
-  ReplacementKept,       // 5: the rename refused where the game's name no longer leads to it: the new file stays
+  RenameRefused,         // 5: the rename over the game refused, even with the game closed
+  ReplacementKept,       // 5: the same where the game is gone with a refusal: its new file stays
   DiskFull,              // 101
   QuotaExceeded,         // 101
   FileSizeLimit,         // 101

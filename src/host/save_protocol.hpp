@@ -433,7 +433,7 @@ class SaveProtocol final : public HostFiles {
     host_.RenameOverGame(file);
     switch (WhereTheNameLeads(file)) {
       case NameLeads::ToTheReplacement: return Placed(file);
-      case NameLeads::ToTheLoadedGame: return Failed(file, FileFailure::ShareRefusedReplacing);
+      case NameLeads::ToTheLoadedGame: return Failed(file, FileFailure::RenameRefused);
       case NameLeads::Elsewhere: return Dropped(file, HostFiles::FileChanged);
       case NameLeads::Nowhere:
       case NameLeads::Unseen: break;

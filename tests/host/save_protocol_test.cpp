@@ -445,7 +445,7 @@ TEST_F(SaveProtocolTest, AShareThatRefusesToReplaceAnOpenGameNeverLosesIt) {
       {"refuses while the game is open", {true, false, false, false}, 0, FileFailure::None, "new game"},
       {"removes the open game when it refuses, keeping it until its close", {true, true, false, false}, 0,
        FileFailure::None, "new game"},
-      {"refuses even with the game closed", {false, false, true, false}, InUse, FileFailure::ShareRefusedReplacing,
+      {"refuses even with the game closed", {false, false, true, false}, InUse, FileFailure::RenameRefused,
        "old game"},
       {"removes the game and refuses even with it closed", {false, true, true, false}, InUse,
        FileFailure::ReplacementKept, "(gone)"},

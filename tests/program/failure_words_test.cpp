@@ -263,8 +263,9 @@ TEST(FailureWords, TellAShareThatRefusesToReplaceTheGame) {
       {"refused once over the open game", {}, 0, "", false},
       {"refused once, the game removed with the refusal", removing, 0, "", false},
       {"refused always", always, 5,
-       "WAR05.DAT: access denied: refused to replace it even with the game closed; nothing changed: an SMB share "
-       "refuses while any program holds it open: close it there, or keep the games on a local disk (error 5)",
+       "WAR05.DAT: access denied: refused to replace it even with the game closed; nothing changed: on an SMB share "
+       "another program holds it open (close it there); elsewhere run kelvor as the account that owns the games "
+       "(error 5)",
        true},
       {"refused always, the game removed with the refusal", {always[0], always[1], removing[0]}, 5,
        "WAR05.DAT: access denied: refused the new game its place, and the old may be gone: the new is kept as "

@@ -25,13 +25,17 @@ struct Size {
 };
 
 // About every size at which a file position or count of 32 bits goes wrong.
-constexpr Size Sizes[] = {{"2 GiB - 1", 2 * GiB - 1}, {"2 GiB", 2 * GiB}, {"3 GiB", 3 * GiB}, {"10 GiB", 10 * GiB},
+constexpr Size Sizes[] = {{"2 GiB - 1", 2 * GiB - 1},
+                          {"2 GiB", 2 * GiB},
+                          {"3 GiB", 3 * GiB},
+                          {"10 GiB", 10 * GiB},
                           {"1 TiB", 1024 * GiB}};
 
 const std::vector<std::vector<std::string>> Requests = {{"0"}, {"--check", "0"}};
 
 const std::string Told =
-    "WAR01.DAT: a value is out of range: the file is larger than any game can be (32,639 bytes): restore it from a "
+    "WAR01.DAT: a value is out of range: the file is larger than any game can be (32,639 bytes): restore it from "
+    "a "
     "backup, or move it out of the game directory (error 201)";
 
 // A good game's first three bytes, then nothing written up to `bytes`.
@@ -79,7 +83,8 @@ TEST(GameSize, AFileLargerThanAnyGameIsRefusedUnread) {
 // Root in the account's directory, which takes the account's ids, and the
 // account itself, from a copy of the program beside its game.
 TEST(GameSize, AFileLargerThanAnyGameIsRefusedForRootAndForTheOwner) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root: the run is root's in another account's directory, and that account's";
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root: the run is root's in another account's directory, and that account's";
   ScratchDirectory dir;
   dir.Write("kelvor", ReadWholeFile(KELVOR_BINARY));
   ASSERT_EQ(chmod(dir.PathOf("kelvor").c_str(), 0755), 0);

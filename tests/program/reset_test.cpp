@@ -248,8 +248,8 @@ TEST(Program, MalformedGames) {
       {"what follows the last line is ignored, up to the size of any game",
        game + std::string(static_cast<size_t>(MostGameFileBytes) - game.size(), 'x'), 0, Edited({})},
       // Larger than any game: refused by its size, unread.
-      {"a byte more than any game", game + std::string(static_cast<size_t>(MostGameFileBytes) + 1 - game.size(), 'x'),
-       201, {}, true},
+      {"a byte more than any game",
+       game + std::string(static_cast<size_t>(MostGameFileBytes) + 1 - game.size(), 'x'), 201, {}, true},
       {"5 MB of NULs", std::string(5'000'000, '\0'), 201, {}, true},
       {"an end mark before the first line: the lines shift", "\x1a" + game, 106, {}},
       {"the last line without its line end", game.substr(0, game.size() - 2), 0, Edited({})},

@@ -54,7 +54,8 @@ bool GameIsThere(HANDLE directory, const char* name) {
   GameNameOf(name, game);
   HANDLE file;
   constexpr ULONG shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  if (!WideName(game, wide) || FileCalls.OpenAt(directory, wide, FILE_READ_ATTRIBUTES, shareAll, FILE_OPEN, 0, &file) != 0)
+  if (!WideName(game, wide) ||
+      FileCalls.OpenAt(directory, wide, FILE_READ_ATTRIBUTES, shareAll, FILE_OPEN, 0, &file) != 0)
     return false;
   FileCalls.Close(file);
   return true;
@@ -92,8 +93,8 @@ void RemoveDeadReplacements(HANDLE directory) {
   ForEachEntry(
       directory,
       [](const char* name, void* context) {
-        HANDLE directory = static_cast<HANDLE>(context);
-        if (IsReplacementName(name) && GameIsThere(directory, name)) RemoveIfDead(directory, name);
+        HANDLE listed = static_cast<HANDLE>(context);
+        if (IsReplacementName(name) && GameIsThere(listed, name)) RemoveIfDead(listed, name);
       },
       directory);
 }

@@ -462,7 +462,7 @@ TEST(HostFiles, AShareThatRefusesToReplaceAnOpenGameNeverLosesIt) {
       {"refuses while the game is open", {true, false, false}, 0, FileFailure::None, NewGame},
       {"removes the open game when it refuses, keeping it until its close", {true, true, false}, 0,
        FileFailure::None, NewGame},
-      {"refuses even with the game closed", {false, false, true}, 5, FileFailure::ShareRefusedReplacing, OldGame},
+      {"refuses even with the game closed", {false, false, true}, 5, FileFailure::RenameRefused, OldGame},
       {"removes the game and refuses even with it closed", {false, true, true}, 5, FileFailure::ReplacementKept,
        ""},
   };
