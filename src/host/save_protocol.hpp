@@ -363,7 +363,8 @@ class SaveProtocol final : public HostFiles {
     return error;
   }
 
-  // Someone else's game took the name: it is whole, and taken again.
+  // The replacement dropped and the game let go: one that someone else
+  // changed is whole, and is taken again.
   FileError Dropped(HostFile& file, FileError error) {
     Abandon(file);
     Release();
@@ -430,10 +431,10 @@ class SaveProtocol final : public HostFiles {
     NameLeads before = WhereTheNameLeads(file);
     if (before == NameLeads::Elsewhere) return Dropped(file, HostFiles::FileChanged);
     if (before == NameLeads::Unseen) return Kept(file, FileFailure::ReplacementKept);
-    host_.RenameOverGame(file);
+    host_.RenameOverGame(file);  // answered by where the name then leads
     switch (WhereTheNameLeads(file)) {
       case NameLeads::ToTheReplacement: return Placed(file);
-      case NameLeads::ToTheLoadedGame: return Failed(file, FileFailure::RenameRefused);
+      case NameLeads::ToTheLoadedGame: return Dropped(file, Answer(FileFailure::RenameRefused));
       case NameLeads::Elsewhere: return Dropped(file, HostFiles::FileChanged);
       case NameLeads::Nowhere:
       case NameLeads::Unseen: break;
