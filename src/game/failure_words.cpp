@@ -71,6 +71,12 @@ const char* CauseWords(FileFailure cause) {
       return "its owner, group or permissions cannot be given to the new file on this file system; keep the games on "
              "one that has them, or mount it with the owner and mode they need";
     case FileFailure::Busy: return "the system has it busy";
+    case FileFailure::RenameRefused:
+      return "refused to replace it even with the game closed; nothing changed: on an SMB share another program "
+             "holds it open (close it there); elsewhere run kelvor as the account that owns the games";
+    case FileFailure::ReplacementKept:
+      return "refused the new game its place, and the old may be gone: the new is kept as .NAME.kelvor-XXXXXX "
+             "(ls -a); if the game is missing, rename that to it";
     case FileFailure::DiskFull: return "the disk is full";
     case FileFailure::QuotaExceeded: return "the disk quota is used up";
     case FileFailure::FileSizeLimit: return "the file would grow past the file-size limit (ulimit -f)";
@@ -80,6 +86,9 @@ const char* CauseWords(FileFailure cause) {
     case FileFailure::NoSuchDevice: return "no such device";
     case FileFailure::InputOutputError: return "an input/output error";
     case FileFailure::OtherFailure: return "the system reports an unexpected error";
+    case FileFailure::LargerThanAnyGame:
+      return "the file is larger than any game can be (32,639 bytes): restore it from a backup, or move it out "
+             "of the game directory";
     case FileFailure::None: break;
   }
   return "";
