@@ -14,7 +14,8 @@ rem anyone who may write the log's folder could put a link there that the
 rem next night's log follows. So the log is refused when it or its folder is
 rem a reparse point (a link or junction), when it is a folder or has more
 rem than one hard link, and when its folder lets Users, Authenticated Users
-rem or Everyone write.
+rem or Everyone write or is not there. What Kelvor says waits, for the run,
+rem in a folder of the run's own beside the log.
 setlocal
 set "tries=0"
 if "%~1"=="" goto :usage
