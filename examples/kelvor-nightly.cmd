@@ -14,7 +14,8 @@ rem anyone who may write the log's folder could put a link there that the
 rem next night's log follows. So the log is refused when it or its folder is
 rem a reparse point (a link or junction), when it is a folder or has more
 rem than one hard link, and when its folder lets Users, Authenticated Users
-rem or Everyone write.
+rem or Everyone write or is not there. What Kelvor says waits, for the run,
+rem in a folder of the run's own beside the log.
 setlocal
 set "tries=0"
 if "%~1"=="" goto :usage
@@ -98,18 +99,22 @@ exit /b 0
 set "now=%stamp:~0,4%-%stamp:~4,2%-%stamp:~6,2% %stamp:~8,2%:%stamp:~10,2%:%stamp:~12,2%"
 exit /b 0
 
-rem A folder of this run's own for what Kelvor says, made whole or not at
-rem all, so that two runs never share one, not even where %RANDOM% gives two
-rem runs started in the same second the same numbers.
+rem A folder of this run's own for what Kelvor says, in the log's folder,
+rem which only administrators may write. Not in %TEMP%: a task run as SYSTEM
+rem has C:\Windows\Temp, where Users may add files to any folder made in it,
+rem and %RANDOM% follows the clock's second, so another account could know
+rem the name and put a said.txt of its own in it. mkdir makes the folder
+rem whole or fails on any name already there, a link or junction as well, so
+rem a folder found there is never taken, and two runs never share one.
 :make_work_folder
 set /a tries+=1
 if %tries% GTR 100 goto :no_work_folder
-set "work=%TEMP%\kelvor-nightly-%RANDOM%-%RANDOM%"
+set "work=%folder%kelvor-nightly-%RANDOM%-%RANDOM%"
 mkdir "%work%" 2>nul
 if errorlevel 1 goto :make_work_folder
 exit /b 0
 :no_work_folder
->&2 echo kelvor-nightly: no folder of its own could be made in %TEMP%; see that it may be written
+>&2 echo kelvor-nightly: no folder of its own could be made in %folder%; see that it may be written
 exit /b 1
 
 rem The game's number in the first line holding "Timeclock or game N corrupted!".
@@ -122,6 +127,8 @@ exit /b 0
 
 :judge_log
 for %%F in ("%folder%.") do set "attributes=%%~aF"
+rem mkdir would make a missing folder, and the run's own in it, unjudged.
+if not defined attributes goto :no_folder
 if not "%attributes:l=%"=="%attributes%" goto :folder_is_a_link
 if not exist "%log%" goto :judge_folder
 for %%F in ("%log%") do set "attributes=%%~aF"
@@ -155,6 +162,9 @@ call set "rest=%%entry:%~1=%%"
 if not "%rest%"=="%entry%" set "%2=yes"
 exit /b 0
 
+:no_folder
+call :refuse "its folder is not there"
+exit /b 1
 :folder_is_a_link
 call :refuse "its folder is a reparse point (a link or junction)"
 exit /b 1

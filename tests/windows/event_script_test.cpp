@@ -2,13 +2,19 @@
 // by cmd as the scheduler runs it: it logs both of Kelvor's streams, ends
 // with Kelvor's own exit status or with 65 or 66 for a night that did
 // nothing though Kelvor ended 0, and appends to no log another account could
-// have pointed elsewhere.
+// have pointed elsewhere, nor keeps Kelvor's words where another account
+// could put its own.
 #include <gtest/gtest.h>
+#include <windows.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/game_fixture.hpp"
@@ -91,6 +97,8 @@ TEST(WindowsEventScript, LogsTheRunAndEndsWithKelvorsStatus) {
   }
 }
 
+enum class LogPlace { AFile, AFolder, InNoFolder };
+
 // What Windows tells of a log's folder and of a file's names comes from
 // icacls and fsutil, which wine does not carry out: the folder `tools`, put
 // first in PATH, holds stand-ins that say what a real system would.
@@ -98,7 +106,7 @@ struct HostileLog {
   const char* What;
   const char* Icacls;  // the lines icacls prints of the log's folder
   const char* Fsutil;  // the names `fsutil hardlink list` prints of the log; none: it cannot tell
-  bool LogIsAFolder;
+  LogPlace Place;
   const char* Why;  // in the refusal, or nullptr: the log is taken
 };
 
@@ -114,38 +122,37 @@ TEST(WindowsEventScript, RefusesALogAnotherAccountCouldRedirect) {
                                    "                BUILTIN\\Administrators:(OI)(CI)(F)\r\n"
                                    "                BUILTIN\\Users:(OI)(CI)(RX)\r\n";
   const HostileLog logs[] = {
-      {"a folder only administrators may write", lockedFolder, "", false, nullptr},
-      {"a log with one name", lockedFolder, "\\BBS\\KELVOR\\kelvor.log\r\n", false, nullptr},
-      {"a folder Users may change", "C:\\BBS\\KELVOR BUILTIN\\Users:(OI)(CI)(M)\r\n", "", false,
+      {"a folder only administrators may write", lockedFolder, "", LogPlace::AFile, nullptr},
+      {"a log with one name", lockedFolder, "\\BBS\\KELVOR\\kelvor.log\r\n", LogPlace::AFile, nullptr},
+      {"a folder Users may change", "C:\\BBS\\KELVOR BUILTIN\\Users:(OI)(CI)(M)\r\n", "", LogPlace::AFile,
        "its folder lets Users or Everyone write"},
-      {"a folder where Users may add files", "C:\\BBS\\KELVOR BUILTIN\\Users:(CI)(AD)\r\n", "", false,
+      {"a folder where Users may add files", "C:\\BBS\\KELVOR BUILTIN\\Users:(CI)(AD)\r\n", "", LogPlace::AFile,
        "its folder lets Users or Everyone write"},
-      {"a folder Everyone may write", "C:\\BBS\\KELVOR Everyone:(OI)(CI)(RX,W)\r\n", "", false,
+      {"a folder Everyone may write", "C:\\BBS\\KELVOR Everyone:(OI)(CI)(RX,W)\r\n", "", LogPlace::AFile,
        "its folder lets Users or Everyone write"},
       {"a folder every signed-in account may change",
-       "C:\\BBS\\KELVOR NT AUTHORITY\\Authenticated Users:(I)(OI)(CI)(IO)(M)\r\n", "", false,
+       "C:\\BBS\\KELVOR NT AUTHORITY\\Authenticated Users:(I)(OI)(CI)(IO)(M)\r\n", "", LogPlace::AFile,
        "its folder lets Users or Everyone write"},
-      {"a log with a second name", lockedFolder,
-       "\\BBS\\KELVOR\\kelvor.log\r\n\\Users\\bbs\\kelvor.log\r\n", false, "it has more than one hard link"},
-      {"a log that is a folder", lockedFolder, "", true, "it is not a regular file"},
+      {"a log with a second name", lockedFolder, "\\BBS\\KELVOR\\kelvor.log\r\n\\Users\\bbs\\kelvor.log\r\n",
+       LogPlace::AFile, "it has more than one hard link"},
+      {"a log that is a folder", lockedFolder, "", LogPlace::AFolder, "it is not a regular file"},
+      // mkdir would make it, unjudged, for the run's own folder.
+      {"a log in a folder not there", lockedFolder, "", LogPlace::InNoFolder, "its folder is not there"},
   };
   for (const HostileLog& hostile : logs) {
     SCOPED_TRACE(hostile.What);
     ScratchDirectory scratch;
     const std::string bbs = MakeBbsFolder(scratch), games = scratch.PathOf("games"), tools = scratch.PathOf("tools");
-    const std::string log = bbs + "/kelvor.log";
+    const std::string log = bbs + (hostile.Place == LogPlace::InNoFolder ? "/logs/kelvor.log" : "/kelvor.log");
     std::filesystem::create_directory(games);
     std::filesystem::create_directory(tools);
     const std::string game = JoinLines(SampleGameLines(3));
     WriteWholeFile(games + "/WAR03.DAT", game);
-    if (hostile.LogIsAFolder) {
-      std::filesystem::create_directory(log);
-    } else {
-      WriteWholeFile(log, "");
-    }
+    if (hostile.Place == LogPlace::AFolder) std::filesystem::create_directory(log);
+    if (hostile.Place == LogPlace::AFile) WriteWholeFile(log, "");
     WriteStandIn(tools, "icacls", hostile.Icacls);
     WriteStandIn(tools, "fsutil", hostile.Fsutil);
-    ProgramRun run = RunProgram({"cmd", "/c", Native(bbs + "/kelvor-nightly.cmd"), Native(games)},
+    ProgramRun run = RunProgram({"cmd", "/c", Native(bbs + "/kelvor-nightly.cmd"), Native(games), Native(log)},
                                 {scratch.Path(), {"PATH=" + Native(tools) + ";" + std::getenv("PATH")}});
     if (hostile.Why == nullptr) {
       EXPECT_EQ(run.Status, 0) << run.Err;
@@ -156,7 +163,59 @@ TEST(WindowsEventScript, RefusesALogAnotherAccountCouldRedirect) {
     EXPECT_EQ(run.Err, "kelvor-nightly: refusing the log " + Native(log) + ": " + hostile.Why +
                            "; give a log in a folder only administrators may write (icacls shows who may)\r\n");
     EXPECT_EQ(ReadWholeFile(games + "/WAR03.DAT"), game) << "refused before the run";
+    EXPECT_FALSE(std::filesystem::exists(bbs + "/logs"));
   }
+}
+
+// Another account's said.txt, made at `said` with its own words and held
+// open so that no one else may write it until the night is over.
+HANDLE PlantSaidFile(const std::filesystem::path& said) {
+  HANDLE file = CreateFileW(said.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::string words = "Timeclock or game 9 corrupted!  Inform Sysop!\r\n";
+  DWORD written = 0;
+  if (file != INVALID_HANDLE_VALUE) WriteFile(file, words.data(), DWORD(words.size()), &written, nullptr);
+  return file;
+}
+
+// A task run as SYSTEM has C:\Windows\Temp for %TEMP%, where Users may add
+// files to any folder made in it, and a folder named by %RANDOM% is named
+// by the clock's second. Another account there gives each new folder at
+// once a said.txt of its own: the night still hears, and logs, Kelvor
+// alone, and leaves nothing of its own beside the log.
+TEST(WindowsEventScript, KeepsKelvorsWordsWhereNoOtherAccountMayPlantAFile) {
+  ScratchDirectory scratch;
+  const std::string bbs = MakeBbsFolder(scratch), games = scratch.PathOf("games"), temp = scratch.PathOf("temp");
+  std::filesystem::create_directory(games);
+  std::filesystem::create_directory(temp);
+  const std::string game = JoinLines(SampleGameLines(3));
+  WriteWholeFile(games + "/WAR03.DAT", game);
+  std::atomic<bool> ended{false};
+  std::thread planter([&] {
+    std::set<std::filesystem::path> seen;
+    std::vector<HANDLE> held;
+    while (!ended) {
+      std::error_code error;
+      for (auto entry = std::filesystem::directory_iterator(temp, error); !error && entry != end(entry);
+           entry.increment(error)) {
+        if (entry->is_directory(error) && seen.insert(entry->path()).second)
+          held.push_back(PlantSaidFile(entry->path() / "said.txt"));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (HANDLE file : held) CloseHandle(file);
+  });
+  ProgramRun run = RunProgram({"cmd", "/c", Native(bbs + "/kelvor-nightly.cmd"), Native(games)},
+                              {scratch.Path(), {"TEMP=" + Native(temp), "TMP=" + Native(temp)}});
+  ended = true;
+  planter.join();
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(ReadWholeFile(games + "/WAR03.DAT"), game);
+  const std::string logged = ReadWholeFile(bbs + "/kelvor.log");
+  EXPECT_NE(logged.find("Processing game #3"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("game 9"), std::string::npos) << logged;
+  EXPECT_EQ(ScratchDirectory::NamesIn(bbs),
+            (std::vector<std::string>{"kelvor-nightly.cmd", "kelvor.exe", "kelvor.log"}));
 }
 
 // The moment comes from PowerShell where it answers, else from wmic: wine's
