@@ -105,7 +105,7 @@ TEST(EventScript, LogsTheRunAndEndsWithWhatTheNightDid) {
       EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << "one line: " << run.Err;
     }
     if (night.SaysWhere) {
-      EXPECT_NE(run.Err.find(" in " + games + " "), std::string::npos) << run.Err;
+      EXPECT_NE(run.Err.find(" in " + games), std::string::npos) << run.Err;
       EXPECT_NE(run.Err.find("; see " + log + "\n"), std::string::npos) << run.Err;
     }
     const std::string logged = toStandardOutput ? run.Out : ReadWholeFile(log);
@@ -185,6 +185,97 @@ TEST(EventScript, MakesANewLogReadableByItsGroupAlone) {
   struct stat made {};
   ASSERT_EQ(stat(log.c_str(), &made), 0);
   EXPECT_EQ(made.st_mode & 07777, 0640u);
+}
+
+// The dry run judges the log and the way as the night would and ends as it
+// would, but changes nothing: no game, and no log made.
+struct DryRun {
+  const char* What;
+  Games Directory;
+  bool LogIsALink;
+  int Status;
+  std::string Said;  // the line on standard error, from its start
+  std::string Shown;  // on standard output: what kelvor --check said
+};
+
+TEST(EventScript, TheDryRunEndsAsTheNightWouldAndChangesNothing) {
+  const DryRun dryRuns[] = {
+      {"a good night", Games::Present, false, 0, "", "WAR03.DAT: would be reset"},
+      {"a game that is a directory", Games::OneIsADirectory, false, 5,
+       "kelvor-nightly: dry run: kelvor ended with status 5 in ", "WAR01.DAT: access denied: "},
+      {"a corrupted timeclock", Games::CorruptedTimeclock, false, 65,
+       "kelvor-nightly: dry run: the timeclock of game 3 in ", "WAR03.DAT: the timeclock, "},
+      {"no game", Games::None, false, 66, "kelvor-nightly: dry run: no game found in ", "kelvor: no game here"},
+      {"no game directory", Games::NoDirectory, false, 1, "kelvor-nightly: cannot enter the game directory ", ""},
+      {"a log that is a link", Games::Present, true, 1, "kelvor-nightly: refusing the log ", ""},
+  };
+  for (const DryRun& dryRun : dryRuns) {
+    SCOPED_TRACE(dryRun.What);
+    ScratchDirectory scratch;
+    const std::string games = scratch.PathOf("games"), log = scratch.PathOf("kelvor.log");
+    MakeGames(games, dryRun.Directory);
+    if (dryRun.LogIsALink) symlink("elsewhere", log.c_str());
+    const std::vector<std::string> before = ScratchDirectory::NamesIn(games);
+    const std::string third = ReadWholeFile(games + "/WAR03.DAT");
+    ProgramRun run = RunEventScript(scratch, {"--check", games, log});
+    EXPECT_EQ(run.Status, dryRun.Status) << run.Err;
+    if (dryRun.Said.empty()) {
+      EXPECT_EQ(run.Err, "");
+    } else {
+      EXPECT_EQ(run.Err.find(dryRun.Said), 0u) << run.Err;
+      EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << "one line: " << run.Err;
+    }
+    EXPECT_NE(run.Out.find(dryRun.Shown), std::string::npos) << run.Out;
+    EXPECT_EQ(ScratchDirectory::NamesIn(games), before);
+    EXPECT_EQ(ReadWholeFile(games + "/WAR03.DAT"), third);
+    struct stat made {};
+    EXPECT_EQ(lstat(log.c_str(), &made) == 0, dryRun.LogIsALink) << "a log made";
+  }
+}
+
+// What kelvor has open, listed into the night's log by a kelvor that starts
+// by listing it.
+TEST(EventScript, KelvorIsNotGivenTheLog) {
+  ScratchDirectory scratch;
+  const std::string games = scratch.PathOf("games"), log = scratch.PathOf("kelvor.log");
+  MakeGames(games, Games::Present);
+  mkdir(scratch.PathOf("listing").c_str(), 0755);
+  const std::string listing = KelvorAfter(scratch.PathOf("listing"), "ls -l /proc/$$/fd/");
+  ProgramRun run = RunScript(scratch, games, log, listing);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  const std::string logged = ReadWholeFile(log);
+  EXPECT_NE(logged.find("pipe:"), std::string::npos) << "no listing in\n" << logged;
+  EXPECT_EQ(logged.find("kelvor.log"), std::string::npos) << logged;
+}
+
+// A kelvor stopped (as the account it runs as may stop it) is ended at the
+// time limit, also one that ignores SIGTERM; the night says so, and the next
+// directory's night runs as its own.
+TEST(EventScript, AStoppedNightIsEndedAtItsTimeLimitAndHeard) {
+  const char* const stops[] = {"kill -STOP $$", "trap '' TERM; kill -STOP $$; exec sleep 1000"};
+  for (const char* stop : stops) {
+    SCOPED_TRACE(stop);
+    ScratchDirectory scratch;
+    const std::string stopped = scratch.PathOf("stopped"), other = scratch.PathOf("other");
+    const std::string log = scratch.PathOf("kelvor.log");
+    MakeGames(stopped, Games::Present);
+    MakeGames(other, Games::Present);
+    WriteWholeFile(stopped + "/STOP", "");
+    mkdir(scratch.PathOf("stopping").c_str(), 0755);
+    const std::string stopping =
+        KelvorAfter(scratch.PathOf("stopping"), std::string("if [ -e STOP ]; then ") + stop + "; fi");
+    const std::string game = ReadWholeFile(other + "/WAR03.DAT");
+    ProgramRun run = RunEventShell(
+        scratch, "sh \"$0\" --timeout 1 \"$1\" \"$3\"; first=$?; sh \"$0\" \"$2\" \"$3\"; echo $first $?",
+        {stopped, other, log}, {}, stopping);
+    EXPECT_EQ(run.Out, "124 0\n") << run.Err;
+    EXPECT_EQ(run.Err, "kelvor-nightly: kelvor had not finished in " + stopped +
+                           " after the time limit of 1 seconds and was ended; see " + log + "\n");
+    const std::string logged = ReadWholeFile(log);
+    EXPECT_NE(logged.find("== status 124\n== "), std::string::npos) << logged;
+    EXPECT_NE(logged.find("kelvor 0 in " + other + "\n"), std::string::npos) << logged;
+    EXPECT_NE(ReadWholeFile(other + "/WAR03.DAT"), game) << "the next directory's night was not done";
+  }
 }
 
 // A log the script must not append to: made in `logs` (which it may
