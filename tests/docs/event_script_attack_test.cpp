@@ -188,4 +188,82 @@ TEST(EventScriptAttack, NamesSwappedDuringTheWalkNeverLeadTheNightElsewhere) {
   }
 }
 
+// The crontab line of the README's first screen, as a command for sh whose
+// $0 is the script and $1 the game directory, in place of the installed
+// script and /bbs/doors/war.
+std::string FirstScreensNight() {
+  const std::string readme = ReadWholeFile(KELVOR_SOURCE_DIR "/README.md");
+  const size_t start = readme.find("\n45 23 * * * ") + 13;
+  std::string command = readme.substr(start, readme.find('\n', start) - start);
+  EXPECT_EQ(command.find('#'), std::string::npos) << "a comment in the command: " << command;
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"/usr/sbin/kelvor-nightly", "sh \"$0\""},
+                                 {"/bbs/doors/war", "\"$1\""}}) {
+    const size_t at = command.find(from);
+    EXPECT_NE(at, std::string::npos) << command;
+    if (at != std::string::npos) command.replace(at, from.size(), to);
+  }
+  return command;
+}
+
+// /var/log as a distribution makes it, with the accounts and groups it adds.
+struct Layout {
+  const char* What;
+  const char* Group;  // of /var/log
+  const char* Mode;
+  std::string Accounts, Groups;  // lines added to /etc/passwd and /etc/group
+  std::string Out;  // the dry run's, the nights' and the pin's statuses, and the log directory's owner and mode
+};
+
+// The README's first-screen line, run unchanged with /var/log a memory disk
+// of a scratch machine's own, twice around the account's try to hard-link
+// the log into a directory of its own on that disk (fs.protected_hardlinks
+// off, so that only the log's directory stands in its way).
+TEST(EventScriptAttack, TheFirstScreensNightWorksWhereSysopsAreAndItsLogCannotBePinned) {
+  SKIP_UNLESS_ROOT();
+  KernelSetting unprotected("fs/protected_hardlinks", "0");
+  if (!unprotected.Set()) GTEST_SKIP() << "fs.protected_hardlinks cannot be set here";
+  const std::string passed = "dry 0 []\nnight 0\n0 750\npin 1\nnight 0\n";
+  const Layout layouts[] = {
+      {"Debian's /var/log", "0", "0755", "", "", passed},
+      {"Ubuntu's /var/log, which its logging daemon's group may write", "4711", "0775",
+       "kvsyslog:x:990:4711::/nonexistent:/usr/sbin/nologin\n", "kvsyslog:x:4711:kvsyslog\n", passed},
+      {"a /var/log that a group holding a person's account may write", "4712", "0775",
+       "kvperson:x:1500:1500::/home/kvperson:/bin/sh\n", "kvstaff:x:4712:kvperson\n",
+       "dry 1 []\nnight 1\npin 1\nnight 1\n"},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.What);
+    ScratchDirectory scratch;
+    chmod(scratch.Path().c_str(), 0755);
+    const std::string games = scratch.PathOf("games");
+    mkdir(games.c_str(), 0755);
+    PutGame(games, 3);
+    WriteWholeFile(scratch.PathOf("passwd"), ReadWholeFile("/etc/passwd") + layout.Accounts);
+    WriteWholeFile(scratch.PathOf("group"), ReadWholeFile("/etc/group") + layout.Groups);
+    const std::string night = FirstScreensNight();
+    ProgramRun run = RunEventShell(
+        scratch,
+        "mount -t tmpfs -o mode=" + std::string(layout.Mode) + " tmpfs /var/log && chown 0:" + layout.Group +
+            " /var/log && mount --bind \"$2/passwd\" /etc/passwd && mount --bind \"$2/group\" /etc/group || exit 90\n"
+            "sh \"$0\" --check \"$1\" >/dev/null; echo \"dry $? [$(ls /var/log)]\"\n" +
+            night + "; echo \"night $?\"\n"
+            "stat -c '%u %a' /var/log/kelvor 2>/dev/null\n"
+            "mkdir /var/log/home && chown 65534 /var/log/home || exit 91\n"
+            "setpriv --reuid=65534 --regid=65534 --clear-groups ln /var/log/kelvor/kelvor.log /var/log/home/pin"
+            " 2>/dev/null; echo \"pin $?\"\n" +
+            night + "; echo \"night $?\"\n",
+        {games, scratch.Path()}, InPrivateMounts);
+    EXPECT_EQ(run.Out, layout.Out) << run.Err;
+    if (layout.Out == passed) {
+      EXPECT_EQ(run.Err, "");
+    } else {
+      // The line recommends no log that would be refused.
+      EXPECT_NE(run.Err.find("the directory log on its way may be written by others; give a log in a directory only "
+                             "root and this account may write\n"),
+                std::string::npos)
+          << run.Err;
+    }
+  }
+}
+
 }  // namespace

@@ -278,6 +278,55 @@ TEST(EventScript, AStoppedNightIsEndedAtItsTimeLimitAndHeard) {
   }
 }
 
+// A log on a full or read-only disk: the night still runs, its lines go to
+// standard output, and one line names the log and the night's status.
+struct UnwritableLog {
+  const char* What;
+  const char* Make;  // shell text, with the log's directory as $1
+  Games Directory;
+  std::string Why;
+  std::string Night;  // how the line ends
+};
+
+TEST(EventScript, ALogThatCannotBeWrittenIsHeardAndHidesNoNight) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small or read-only disk needs root";
+  const UnwritableLog unwritableLogs[] = {
+      {"a full disk", "head -c 1M /dev/zero >\"$1/fill\" 2>/dev/null", Games::Present, "a write to it failed",
+       "the night ended with status 0\n"},
+      {"a full disk on a corrupted night", "head -c 1M /dev/zero >\"$1/fill\" 2>/dev/null",
+       Games::CorruptedTimeclock, "a write to it failed", "the night ended with status 65: the timeclock of game 3 in "},
+      {"a read-only disk", "mount -o remount,ro \"$1\"", Games::Present, "it cannot be opened for appending",
+       "the night ended with status 0\n"},
+  };
+  for (const UnwritableLog& unwritable : unwritableLogs) {
+    SCOPED_TRACE(unwritable.What);
+    ScratchDirectory scratch;
+    const std::string games = scratch.PathOf("games"), logs = scratch.PathOf("logs"), log = logs + "/kelvor.log";
+    MakeGames(games, unwritable.Directory);
+    mkdir(logs.c_str(), 0755);
+    const std::string game = ReadWholeFile(games + "/WAR03.DAT");
+    ProgramRun run = RunEventShell(scratch,
+                                   "mount -t tmpfs -o size=4k,mode=0755 tmpfs \"$1\" && : >\"$1/kelvor.log\" || exit 90\n" +
+                                       std::string(unwritable.Make) +
+                                       "\nsh \"$0\" --check \"$2\" \"$1/kelvor.log\" >/dev/null 2>&1; echo \"dry $?\"\n"
+                                       "sh \"$0\" \"$2\" \"$1/kelvor.log\"; echo \"night $?\"",
+                                   {logs, games}, InPrivateMounts);
+    EXPECT_NE(run.Out.find("\nnight 74\n"), std::string::npos) << run.Out << run.Err;
+    EXPECT_EQ(run.Err.find("kelvor-nightly: the log " + log + " could not be written (" + unwritable.Why +
+                           "), so its lines are on standard output; " + unwritable.Night),
+              0u)
+        << run.Err;
+    EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << "one line: " << run.Err;
+    EXPECT_NE(run.Out.find(" kelvor 0 in " + games + "\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("\n== status "), std::string::npos) << run.Out;
+    EXPECT_EQ(ReadWholeFile(games + "/WAR03.DAT") == game, unwritable.Directory == Games::CorruptedTimeclock)
+        << "the night's own work";
+    if (unwritable.Why == "it cannot be opened for appending") {
+      EXPECT_EQ(run.Out.find("dry 74\n"), 0u) << "the dry run sees it: " << run.Out;
+    }
+  }
+}
+
 // A log the script must not append to: made in `logs` (which it may
 // change), beside `victim`, a root-only file the night must leave as it was,
 // in a directory where no log may appear.

@@ -26,6 +26,10 @@ ProgramRun RunEventShell(const ScratchDirectory& scratch, const std::string& tex
                          const std::vector<std::string>& words = {}, const std::vector<std::string>& before = {},
                          const std::string& kelvorFolder = "");
 
+// The words that run a command in mounts of its own, which end with it
+// (only root may).
+inline const std::vector<std::string> InPrivateMounts = {"unshare", "--mount", "--propagation", "private"};
+
 // Makes `folder` hold a `kelvor` that runs the shell text `first`, then the
 // built kelvor in its place; returns `folder`.
 std::string KelvorAfter(const std::string& folder, const std::string& first);
