@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,9 +29,10 @@ const uid_t Other = 4242;     // another account, with no entry in /etc/passwd
 #define SKIP_UNLESS_ROOT() \
   if (geteuid() != 0) GTEST_SKIP() << "other accounts' directories and links need root to make"
 
+// A directory of `owner` and its group of the same number.
 std::string Made(const std::string& path, uid_t owner, mode_t mode) {
   mkdir(path.c_str(), 0700);
-  EXPECT_EQ(lchown(path.c_str(), owner, owner == 0 ? 0 : owner), 0) << path;
+  EXPECT_EQ(chown(path.c_str(), owner, owner), 0) << path;
   chmod(path.c_str(), mode);
   return path;
 }
