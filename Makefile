@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 
 # Debian packages for building and testing; missing ones are installed.
 BUILD_PACKAGES = cmake g++ make pkg-config
-DEB_PACKAGES   = $(BUILD_PACKAGES) dpkg-dev
+DEB_PACKAGES   = $(BUILD_PACKAGES) dpkg-dev debhelper
 # The file systems a sysop keeps games on, each made, mounted and saved on by
 # a test: the tools that make them and their FUSE drivers. The network
 # share's test also needs sshd, which it starts on 127.0.0.1 alone; but
@@ -15,8 +15,19 @@ DEB_PACKAGES   = $(BUILD_PACKAGES) dpkg-dev
 # with its reason.
 FILESYSTEM_PACKAGES = e2fsprogs xfsprogs btrfs-progs dosfstools fusefat exfatprogs exfat-fuse ntfs-3g \
                       sshfs openssh-client
-TEST_PACKAGES  = $(DEB_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
-                 tmux faketime util-linux acl attr man-db mandoc lintian systemd $(FILESYSTEM_PACKAGES)
+# A Raspberry Pi's package is cross-built: the compiler, and the target's
+# run-time libraries beside the host's (multiarch), where dpkg-shlibdeps
+# finds what the program needs; the archive builds them at the host's
+# version for these architectures, as multiarch wants.
+PI_ARCHS       = arm64 armhf
+deb_triple     = $(patsubst $(1):%,%,$(filter $(1):%,arm64:aarch64-linux-gnu armhf:arm-linux-gnueabihf amd64:x86_64-linux-gnu))
+deb_cross_packages = g++-$(call deb_triple,$(1)) $(foreach p,libc6 libstdc++6 libgcc-s1,$(p):$(1))
+# The package's tests build it for each, install it into a scratch root and
+# run it (the Pi's under qemu-user), rotate its log and rate its units.
+PACKAGE_PACKAGES = $(DEB_PACKAGES) lintian systemd logrotate qemu-user \
+                   $(foreach arch,$(PI_ARCHS),$(call deb_cross_packages,$(arch)))
+TEST_PACKAGES  = $(PACKAGE_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
+                 tmux faketime util-linux acl attr man-db mandoc $(FILESYSTEM_PACKAGES)
 # The Windows build's cross compilers, and wine to run its tests.
 WINDOWS_PACKAGES = cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest tmux
 # libFuzzer comes with clang: only `make fuzz` needs it.
@@ -32,6 +43,10 @@ define install_missing
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
 	fi
 endef
+# dpkg takes packages of these architectures too (installed only by name).
+define add_architectures
+	@for arch in $(1); do dpkg --print-foreign-architectures | grep -qx $$arch || $(SUDO) dpkg --add-architecture $$arch; done
+endef
 
 .PHONY: all build build-deps deb-deps test-deps fuzz-deps windows-deps bench-deps test test-sanitize test-windows fuzz \
         demo bench install uninstall deb clean cross-deps test-cross test-cross-all dist dist-check
@@ -44,6 +59,7 @@ build-deps:
 deb-deps:
 	$(call install_missing,$(DEB_PACKAGES))
 test-deps:
+	$(call add_architectures,$(PI_ARCHS))
 	$(call install_missing,$(TEST_PACKAGES))
 fuzz-deps:
 	$(call install_missing,$(FUZZ_PACKAGES))
@@ -119,20 +135,42 @@ bench: bench-deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target kelvor make_demo_games ansi_bench reals_bench
 	sh bench/run.sh $(BUILD)
 
+# Under $(DESTDIR) where given, as a package's staging does. The log's
+# directory is /var/log/kelvor whatever the prefix: the script's default.
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
-# What `make install` put under PREFIX.
+# What `make install` put under PREFIX; the log's directory and the logs in
+# it stay.
 INSTALLED = bin/kelvor sbin/kelvor-nightly share/man/man1/kelvor.1.gz share/man/man8/kelvor-nightly.8.gz \
             share/doc/kelvor/README.md share/doc/kelvor/changelog.gz share/doc/kelvor/copyright \
             lib/systemd/system/kelvor-nightly@.service lib/systemd/system/kelvor-nightly@.timer
 uninstall:
-	rm -f $(addprefix $(PREFIX)/,$(INSTALLED))
-	rmdir $(PREFIX)/share/doc/kelvor 2>/dev/null || true
-	rmdir $(PREFIX)/lib/systemd/system $(PREFIX)/lib/systemd 2>/dev/null || true
+	rm -f $(addprefix $(DESTDIR)$(PREFIX)/,$(INSTALLED))
+	rmdir $(DESTDIR)$(PREFIX)/share/doc/kelvor 2>/dev/null || true
+	rmdir $(DESTDIR)$(PREFIX)/lib/systemd/system $(DESTDIR)$(PREFIX)/lib/systemd 2>/dev/null || true
 
-deb: deb-deps build
-	cd $(BUILD) && cpack -G DEB
+# The Debian package, built by dpkg-buildpackage in a copy of the sources
+# (it writes beside the tree it builds and leaves its work in it), for this
+# machine or, with DEB_ARCH=arm64 or armhf, cross-built for a Raspberry Pi:
+# $(BUILD)/deb/kelvor_$(VERSION)_$(DEB_ARCH).deb, with its .changes and
+# .buildinfo.
+DEB_ARCH    ?= $(shell dpkg --print-architecture)
+DEB_DIR      = $(BUILD)/deb
+DEB_TREE     = $(DEB_DIR)/$(DEB_ARCH)/kelvor-$(VERSION)
+DEB_SOURCES  = CMakeLists.txt LICENSE README.md cmake debian examples fuzz man packaging src tools
+HOST_ARCH   := $(shell dpkg --print-architecture)
+DEB_CROSS    = $(if $(filter $(DEB_ARCH),$(HOST_ARCH)),,$(call deb_triple,$(DEB_ARCH)))
+deb:
+	$(if $(DEB_CROSS),$(call add_architectures,$(DEB_ARCH)))
+	$(call install_missing,$(DEB_PACKAGES) $(if $(DEB_CROSS),$(call deb_cross_packages,$(DEB_ARCH))))
+	rm -rf $(DEB_DIR)/$(DEB_ARCH) && mkdir -p $(DEB_TREE)
+	cp -R $(DEB_SOURCES) $(DEB_TREE)/
+	cd $(DEB_TREE) && DEB_BUILD_OPTIONS="nocheck parallel=$(JOBS)" \
+	  $(if $(DEB_CROSS),CC=$(DEB_CROSS)-gcc CXX=$(DEB_CROSS)-g++) dpkg-buildpackage -us -uc -b $(if $(DEB_CROSS),-a$(DEB_ARCH))
+	mv $(addprefix $(DEB_DIR)/$(DEB_ARCH)/kelvor,_$(VERSION)_$(DEB_ARCH).deb _$(VERSION)_$(DEB_ARCH).changes \
+	     _$(VERSION)_$(DEB_ARCH).buildinfo -dbgsym_$(VERSION)_$(DEB_ARCH).deb) $(DEB_DIR)/
+	rm -rf $(DEB_DIR)/$(DEB_ARCH)
 
 clean:
 	rm -rf $(BUILD) $(WINDOWS_BUILD) $(BUILD)-cross $(BUILD)-dist demo dist
@@ -178,12 +216,16 @@ test-cross-all:
 # ---- Release binaries in dist/: one stripped program per target, with
 # libstdc++ and libgcc linked in (glibc stays shared), so that one file runs
 # on any distribution of its architecture; and SHA256SUMS of them all.
+# Windows's is a zip of the folder a sysop puts in place: kelvor.exe under
+# the name its nightly script calls, the script with the CR LF line ends
+# cmd reads, and the licence.
 VERSION      = $(shell sed -n 's/^project.kelvor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 DIST_BUILD   = $(BUILD)-dist
 # triple:name of each Linux release; the host's needs no toolchain file.
 DIST_LINUX   = x86_64-linux-gnu:x86_64 aarch64-linux-gnu:arm64 arm-linux-gnueabihf:armhf
 WINDOWS_TOOLCHAIN = cmake/toolchains/x86_64-w64-mingw32.cmake
 DIST_WINE_ENV = WINEDEBUG=-all WINEPREFIX=$(abspath $(DIST_BUILD))/wineprefix
+WINDOWS_DIST = kelvor-$(VERSION)-windows-x86_64
 DIST_PACKAGES = $(BUILD_PACKAGES) binutils $(foreach t,aarch64-linux-gnu arm-linux-gnueabihf,g++-$(t)) qemu-user \
                 g++-mingw-w64-x86-64-posix wine wine64
 
@@ -202,8 +244,12 @@ dist:
 	$(call dist_binary,x86_64-linux-gnu,,strip,kelvor-$(VERSION)-linux-x86_64)
 	$(call dist_binary,aarch64-linux-gnu,cmake/toolchains/aarch64-linux-gnu.cmake,aarch64-linux-gnu-strip,kelvor-$(VERSION)-linux-arm64)
 	$(call dist_binary,arm-linux-gnueabihf,cmake/toolchains/arm-linux-gnueabihf.cmake,arm-linux-gnueabihf-strip,kelvor-$(VERSION)-linux-armhf)
-	$(call dist_binary,x86_64-w64-mingw32,$(WINDOWS_TOOLCHAIN),x86_64-w64-mingw32-strip,kelvor-$(VERSION)-windows-x86_64.exe)
-	cp examples/kelvor-nightly examples/kelvor-nightly.cmd LICENSE dist/
+	mkdir dist/$(WINDOWS_DIST)
+	$(call dist_binary,x86_64-w64-mingw32,$(WINDOWS_TOOLCHAIN),x86_64-w64-mingw32-strip,$(WINDOWS_DIST)/kelvor.exe)
+	sed 's/\r*$$/\r/' examples/kelvor-nightly.cmd > dist/$(WINDOWS_DIST)/kelvor-nightly.cmd
+	sed 's/\r*$$/\r/' LICENSE > dist/$(WINDOWS_DIST)/LICENSE.txt
+	cd dist && cmake -E tar cf $(WINDOWS_DIST).zip --format=zip $(WINDOWS_DIST) && rm -r $(WINDOWS_DIST)
+	cp examples/kelvor-nightly LICENSE dist/
 	cd dist && sha256sum kelvor-* > SHA256SUMS
 
 # Each Linux release runs (under its emulator) and needs no shared libstdc++
@@ -221,10 +267,19 @@ dist-check: dist
 	  echo "$$file: runs, $$(readelf -d $$file | grep -c NEEDED) shared libraries, none of C++"; \
 	done
 	@mkdir -p $(DIST_BUILD)/wineprefix && $(DIST_WINE_ENV) wine wineboot --init >/dev/null 2>&1
-	@exe=dist/kelvor-$(VERSION)-windows-x86_64.exe; \
+	@rm -rf $(DIST_BUILD)/unzipped && mkdir $(DIST_BUILD)/unzipped && \
+	  cd $(DIST_BUILD)/unzipped && cmake -E tar xf $(abspath dist/$(WINDOWS_DIST).zip)
+	@exe=$(DIST_BUILD)/unzipped/$(WINDOWS_DIST)/kelvor.exe; \
 	dlls=$$(x86_64-w64-mingw32-objdump -p $$exe | sed -n 's/^\tDLL Name: //p' | tr '\n' ' '); \
 	if printf '%s' "$$dlls" | grep -qiE 'libstdc|libgcc|libwinpthread'; then echo "$$exe: needs $$dlls"; exit 1; fi; \
 	banner=$$($(DIST_WINE_ENV) wine $$exe --version 2>&1) || { echo "$$exe --version failed: $$banner"; exit 1; }; \
 	[ "$$(printf '%s' "$$banner" | tr -d '\r')" = "Kelvor v$(VERSION) by Ashdown" ] || \
 	  { echo "$$exe --version said: $$banner"; exit 1; }; \
 	echo "$$exe: runs under wine, needs only $$dlls"
+	@# The zip's script finds the zip's program: kelvor's own "no game here"
+	@# ends the night of an empty folder 66.
+	@folder=$(abspath $(DIST_BUILD))/unzipped/$(WINDOWS_DIST); mkdir $$folder/games; \
+	said=$$(cd $$folder && $(DIST_WINE_ENV) wine cmd /c kelvor-nightly.cmd games 2>&1); status=$$?; \
+	{ [ $$status = 66 ] && printf '%s' "$$said" | grep -q 'no game found'; } || \
+	  { echo "$(WINDOWS_DIST).zip: its kelvor-nightly.cmd ended $$status: $$said"; exit 1; }; \
+	echo "$(WINDOWS_DIST).zip: its kelvor-nightly.cmd runs its kelvor.exe"

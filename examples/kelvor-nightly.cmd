@@ -19,6 +19,7 @@ setlocal
 set "tries=0"
 if "%~1"=="" goto :usage
 set "kelvor=%~dp0kelvor.exe"
+if not exist "%kelvor%" goto :no_kelvor
 set "log=%~f2"
 if "%~2"=="" set "log=%~dp0kelvor.log"
 for %%L in ("%log%") do set "folder=%%~dpL"
@@ -32,7 +33,8 @@ if errorlevel 1 goto :no_games
 call :make_work_folder
 if errorlevel 1 exit /b 1
 set "said=%work%\said.txt"
->>"%log%" echo == %DATE% %TIME% kelvor 0 in %CD%
+call :read_clock
+>>"%log%" echo == %now% kelvor 0 in %CD%
 "%kelvor%" 0 >"%said%" 2>&1
 set "status=%ERRORLEVEL%"
 type "%said%" >>"%log%"
@@ -69,6 +71,32 @@ exit /b 1
 :usage
 >&2 echo usage: kelvor-nightly GAME_DIRECTORY [LOG_FILE]
 exit /b 1
+
+rem Without it cmd ends the night 9009 (49 to a scheduler) with the cause
+rem in the log alone.
+:no_kelvor
+>&2 echo kelvor-nightly: no program %kelvor%; put kelvor.exe beside this script
+exit /b 1
+
+rem The moment as the Linux script logs it (2027-01-02 23:45:00) whatever
+rem the locale, whose own words may read 1/2/2027 11:45 PM: PowerShell's,
+rem else wmic's, which new Windows lacks (wine's PowerShell prints nothing,
+rem its wmic answers); the locale's words only when neither answers.
+:read_clock
+set "now="
+set "stamp="
+for /f "delims=" %%T in ('powershell -NoProfile -NonInteractive -Command "Get-Date -Format s" 2^>nul') do set "now=%%T"
+if "%now:~4,1%%now:~7,1%%now:~10,1%%now:~13,1%%now:~19%"=="--T:" goto :sortable_read
+for /f "skip=1 tokens=1" %%T in ('wmic os get localdatetime 2^>nul') do if not defined stamp set "stamp=%%T"
+if "%stamp:~14,1%"=="." goto :stamp_read
+set "now=%DATE% %TIME%"
+exit /b 0
+:sortable_read
+set "now=%now:~0,10% %now:~11%"
+exit /b 0
+:stamp_read
+set "now=%stamp:~0,4%-%stamp:~4,2%-%stamp:~6,2% %stamp:~8,2%:%stamp:~10,2%:%stamp:~12,2%"
+exit /b 0
 
 rem A folder of this run's own for what Kelvor says, made whole or not at
 rem all, so that two runs never share one, not even where %RANDOM% gives two

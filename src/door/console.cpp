@@ -318,8 +318,6 @@ ScreenCell ConsoleCell(int column, int row) { return console.Cells.Cell(column, 
 
 Window ConsoleWindow() { return console.Area; }
 
-bool ConsoleKeepsLines() { return console.Device != nullptr && console.Device->KeepsLines(); }
-
 void ConsoleStartLogLine() {
   if (console.Device != nullptr) console.Device->StartLine();
 }

@@ -51,8 +51,6 @@ void ConsoleWriteLine(std::string_view text);
 // A break that is pending stops the program here, as after a write operation.
 void ConsoleTakeBreak();
 
-// Whether the console's text goes to a log of lines rather than a screen.
-bool ConsoleKeepsLines();
 // In a log, the text that follows starts a line of its own; on a screen, and
 // in the model, nothing moves.
 void ConsoleStartLogLine();

@@ -22,7 +22,6 @@ class PlainPresenter final : public Presenter {
   // A run whose text stops mid-line ends that line: the next run's text
   // starts on a line of its own.
   void Finish() override;
-  bool KeepsLines() const override { return true; }
   void StartLine() override;
 
  private:

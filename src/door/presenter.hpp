@@ -35,8 +35,6 @@ class Presenter {
   // The run ends: whatever the device needs so that its text ends whole.
   virtual void Finish() {}
 
-  // Whether the device keeps the text as lines, as a log does, and not as a screen.
-  virtual bool KeepsLines() const { return false; }
   // In a log, what comes next starts a line of its own; a screen keeps the
   // model's place.
   virtual void StartLine() {}

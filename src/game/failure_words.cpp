@@ -3,6 +3,7 @@
 #include "calendar/number_text.hpp"
 #include "door/console.hpp"
 #include "game/load_trace.hpp"
+#include "host/mend_commands.hpp"
 #include "runtime/runtime.hpp"
 
 namespace {
@@ -70,6 +71,12 @@ const char* CauseWords(FileFailure cause) {
       return "its owner, group or permissions cannot be given to the new file on this file system; keep the games on "
              "one that has them, or mount it with the owner and mode they need";
     case FileFailure::Busy: return "the system has it busy";
+    case FileFailure::RenameRefused:
+      return "refused to replace it even with the game closed; nothing changed: on an SMB share another program "
+             "holds it open (close it there); elsewhere run kelvor as the account that owns the games";
+    case FileFailure::ReplacementKept:
+      return "refused the new game its place, and the old may be gone: the new is kept as .NAME.kelvor-XXXXXX "
+             "(ls -a); if the game is missing, rename that to it";
     case FileFailure::DiskFull: return "the disk is full";
     case FileFailure::QuotaExceeded: return "the disk quota is used up";
     case FileFailure::FileSizeLimit: return "the file would grow past the file-size limit (ulimit -f)";
@@ -79,24 +86,44 @@ const char* CauseWords(FileFailure cause) {
     case FileFailure::NoSuchDevice: return "no such device";
     case FileFailure::InputOutputError: return "an input/output error";
     case FileFailure::OtherFailure: return "the system reports an unexpected error";
+    case FileFailure::LargerThanAnyGame:
+      return "the file is larger than any game can be (32,639 bytes): restore it from a backup, or move it out "
+             "of the game directory";
     case FileFailure::None: break;
   }
   return "";
 }
 
+// Its owner needs no other account, only the permission it lacks.
+ShortString OwnDirectoryWords(FileFailure cause) {
+  const bool toWrite = cause == FileFailure::DirectoryNotWritable;
+  std::string_view mend = OwnDirectoryMend(toWrite);
+  if (mend.empty()) return ShortString(CauseWords(cause));
+  return ShortString(toWrite ? "the directory may not be written" : "the directory may not be read") +
+         ", though kelvor runs as its owner: " + mend + " gives the owner that permission";
+}
+
+ShortString CauseWordsFor(FileFailure cause, std::string_view file) {
+  if (cause == FileFailure::DirectoryNotWritable || cause == FileFailure::DirectoryNotReadable)
+    return OwnDirectoryWords(cause);
+  ShortString words(CauseWords(cause));
+  if (cause == FileFailure::ReadOnlyAttribute) return words + "; attrib -r " + file + " clears it, if it is to be reset";
+  return words;
+}
+
 // A cause is told only where it is this error's own: a binding that keeps
 // no record says nothing false.
-ShortString ErrorWords(std::uint8_t number) {
+ShortString ErrorWords(std::uint8_t number, std::string_view file) {
   FileFailure cause = namedCause != FileFailure::None ? namedCause : Files().LastFailure();
   ShortString words(NumberWords(number));
   if (NumberOf(cause) != number) return words;
-  return words + ": " + CauseWords(cause);
+  return words + ": " + CauseWordsFor(cause, file).View();
 }
 
-ShortString WhatWentWrong(std::uint8_t number, bool atTheEnd) {
-  if (atTheEnd) return ShortString("the directory sync at the end failed: ") + ErrorWords(number).View();
+ShortString WhatWentWrong(std::uint8_t number, bool atTheEnd, std::string_view file) {
+  if (atTheEnd) return ShortString("the directory sync at the end failed: ") + ErrorWords(number, file).View();
   ShortString fault = LoadFaultWords(number);
-  return fault.Empty() ? ErrorWords(number) : fault;
+  return fault.Empty() ? ErrorWords(number, file) : fault;
 }
 
 }  // namespace
@@ -118,5 +145,5 @@ void FailWithCause(FileFailure cause, std::source_location where) {
 void TellFailure(std::uint8_t number, bool atTheEnd) {
   GameNumber concerned = ConcernedGame();
   ShortString subject = concerned == 0 || atTheEnd ? ShortString(ProgramName) : GameFileName(concerned);
-  TellError(subject.View(), WhatWentWrong(number, atTheEnd).View(), number);
+  TellError(subject.View(), WhatWentWrong(number, atTheEnd, subject.View()).View(), number);
 }

@@ -6,6 +6,7 @@
 #include "game/game_state.hpp"
 #include "game/world_map.hpp"
 #include "host/error_numbers.hpp"
+#include "host/mend_commands.hpp"
 
 namespace {
 
@@ -104,6 +105,18 @@ ShortString EndWords(const ReadingPlace& place) {
   return ShortString("the file ends after line ") + Number(lines).View() + ", before " + FieldName(due).View();
 }
 
+// The host's command with the game's name in each place it stands for.
+ShortString LineEndsMendOf(std::string_view name) {
+  constexpr std::string_view Placeholder = "GAME";
+  std::string_view command = LineEndsMend();
+  ShortString mend;
+  for (std::size_t at; (at = command.find(Placeholder)) != std::string_view::npos;) {
+    mend.Append(command.substr(0, at)).Append(name);
+    command.remove_prefix(at + Placeholder.size());
+  }
+  return mend + command;
+}
+
 bool IsFaultOfTheContents(std::uint8_t number) {
   return number == InvalidNumericFormat || number == RangeCheckError || number == FloatingPointOverflow;
 }
@@ -132,8 +145,7 @@ ShortString LoadFaultWords(std::uint8_t number) {
   // Once the file has ended every value reads empty: the end is the fault, not the value.
   if (place.RunOnLine != 0)
     return ShortString("from line ") + Number(place.RunOnLine).View() +
-           " on, the lines end in LF alone, not CR LF: put CR LF back with sed -i 's/\\r*$/\\r/' " +
-           load.File->Name;
+           " on, the lines end in LF alone, not CR LF: put CR LF back with " + LineEndsMendOf(load.File->Name).View();
   if (place.PastEnd) return EndWords(place);
   return ShortString("line ") + Number(place.TokenLine).View() + ": " + FieldName(load.Field).View() +
          ValueWords(number, place).View();

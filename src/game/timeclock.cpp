@@ -52,9 +52,9 @@ void CheckTimeclock(GameNumber game) {
   TimeclockVerdict verdict = JudgeTimeclock();
   if (verdict == TimeclockVerdict::Plausible) return;
   // A screen shows the message where the game puts it; a log, where a
-  // reader and a grep find it.
+  // reader and a grep find it. Why follows on the line below, on either.
   ConsoleStartLogLine();
   DoorSendLine(ShortString("Timeclock or game ") + IntText(game).View() + " corrupted!  Inform Sysop!");
-  if (ConsoleKeepsLines()) TellSysop(GameFileName(game).View(), TimeclockWords(verdict, true).View());
+  TellSysop(GameFileName(game).View(), TimeclockWords(verdict, true).View());
   DoorShutdown();
 }

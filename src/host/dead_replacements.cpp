@@ -13,3 +13,9 @@ bool IsReplacementName(const char* name) {
 }
 
 bool MayBeRemoved(const LeftFile& file) { return file.Regular && file.Links == 1 && file.Saver; }
+
+void GameNameOf(const char* replacement, char (&game)[HostNameCapacity + 1]) {
+  size_t length = std::strlen(replacement) - 1 - ReplacementMarkLength - ReplacementSuffixLength;
+  std::memcpy(game, replacement + 1, length);
+  game[length] = '\0';
+}

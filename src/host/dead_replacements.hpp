@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "host/files.hpp"
+
 // The new files a save writes beside a game are named ".NAME.kelvor-XXXXXX".
 // A run that was killed leaves its one behind; the next run removes those no
 // live run holds, by these rules on every host.
@@ -24,3 +26,8 @@ struct LeftFile {
 // Only a regular file of one link that a saver left may be removed: anything
 // else of the name form was put there by someone else, for a reason.
 bool MayBeRemoved(const LeftFile& file);
+
+// The name of the game a replacement's name was made for. Only while that
+// name leads to a file may the replacement be removed: a save whose game
+// was gone with a refused rename keeps its new game under this name.
+void GameNameOf(const char* replacement, char (&game)[HostNameCapacity + 1]);

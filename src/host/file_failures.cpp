@@ -29,6 +29,8 @@ FileError NumberOf(FileFailure failure) {
     case FileFailure::AccessListNotCopied:
     case FileFailure::OwnershipNotCopied:
     case FileFailure::Busy:
+    case FileFailure::RenameRefused:
+    case FileFailure::ReplacementKept:
       return AccessDenied;
     case FileFailure::DiskFull:
     case FileFailure::QuotaExceeded:
@@ -42,6 +44,8 @@ FileError NumberOf(FileFailure failure) {
     case FileFailure::InputOutputError:
     case FileFailure::OtherFailure:
       return GeneralFailure;
+    case FileFailure::LargerThanAnyGame:
+      return RangeCheckError;
   }
   return GeneralFailure;
 }

@@ -13,6 +13,15 @@ using FileError = std::uint16_t;
 // The longest name of one directory entry.
 constexpr int HostNameCapacity = 255;
 
+// No game file is larger: 127 lines, each at most a short text of 255
+// characters (no field of the layout has a longer text: a name 17, a real
+// 64 and a whole number 32 where its reader keeps any), and CR LF. A file
+// larger than this in a game's place is no game, and is refused by its size
+// before it is read.
+constexpr int GameFileLines = 127;
+constexpr int LongestLineText = 255;
+constexpr int MostGameFileBytes = GameFileLines * (LongestLineText + 2);
+
 // Why an operation failed, finer than its number: one number stands for
 // several causes, and the sysop needs to know which it was.
 enum class FileFailure : std::uint8_t {
@@ -39,6 +48,8 @@ enum class FileFailure : std::uint8_t {
   AccessListNotCopied,   // 5
   OwnershipNotCopied,    // 5: owner, group or permission bits, where the file system cannot set them
   Busy,                  // 5
+  RenameRefused,         // 5: the rename over the game refused, even with the game closed
+  ReplacementKept,       // 5: the same where the game is gone with a refusal: its new file stays
   DiskFull,              // 101
   QuotaExceeded,         // 101
   FileSizeLimit,         // 101
@@ -47,6 +58,7 @@ enum class FileFailure : std::uint8_t {
   NoSuchDevice,          // 152
   InputOutputError,      // 162
   OtherFailure,          // 162: any other error of the system
+  LargerThanAnyGame,     // 201: a damaged game, as a field out of its range is
 };
 
 // The number a cause is reported with; 0 for None.

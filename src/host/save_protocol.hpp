@@ -46,10 +46,15 @@ concept SavePrimitives = requires(P host, const P constant, typename P::State st
   { host.ReadState(state) } -> std::same_as<FileFailure>;
   { P::Same(constState, constState) } -> std::same_as<bool>;
   { P::FactsOf(constState) } -> std::same_as<FileFacts>;
-  // Reads the game at an offset.
-  { host.ReadAt(buffer, count, count, count) } -> std::same_as<FileFailure>;
+  // A file's size in bytes; whether two states are of one file, changed or not.
+  { P::SizeOf(constState) } -> std::same_as<std::uint64_t>;
+  { P::SameFile(constState, constState) } -> std::same_as<bool>;
+  // Reads the game from its start.
+  { host.ReadAt(buffer, count, count) } -> std::same_as<FileFailure>;
   // What the game's name names now; its state if asked.
   { host.StateOfName(flag, &state) } -> std::same_as<FileFailure>;
+  // Closes the game's own handles, its lock with them; its directory and name stay.
+  { host.CloseGame() } -> std::same_as<void>;
   // Whether the process may write the game.
   { host.MayWrite() } -> std::same_as<FileFailure>;
   // The game's directory is one the lookup opened, not the game directory's handle.
@@ -67,6 +72,8 @@ concept SavePrimitives = requires(P host, const P constant, typename P::State st
   { host.Write(file, buffer, count, count) } -> std::same_as<FileFailure>;
   { host.Flush(file) } -> std::same_as<FileFailure>;
   { host.RenameOverGame(file) } -> std::same_as<FileFailure>;
+  // A replacement's state, through its own handle.
+  { host.StateOfReplacement(file, state) } -> std::same_as<FileFailure>;
   // Closes a replacement put in place; removes one and closes it.
   { host.Close(file) } -> std::same_as<void>;
   { host.Remove(file) } -> std::same_as<void>;
@@ -127,6 +134,7 @@ class SaveProtocol final : public HostFiles {
       game_.Loaded = game_.Found;
     }
     bool exists = host_.HasGame();
+    game_.Replacing = exists;
     if (exists) {
       if (FileFailure failure = WhyNotReplaceable(); failure != FileFailure::None) return Answer(failure);
     }
@@ -148,18 +156,11 @@ class SaveProtocol final : public HostFiles {
     return Answer(failure);
   }
 
+  // From the snapshot alone: it holds the whole file.
   FileError Read(HostFile&, std::uint8_t* buffer, int capacity, int& count) override {
-    count = 0;
-    if (position_ < game_.SnapshotLength) {
-      count = capacity < game_.SnapshotLength - position_ ? capacity : game_.SnapshotLength - position_;
-      std::memcpy(buffer, snapshot_ + position_, static_cast<size_t>(count));
-    } else if (!game_.Whole) {
-      // A file too large for one reading is read on from the disk.
-      int got = 0;
-      if (FileFailure failure = host_.ReadAt(buffer, capacity, position_, got); failure != FileFailure::None)
-        return Answer(failure);
-      count = got;
-    }
+    int left = game_.SnapshotLength - position_;
+    count = capacity < left ? capacity : left;
+    std::memcpy(buffer, snapshot_ + position_, static_cast<size_t>(count));
     position_ += count;
     return 0;
   }
@@ -198,8 +199,8 @@ class SaveProtocol final : public HostFiles {
     return Answer(failure);
   }
 
-  // A game file is a few kilobytes: one read takes it whole.
-  static constexpr int SnapshotCapacity = 65536;
+  // One read takes a game whole, and shows a file that grew past any game.
+  static constexpr int SnapshotCapacity = MostGameFileBytes + 1;
   static constexpr int WriteBufferCapacity = 65536;
   // Someone else's hold on a game: how long to wait for it, and how often to look.
   static constexpr int LockWaitMilliseconds = 2000;
@@ -215,7 +216,7 @@ class SaveProtocol final : public HostFiles {
     State Found = {};                      // as its lookup found it, or as last seen while its lock was waited for
     State Loaded = {};                     // as it was read
     int SnapshotLength = 0;
-    bool Whole = false;  // the snapshot holds the whole file
+    bool Replacing = false;  // a game was in hand when its replacement was made
   };
 
   // Every operation's answer goes through here, so that the cause of an
@@ -264,19 +265,21 @@ class SaveProtocol final : public HostFiles {
     }
   }
 
-  // The file as it stood at one moment, taken in one reading.
+  // The file as it stood at one moment, taken in one reading. A file larger
+  // than any game is refused by its size before a byte of it is read.
   FileError Snapshot() {
     State before = game_.Found;
     for (int reading = 1;; ++reading) {
+      if (Primitives::SizeOf(before) > MostGameFileBytes) return Answer(FileFailure::LargerThanAnyGame);
       int length = 0;
-      if (FileFailure failure = host_.ReadAt(snapshot_, SnapshotCapacity, 0, length); failure != FileFailure::None)
+      if (FileFailure failure = host_.ReadAt(snapshot_, SnapshotCapacity, length); failure != FileFailure::None)
         return Answer(failure);
+      if (length > MostGameFileBytes) return Answer(FileFailure::LargerThanAnyGame);
       State after;
       if (FileFailure failure = host_.ReadState(after); failure != FileFailure::None) return Answer(failure);
       if (Primitives::Same(after, before)) {
         game_.Loaded = after;
         game_.SnapshotLength = length;
-        game_.Whole = length < SnapshotCapacity;
         return 0;
       }
       if (reading == MostReadings || host_.BreakPending()) return Answer(FileFailure::KeptChanging);
@@ -335,15 +338,24 @@ class SaveProtocol final : public HostFiles {
   FileError Commit(HostFile& file) {
     if (FileError error = WriteOut(file); error != 0) return error;
     if (FileFailure failure = host_.Flush(file); failure != FileFailure::None) return Failed(file, failure);
-    if (FileError error = CheckStillLoaded(); error != 0) {
-      Abandon(file);
-      Release();
-      return error;
-    }
-    if (FileFailure failure = host_.RenameOverGame(file); failure != FileFailure::None)
-      return Failed(file, failure);
-    // Kept open up to here, so that a run clearing dead replacements never
-    // takes this one; its contents are on the disk, so its close cannot fail them.
+    if (FileError error = CheckStillLoaded(); error != 0) return Dropped(file, error);
+    FileFailure refused = host_.RenameOverGame(file);
+    return refused == FileFailure::None ? Placed(file) : AfterRefusal(file, refused);
+  }
+
+  FileError CheckStillLoaded() {
+    bool present = false;
+    State now;
+    if (FileFailure failure = host_.StateOfName(present, game_.Replacing ? &now : nullptr);
+        failure != FileFailure::None)
+      return Answer(failure);
+    if (!game_.Replacing) return present ? HostFiles::FileChanged : 0;
+    return present && Primitives::Same(now, game_.Loaded) ? 0 : HostFiles::FileChanged;
+  }
+
+  // Kept open up to its rename, so that a run clearing dead replacements
+  // never takes it; its contents are on the disk, so its close cannot fail them.
+  FileError Placed(HostFile& file) {
     host_.Close(file);
     file = HostFile{};
     FileError error = NoteUnsynced();
@@ -351,14 +363,83 @@ class SaveProtocol final : public HostFiles {
     return error;
   }
 
-  FileError CheckStillLoaded() {
-    bool hadGame = host_.HasGame();
+  // The replacement dropped and the game let go: one that someone else
+  // changed is whole, and is taken again.
+  FileError Dropped(HostFile& file, FileError error) {
+    Abandon(file);
+    Release();
+    return error;
+  }
+
+  // The replacement may be the only game left: it stays under its hidden
+  // name, which a later run's sweep leaves alone while the game's is free.
+  FileError Kept(HostFile& file, FileFailure failure) {
+    host_.Close(file);
+    file = HostFile{};
+    Release();
+    return Answer(failure);
+  }
+
+  enum class NameLeads { Nowhere, ToTheLoadedGame, ToTheReplacement, Elsewhere, Unseen };
+
+  // Where the game's name leads now, looked up afresh.
+  NameLeads WhereTheNameLeads(const HostFile& file) {
     bool present = false;
-    State now;
-    if (FileFailure failure = host_.StateOfName(present, hadGame ? &now : nullptr); failure != FileFailure::None)
-      return Answer(failure);
-    if (!hadGame) return present ? HostFiles::FileChanged : 0;
-    return present && Primitives::Same(now, game_.Loaded) ? 0 : HostFiles::FileChanged;
+    State now, written;
+    if (host_.StateOfName(present, &now) != FileFailure::None) return NameLeads::Unseen;
+    if (!present) return NameLeads::Nowhere;
+    if (game_.Replacing && Primitives::Same(now, game_.Loaded)) return NameLeads::ToTheLoadedGame;
+    if (host_.StateOfReplacement(file, written) != FileFailure::None) return NameLeads::Unseen;
+    return Primitives::SameFile(now, written) ? NameLeads::ToTheReplacement : NameLeads::Elsewhere;
+  }
+
+  // A refusal a share gives while the file to be replaced is open.
+  static bool RefusedWhileOpen(FileFailure refused) {
+    return refused == FileFailure::NoPermission || refused == FileFailure::Busy;
+  }
+
+  // A refused rename may have changed the name all the same: a share's
+  // client may remove the game first, and the server keep it only until its
+  // last handle closes (cifs: its delete on close), or the rename may be
+  // done and only its answer lost. So the replacement is removed only where
+  // the name is seen to lead to the very game loaded, unchanged.
+  FileError AfterRefusal(HostFile& file, FileFailure refused) {
+    switch (WhereTheNameLeads(file)) {
+      case NameLeads::ToTheReplacement: return Placed(file);
+      case NameLeads::Elsewhere: return Dropped(file, HostFiles::FileChanged);
+      case NameLeads::Unseen: return Kept(file, refused);
+      case NameLeads::Nowhere:
+        if (!game_.Replacing) return Failed(file, refused);
+        return RenameWithTheGameClosed(file);
+      case NameLeads::ToTheLoadedGame:
+        if (!RefusedWhileOpen(refused)) return Failed(file, refused);
+        return RenameWithTheGameClosed(file);
+    }
+    return Kept(file, refused);
+  }
+
+  // A share that cannot replace a file while any handle of it is open (an
+  // SMB server) is asked again with the game closed. Its lock goes with its
+  // handle; the replacement, locked since it was made, stands in for it, and
+  // the game is seen unchanged once more right before the rename. A writer
+  // that opens the old game in between holds it open, and the share refuses
+  // again: only one that opens, writes and closes it between that last look
+  // and the rename could lose its update. Afterwards the name must lead to
+  // the very replacement written.
+  FileError RenameWithTheGameClosed(HostFile& file) {
+    host_.CloseGame();
+    NameLeads before = WhereTheNameLeads(file);
+    if (before == NameLeads::Elsewhere) return Dropped(file, HostFiles::FileChanged);
+    if (before == NameLeads::Unseen) return Kept(file, FileFailure::ReplacementKept);
+    host_.RenameOverGame(file);  // answered by where the name then leads
+    switch (WhereTheNameLeads(file)) {
+      case NameLeads::ToTheReplacement: return Placed(file);
+      case NameLeads::ToTheLoadedGame: return Dropped(file, Answer(FileFailure::RenameRefused));
+      case NameLeads::Elsewhere: return Dropped(file, HostFiles::FileChanged);
+      case NameLeads::Nowhere:
+      case NameLeads::Unseen: break;
+    }
+    return Kept(file, FileFailure::ReplacementKept);
   }
 
   // The directory sync waits for the end of the run, or for a rename in

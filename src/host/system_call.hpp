@@ -6,6 +6,7 @@
 // which the fault-injecting tests hold it to.
 enum class OnFailure {
   Reported,               // the run fails with the error's number
+  RefusalAskedAgain,      // a rename over the game: a refusal is asked again once, with the game closed
   Ignored,                // a lock a file system may not offer, a look for what killed runs left
   IgnoredIfNotPermitted,  // an owner the process may not give away
   Closes,                 // the handle is gone even when closing fails, and nothing is lost

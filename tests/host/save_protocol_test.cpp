@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@ struct World {
   int GameFile = 7;
   int Version = 1;
   std::string Contents = "old game";
+  std::uint64_t ClaimedSize = 0;  // the size its state tells, where not that of the contents (a sparse file)
   FileFacts Facts;
   bool MayWrite = true;
   // Where the game's name led: the game directory itself, or one beside it;
@@ -39,6 +41,16 @@ struct World {
   int ChangesWhileRead = 0; // this many readings are overtaken by a writer
   bool ChangesBeforeRename = false;
   bool AppearsBeforeRename = false;  // a game made by someone else while a new one was written
+  // A share's renames: refused while the game is open (an SMB server); the
+  // refusal preceded by the game's removal, kept by the server until its
+  // last close (cifs's delete on close); refused whatever is open. And a
+  // writer that takes the game as soon as it is closed.
+  struct {
+    bool RefusesOverAnOpenGame = false;
+    bool RemovesTheGameWhenRefusing = false;
+    bool RefusesEveryRename = false;
+    bool RewrittenOnceClosed = false;
+  } Share;
   std::map<std::string, FileFailure> Failing;  // a primitive and what it answers
 
   int BreakFromPause = 0;  // a break is pending from this pause on; 0: never
@@ -47,6 +59,7 @@ struct World {
   int Paused = 0;  // milliseconds
   int Pauses = 0;
   std::string Replacement;
+  int ReplacementFile = 0;
   std::vector<bool> Sweeps;  // each preparation of a directory: whether it was cleared
   int Syncs = 0;
 
@@ -55,6 +68,8 @@ struct World {
     auto failing = Failing.find(name);
     return failing == Failing.end() ? FileFailure::None : failing->second;
   }
+  // What the game's name holds now.
+  std::string Game() const { return GamePresent ? Contents : "(gone)"; }
   int Count(const std::string& name) const {
     int count = 0;
     for (const std::string& call : Calls) count += call == name;
@@ -66,6 +81,7 @@ struct FakeState {
   int File = 0;
   int Version = 0;
   FileFacts Facts;
+  std::uint64_t Size = 0;
 };
 
 class FakePrimitives {
@@ -82,12 +98,17 @@ class FakePrimitives {
   FileFailure LookUp(const char*, State& found) {
     if (FileFailure failure = world_->Call("LookUp"); failure != FileFailure::None) return failure;
     if (world_->LookUpsLocked > 0 && world_->LookUpsLocked--) return FileFailure::Locked;
-    inHand_ = world_->GamePresent;
+    inHand_ = open_ = world_->GamePresent;
     found = Now();
     return FileFailure::None;
   }
   bool HasGame() const { return inHand_; }
-  void Forget() { inHand_ = false; }
+  void Forget() { inHand_ = open_ = false; }
+  void CloseGame() {
+    world_->Call("CloseGame");
+    if (open_ && world_->Share.RewrittenOnceClosed) Rewrite("game by a writer");
+    open_ = false;
+  }
   FileFailure TryLock() {
     if (FileFailure failure = world_->Call("TryLock"); failure != FileFailure::None) return failure;
     if (world_->LocksLocked > 0 && world_->LocksLocked--) {
@@ -102,12 +123,13 @@ class FakePrimitives {
   }
   static bool Same(const State& a, const State& b) { return a.File == b.File && a.Version == b.Version; }
   static FileFacts FactsOf(const State& state) { return state.Facts; }
-  FileFailure ReadAt(std::uint8_t* buffer, int capacity, int offset, int& count) {
+  static std::uint64_t SizeOf(const State& state) { return state.Size; }
+  static bool SameFile(const State& a, const State& b) { return a.File == b.File; }
+  FileFailure ReadAt(std::uint8_t* buffer, int capacity, int& count) {
     if (FileFailure failure = world_->Call("ReadAt"); failure != FileFailure::None) return failure;
     const std::string& contents = world_->Contents;
-    count = offset < static_cast<int>(contents.size()) ? static_cast<int>(contents.size()) - offset : 0;
-    if (count > capacity) count = capacity;
-    std::memcpy(buffer, contents.data() + offset, static_cast<size_t>(count));
+    count = static_cast<int>(contents.size()) < capacity ? static_cast<int>(contents.size()) : capacity;
+    std::memcpy(buffer, contents.data(), static_cast<size_t>(count));
     if (world_->ChangesWhileRead > 0 && world_->ChangesWhileRead--) Rewrite("game by a writer");
     return FileFailure::None;
   }
@@ -139,6 +161,7 @@ class FakePrimitives {
   }
   FileFailure CreateReplacement(bool, HostFile& file) {
     world_->Replacement.clear();
+    world_->ReplacementFile = world_->GameFile + 100;
     file.Handle = 1;
     return world_->Call("CreateReplacement");
   }
@@ -152,10 +175,19 @@ class FakePrimitives {
   FileFailure Flush(const HostFile&) { return world_->Call("Flush"); }
   FileFailure RenameOverGame(const HostFile&) {
     if (FileFailure failure = world_->Call("RenameOverGame"); failure != FileFailure::None) return failure;
+    bool overAnOpenGame = world_->GamePresent && open_;
+    if (world_->Share.RefusesEveryRename || (world_->Share.RefusesOverAnOpenGame && overAnOpenGame)) {
+      if (world_->Share.RemovesTheGameWhenRefusing) world_->GamePresent = false;
+      return FileFailure::NoPermission;
+    }
     world_->GamePresent = true;
     world_->Contents = world_->Replacement;
-    world_->GameFile += 1;
+    world_->GameFile = world_->ReplacementFile;
     return FileFailure::None;
+  }
+  FileFailure StateOfReplacement(const HostFile&, State& state) {
+    state = {world_->ReplacementFile, 1, {}, world_->Replacement.size()};
+    return world_->Call("StateOfReplacement");
   }
   void Close(const HostFile&) { world_->Call("Close"); }
   void Remove(const HostFile&) { world_->Call("Remove"); }
@@ -172,7 +204,10 @@ class FakePrimitives {
   bool BreakPending() const { return world_->BreakFromPause > 0 && world_->Pauses >= world_->BreakFromPause; }
 
  private:
-  State Now() const { return {world_->GameFile, world_->Version, world_->Facts}; }
+  State Now() const {
+    std::uint64_t size = world_->ClaimedSize != 0 ? world_->ClaimedSize : world_->Contents.size();
+    return {world_->GameFile, world_->Version, world_->Facts, size};
+  }
   void Rewrite(const char* contents) {
     world_->Contents = contents;
     ++world_->Version;
@@ -180,6 +215,7 @@ class FakePrimitives {
 
   World* world_;
   bool inHand_ = false;
+  bool open_ = false;  // the game's handle
 };
 
 static_assert(SavePrimitives<FakePrimitives>);
@@ -378,7 +414,7 @@ TEST_F(SaveProtocolTest, AFailureFromTheReplacementOnRemovesItAndKeepsTheGame) {
       {"short Write", FileFailure::ShortWrite, 101},
       {"Flush", FileFailure::InputOutputError, 162},
       {"StateOfName", FileFailure::NoPermission, 5},
-      {"RenameOverGame", FileFailure::Busy, 5},
+      {"RenameOverGame", FileFailure::InputOutputError, 162},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Failing);
@@ -390,6 +426,85 @@ TEST_F(SaveProtocolTest, AFailureFromTheReplacementOnRemovesItAndKeepsTheGame) {
     EXPECT_EQ(world.Count("Remove"), 1);
     EXPECT_EQ(world.Count("Close"), 0);
     EXPECT_EQ(world.Contents, "old game");
+  }
+}
+
+// A share that will not replace a file while a handle holds it open, as an
+// SMB server and its client answer the rename. Whatever they answer, the
+// name then leads to the whole old game or the whole new one, or, where the
+// old one is gone with the refusal, the new one is kept and told.
+TEST_F(SaveProtocolTest, AShareThatRefusesToReplaceAnOpenGameNeverLosesIt) {
+  struct Case {
+    const char* What;
+    decltype(World::Share) Share;
+    FileError Answer;
+    FileFailure Told;
+    const char* Game;  // what the name holds afterwards
+  };
+  const Case cases[] = {
+      {"refuses while the game is open", {true, false, false, false}, 0, FileFailure::None, "new game"},
+      {"removes the open game when it refuses, keeping it until its close", {true, true, false, false}, 0,
+       FileFailure::None, "new game"},
+      {"refuses even with the game closed", {false, false, true, false}, InUse, FileFailure::RenameRefused,
+       "old game"},
+      {"removes the game and refuses even with it closed", {false, true, true, false}, InUse,
+       FileFailure::ReplacementKept, "(gone)"},
+      {"refuses while the game is open, which a writer rewrites once it is closed", {true, false, false, true},
+       HostFiles::FileChanged, FileFailure::None, "game by a writer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    world = World{};
+    world.Share = c.Share;
+    ASSERT_EQ(files->OpenGameDirectory(), 0);
+    EXPECT_EQ(LoadAndSave(), c.Answer);
+    if (c.Told != FileFailure::None) {
+      EXPECT_EQ(files->LastFailure(), c.Told);
+    }
+    EXPECT_EQ(world.Game(), c.Game);
+    bool kept = c.Told == FileFailure::ReplacementKept;
+    EXPECT_EQ(world.Count("Remove"), c.Answer != 0 && !kept ? 1 : 0);
+    if (kept) {
+      EXPECT_EQ(world.Replacement, "new game");
+    }
+    // The game is closed only once seen unchanged, and seen so again right before the rename.
+    if (c.Share.RefusesOverAnOpenGame) {
+      std::vector<std::string> order;
+      for (const std::string& call : world.Calls)
+        if (call == "StateOfName" || call == "CloseGame" || call == "RenameOverGame") order.push_back(call);
+      std::vector<std::string> expected = {"StateOfName", "RenameOverGame", "StateOfName", "CloseGame",
+                                           "StateOfName"};
+      if (!c.Share.RewrittenOnceClosed) expected.insert(expected.end(), {"RenameOverGame", "StateOfName"});
+      EXPECT_EQ(order, expected);
+    }
+  }
+}
+
+// A file larger than any game is refused by its size, before it is read;
+// one of the largest size a game can have is read whole.
+TEST_F(SaveProtocolTest, AFileLargerThanAnyGameIsRefusedUnread) {
+  struct Case {
+    std::uint64_t Size;
+    FileError Answer;
+  };
+  const Case cases[] = {{MostGameFileBytes, 0},
+                        {MostGameFileBytes + 1, 201},
+                        {std::uint64_t{1} << 31, 201},
+                        {std::uint64_t{1} << 40, 201}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Size << " bytes");
+    world = World{};
+    world.Contents = std::string(std::min<std::uint64_t>(c.Size, MostGameFileBytes + 1), 'x');
+    world.ClaimedSize = c.Size;
+    ASSERT_EQ(files->OpenGameDirectory(), 0);
+    std::string loaded;
+    EXPECT_EQ(Load(loaded), c.Answer);
+    EXPECT_EQ(world.Count("ReadAt"), c.Answer == 0 ? 1 : 0);
+    if (c.Answer == 0) {
+      EXPECT_EQ(loaded.size(), c.Size);
+    } else {
+      EXPECT_EQ(files->LastFailure(), FileFailure::LargerThanAnyGame);
+    }
   }
 }
 

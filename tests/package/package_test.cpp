@@ -1,7 +1,10 @@
-// What `make install` puts under its prefix, what `make uninstall` takes
-// away again, and the Debian package, which holds the same files under /usr.
-// One test: the install and the package both build in the one build tree.
+// What `make install` puts under its prefix and what `make uninstall` takes
+// away again; the Debian packages `make deb` builds, for this machine and
+// cross-built for a Raspberry Pi, installed into a scratch root and purged;
+// the logrotate stanza; and the systemd units, fenced.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,25 +24,45 @@ struct InstalledFile {
   std::string Path;  // under the prefix
   std::string Source;
   bool Compressed;
-  const char* Mode;  // as dpkg-deb lists it
 };
 
 const InstalledFile Installed[] = {
-    {"bin/kelvor", "", false, "-rwxr-xr-x"},
-    {"lib/systemd/system/kelvor-nightly@.service", "packaging/systemd/kelvor-nightly@.service", false, "-rw-r--r--"},
-    {"lib/systemd/system/kelvor-nightly@.timer", "packaging/systemd/kelvor-nightly@.timer", false, "-rw-r--r--"},
-    {"sbin/kelvor-nightly", "examples/kelvor-nightly", false, "-rwxr-xr-x"},
-    {"share/doc/kelvor/README.md", "README.md", false, "-rw-r--r--"},
-    {"share/doc/kelvor/changelog.gz", "packaging/changelog", true, "-rw-r--r--"},
-    {"share/doc/kelvor/copyright", "packaging/copyright", false, "-rw-r--r--"},
-    {"share/man/man1/kelvor.1.gz", "man/kelvor.1", true, "-rw-r--r--"},
-    {"share/man/man8/kelvor-nightly.8.gz", "man/kelvor-nightly.8", true, "-rw-r--r--"},
+    {"bin/kelvor", "", false},
+    {"lib/systemd/system/kelvor-nightly@.service", "packaging/systemd/kelvor-nightly@.service", false},
+    {"lib/systemd/system/kelvor-nightly@.timer", "packaging/systemd/kelvor-nightly@.timer", false},
+    {"sbin/kelvor-nightly", "examples/kelvor-nightly", false},
+    {"share/doc/kelvor/README.md", "README.md", false},
+    {"share/doc/kelvor/changelog.gz", "debian/changelog", true},
+    {"share/doc/kelvor/copyright", "debian/copyright", false},
+    {"share/man/man1/kelvor.1.gz", "man/kelvor.1", true},
+    {"share/man/man8/kelvor-nightly.8.gz", "man/kelvor-nightly.8", true},
+};
+
+// The package's files, as `dpkg-deb -c` lists them: debhelper installs the
+// documents its way (compressed), the units where this release looks.
+struct PackagedFile {
+  std::string Path, Mode, Source;
+  bool Compressed;
+};
+
+const PackagedFile Packaged[] = {
+    {"./etc/logrotate.d/kelvor", "-rw-r--r--", "debian/kelvor.logrotate", false},
+    {"./lib/systemd/system/kelvor-nightly@.service", "-rw-r--r--", "packaging/systemd/kelvor-nightly@.service", false},
+    {"./lib/systemd/system/kelvor-nightly@.timer", "-rw-r--r--", "packaging/systemd/kelvor-nightly@.timer", false},
+    {"./usr/bin/kelvor", "-rwxr-xr-x", "", false},
+    {"./usr/sbin/kelvor-nightly", "-rwxr-xr-x", "examples/kelvor-nightly", false},
+    {"./usr/share/doc/kelvor/README.md.gz", "-rw-r--r--", "README.md", true},
+    {"./usr/share/doc/kelvor/changelog.gz", "-rw-r--r--", "debian/changelog", true},
+    {"./usr/share/doc/kelvor/copyright", "-rw-r--r--", "debian/copyright", false},
+    {"./usr/share/man/man1/kelvor.1.gz", "-rw-r--r--", "man/kelvor.1", true},
+    {"./usr/share/man/man8/kelvor-nightly.8.gz", "-rw-r--r--", "man/kelvor-nightly.8", true},
 };
 
 std::vector<std::string> FilesUnder(const std::string& root) {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-    if (!entry.is_directory()) files.push_back(std::filesystem::relative(entry.path(), root).string());
+    if (!entry.is_directory() || entry.is_symlink())
+      files.push_back(entry.path().lexically_relative(root).string());
   std::sort(files.begin(), files.end());
   return files;
 }
@@ -50,80 +73,101 @@ std::vector<std::string> InstalledPaths(const std::string& prefix) {
   return paths;
 }
 
-// Each file as its source has it, and the program stripped and working.
-void ExpectAsBuilt(const std::string& prefix) {
-  for (const InstalledFile& file : Installed) {
-    if (file.Source.empty()) continue;
-    ProgramRun read = RunProgram({file.Compressed ? "zcat" : "cat", prefix + "/" + file.Path});
-    std::string source = ReadWholeFile(KELVOR_SOURCE_DIR "/" + file.Source);
-    EXPECT_TRUE(!source.empty() && read.Out == source) << file.Path;
-  }
-  const std::string program = prefix + "/bin/kelvor";
+void ExpectSameAsSource(const std::string& path, const std::string& source, bool compressed) {
+  ProgramRun read = RunProgram({compressed ? "zcat" : "cat", path});
+  std::string bytes = ReadWholeFile(KELVOR_SOURCE_DIR "/" + source);
+  EXPECT_TRUE(!bytes.empty() && read.Out == bytes) << path;
+}
+
+// Stripped, and says its syntax.
+void ExpectAWorkingProgram(const std::string& program, const std::vector<std::string>& emulator = {}) {
   ProgramRun sections = RunProgram({"readelf", "-S", "--wide", program});
   EXPECT_EQ(sections.Status, 0) << sections.Err;
   EXPECT_EQ(sections.Out.find(".symtab"), std::string::npos) << "not stripped";
   EXPECT_EQ(sections.Out.find(".debug_"), std::string::npos) << "not stripped";
   ScratchDirectory empty;
-  ProgramRun syntax = RunProgram({program}, {empty.Path()});
+  std::vector<std::string> command = emulator;
+  command.push_back(program);
+  ProgramRun syntax = RunProgram(command, {empty.Path()});
   EXPECT_EQ(syntax.Status, 0);
   EXPECT_NE(syntax.Err.find("SYNTAX: KELVOR game"), std::string::npos) << syntax.Err;
 }
 
-// The units as the package installs them, under `root`, for one game
-// directory, with the drop-in a sysop adds for the games' owner: systemd's
-// own check of them finds nothing, the program they start included. The
-// targets they name are the host's.
-void ExpectUnitsVerify(const std::string& root) {
-  if (RunProgram({"sh", "-c", "command -v systemd-analyze"}).Status != 0)
-    GTEST_SKIP() << "no systemd-analyze here to check the units with";
-  const std::string units = root + "/usr/lib/systemd/system";
-  ProgramRun targets = RunProgram({"sh", "-c", "cp /usr/lib/systemd/system/*.target /usr/lib/systemd/system/*.slice " + units});
-  ASSERT_EQ(targets.Status, 0) << targets.Err;
-  std::filesystem::create_directories(root + "/etc/systemd/system/kelvor-nightly@.service.d");
-  WriteWholeFile(root + "/etc/systemd/system/kelvor-nightly@.service.d/owner.conf", "[Service]\nUser=bbs\n");
-  ProgramRun instance = RunProgram({"systemd-escape", "-p", "/bbs/doors/war"});
-  ASSERT_EQ(instance.Out, "bbs-doors-war\n");
-  ProgramRun verify = RunProgram({"systemd-analyze", "verify", "--man=no", "--root=" + root,
-                                  "kelvor-nightly@bbs-doors-war.service", "kelvor-nightly@bbs-doors-war.timer"});
-  EXPECT_EQ(verify.Status, 0) << verify.Out << verify.Err;
-  EXPECT_EQ(verify.Err, "");
+void ExpectAsBuilt(const std::string& prefix) {
+  for (const InstalledFile& file : Installed)
+    if (!file.Source.empty()) ExpectSameAsSource(prefix + "/" + file.Path, file.Source, file.Compressed);
+  ExpectAWorkingProgram(prefix + "/bin/kelvor");
+}
+
+// Root's log directory: root's alone, so that no account reaches the log to
+// hard-link it.
+void ExpectRootsLogDirectory(const std::string& path) {
+  struct stat status {};
+  ASSERT_EQ(lstat(path.c_str(), &status), 0) << path;
+  EXPECT_TRUE(S_ISDIR(status.st_mode)) << path;
+  EXPECT_EQ(status.st_mode & 07777, 0750u) << path;
+  EXPECT_EQ(status.st_uid, geteuid()) << path;
+  EXPECT_EQ(status.st_gid, getegid()) << path;
+}
+
+std::string HostArchitecture() {
+  std::string arch = RunProgram({"dpkg", "--print-architecture"}).Out;
+  return arch.substr(0, arch.find('\n'));
 }
 
 // A make of its own, not a part of whatever make runs the tests.
-ProgramRun Make(const char* target, const std::string& prefix) {
-  return RunProgram({"env", "-u", "MAKEFLAGS", "-u", "MFLAGS", "-u", "MAKELEVEL", "make", "-s", "-C",
-                     KELVOR_SOURCE_DIR, target, "BUILD=" KELVOR_BUILD_DIR, "PREFIX=" + prefix});
+ProgramRun Make(std::vector<std::string> arguments) {
+  std::vector<std::string> command = {"env", "-u", "MAKEFLAGS", "-u", "MFLAGS", "-u", "MAKELEVEL", "make", "-s",
+                                      "-C", KELVOR_SOURCE_DIR, "BUILD=" KELVOR_BUILD_DIR, "JOBS=4"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunProgram(command);
 }
 
-// What the installed service starts, run as systemd would in its game
-// directory: a night a corrupted timeclock stopped fails it, so the timer's
+// The unit's ExecStart= with the game directory for %f and the script in
+// the folder `sbin`.
+std::string ServiceCommand(const std::string& unit, const std::string& sbin, const std::string& games) {
+  const size_t start = unit.find("\nExecStart=");
+  if (start == std::string::npos) return "";
+  std::string command = unit.substr(start + 11, unit.find('\n', start + 1) - start - 11);
+  for (size_t at; (at = command.find("%f")) != std::string::npos;) command.replace(at, 2, games);
+  if (command.starts_with("/usr/sbin/")) command.replace(0, 9, sbin);
+  return command;
+}
+
+std::vector<std::string> WithKelvorOnPath(const std::string& prefix) {
+  return {"PATH=" + prefix + "/bin:" + std::getenv("PATH")};
+}
+
+// A night a corrupted timeclock stopped fails the service, so the timer's
 // failed night is seen (systemctl --failed, OnFailure=).
 void ExpectTheServiceFailsAFailedNight(const std::string& prefix) {
-  const std::string unit = ReadWholeFile(prefix + "/lib/systemd/system/kelvor-nightly@.service");
-  const size_t start = unit.find("\nExecStart=");
-  ASSERT_NE(start, std::string::npos) << unit;
-  std::string command = unit.substr(start + 11, unit.find('\n', start + 1) - start - 11);
   ScratchDirectory games;
   games.Write("WAR01.DAT", GameWithTimeclock(1, RealLine(Days(100000))));
-  for (size_t at; (at = command.find("%f")) != std::string::npos;) command.replace(at, 2, games.Path());
-  ProgramRun night = RunProgram(
-      {"sh", "-c", command},
-      {games.Path(), {"PATH=" + prefix + "/sbin:" + prefix + "/bin:" + std::getenv("PATH")}});
+  std::string command =
+      ServiceCommand(ReadWholeFile(prefix + "/lib/systemd/system/kelvor-nightly@.service"), prefix + "/sbin", games.Path());
+  ASSERT_FALSE(command.empty());
+  ProgramRun night = RunProgram({"sh", "-c", command}, {"/", WithKelvorOnPath(prefix)});
   EXPECT_EQ(night.Status, 65) << command << "\n" << night.Out << night.Err;
   EXPECT_NE(night.Out.find("Timeclock or game 1 corrupted!"), std::string::npos) << night.Out;
 }
 
-void ExpectInstallAndUninstall() {
-  ScratchDirectory prefix;
-  ProgramRun install = Make("install", prefix.Path());
+TEST(Package, InstallMakesRootsLogDirectoryAndUninstallLeavesTheLogs) {
+  if (UnderEmulator()) GTEST_SKIP() << "installed on the machine it is built for; the packages try the cross builds";
+  ScratchDirectory root;
+  const std::string destination = "DESTDIR=" + root.Path();
+  ProgramRun install = Make({"install", destination, "PREFIX=/usr/local"});
   ASSERT_EQ(install.Status, 0) << install.Out << install.Err;
-  EXPECT_EQ(FilesUnder(prefix.Path()), InstalledPaths(""));
-  ExpectAsBuilt(prefix.Path());
-  ExpectTheServiceFailsAFailedNight(prefix.Path());
-  ProgramRun uninstall = Make("uninstall", prefix.Path());
+  std::vector<std::string> expected = InstalledPaths("usr/local/");
+  EXPECT_EQ(FilesUnder(root.Path()), expected);
+  ExpectRootsLogDirectory(root.PathOf("var/log/kelvor"));
+  ExpectAsBuilt(root.PathOf("usr/local"));
+  ExpectTheServiceFailsAFailedNight(root.PathOf("usr/local"));
+
+  root.Write("var/log/kelvor/kelvor.log", "== status 0\n");
+  ProgramRun uninstall = Make({"uninstall", destination, "PREFIX=/usr/local"});
   EXPECT_EQ(uninstall.Status, 0) << uninstall.Out << uninstall.Err;
-  EXPECT_EQ(FilesUnder(prefix.Path()), std::vector<std::string>{});
-  EXPECT_FALSE(std::filesystem::exists(prefix.PathOf("share/doc/kelvor")));
+  EXPECT_EQ(FilesUnder(root.Path()), std::vector<std::string>{"var/log/kelvor/kelvor.log"});
+  EXPECT_FALSE(std::filesystem::exists(root.PathOf("usr/local/share/doc/kelvor")));
 }
 
 // The lines of `dpkg-deb -c`: mode, owner, size, date, time, path.
@@ -144,53 +188,314 @@ std::vector<Entry> Listed(const std::string& listing) {
   return entries;
 }
 
-void ExpectDebianPackage() {
-  ScratchDirectory out;
-  ProgramRun pack = RunProgram(
-      {"cpack", "-G", "DEB", "-B", out.Path(), "--config", KELVOR_BUILD_DIR "/CPackConfig.cmake"}, {out.Path()});
-  ASSERT_EQ(pack.Status, 0) << pack.Out << pack.Err;
-  std::string deb;
-  for (const std::string& name : out.Names())
-    if (name.ends_with(".deb")) deb = out.PathOf(name);
-  ASSERT_FALSE(deb.empty()) << pack.Out;
+std::string TopVersion() {
+  std::string changelog = ReadWholeFile(KELVOR_SOURCE_DIR "/debian/changelog");
+  return changelog.substr(changelog.find('(') + 1, changelog.find(')') - changelog.find('(') - 1);
+}
 
+std::string PackageFile(const std::string& arch, const std::string& kind) {
+  return KELVOR_BUILD_DIR "/deb/kelvor_" + TopVersion() + "_" + arch + "." + kind;
+}
+
+// `make deb` for `arch`, and lintian on all it made (the .changes names the
+// .deb, its debug symbols and the .buildinfo), clean at every level.
+void BuildPackage(const std::string& arch) {
+  ProgramRun build = Make({"deb", "DEB_ARCH=" + arch});
+  ASSERT_EQ(build.Status, 0) << build.Out << build.Err;
+  ASSERT_TRUE(std::filesystem::exists(PackageFile(arch, "deb")));
+  ProgramRun control = RunProgram({"dpkg-deb", "-f", PackageFile(arch, "deb"), "Package", "Version", "Architecture",
+                                   "Depends", "Maintainer"});
+  EXPECT_EQ(control.Out.find("Package: kelvor\nVersion: " + TopVersion() + "\nArchitecture: " + arch + "\n"), 0u)
+      << control.Out;
+  EXPECT_NE(control.Out.find("libc6 (>="), std::string::npos) << control.Out;
+  EXPECT_EQ(control.Out.find("example"), std::string::npos) << control.Out;
+  ProgramRun lintian = RunProgram({"lintian", "--info", "--pedantic", "--fail-on", "error,warning,info,pedantic",
+                                   PackageFile(arch, "changes")});
+  EXPECT_EQ(lintian.Status, 0) << lintian.Out << lintian.Err;
+  EXPECT_EQ(lintian.Out, "");
+}
+
+// Installed by dpkg into a root of its own, the maintainer scripts run with
+// DPKG_ROOT pointing there.
+ProgramRun Dpkg(const std::string& root, const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {"dpkg", "--root=" + root, "--force-script-chrootless", "--force-depends",
+                                      "--force-architecture"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunProgram(command);
+}
+
+void MakeDpkgRoot(const ScratchDirectory& root) {
+  std::filesystem::create_directories(root.PathOf("var/lib/dpkg/info"));
+  std::filesystem::create_directories(root.PathOf("var/lib/dpkg/updates"));
+  root.Write("var/lib/dpkg/status", "");
+}
+
+std::vector<std::string> FilesOutsideDpkg(const std::string& root) {
+  std::vector<std::string> files;
+  for (const std::string& file : FilesUnder(root))
+    if (!file.starts_with("var/lib/dpkg/")) files.push_back(file);
+  return files;
+}
+
+// The units as the package installs them, under `root`, for one game
+// directory, with the drop-in a sysop adds for the games' owner: systemd's
+// own check of them finds nothing, the program they start included. The
+// targets they name are the host's.
+void ExpectUnitsVerify(const std::string& root) {
+  if (RunProgram({"sh", "-c", "command -v systemd-analyze"}).Status != 0)
+    GTEST_SKIP() << "no systemd-analyze here to check the units with";
+  const std::string units = root + "/lib/systemd/system";
+  ProgramRun targets = RunProgram({"sh", "-c", "cp /usr/lib/systemd/system/*.target /usr/lib/systemd/system/*.slice " + units});
+  ASSERT_EQ(targets.Status, 0) << targets.Err;
+  std::filesystem::create_directories(root + "/etc/systemd/system/kelvor-nightly@.service.d");
+  WriteWholeFile(root + "/etc/systemd/system/kelvor-nightly@.service.d/owner.conf", "[Service]\nUser=bbs\n");
+  ProgramRun instance = RunProgram({"systemd-escape", "-p", "/bbs/doors/war"});
+  ASSERT_EQ(instance.Out, "bbs-doors-war\n");
+  ProgramRun verify = RunProgram({"systemd-analyze", "verify", "--man=no", "--root=" + root,
+                                  "kelvor-nightly@bbs-doors-war.service", "kelvor-nightly@bbs-doors-war.timer"});
+  EXPECT_EQ(verify.Status, 0) << verify.Out << verify.Err;
+  EXPECT_EQ(verify.Err, "");
+}
+
+void ExpectPackagedFiles(const std::string& deb) {
   ProgramRun list = RunProgram({"dpkg-deb", "-c", deb});
   ASSERT_EQ(list.Status, 0) << list.Err;
-  std::vector<std::string> files;
+  std::vector<std::string> files, directories;
   for (const Entry& entry : Listed(list.Out)) {
     EXPECT_EQ(entry.Owner, "root/root") << entry.Path;
     if (entry.Mode[0] == 'd') {
-      EXPECT_EQ(entry.Mode, "drwxr-xr-x") << entry.Path;
+      directories.push_back(entry.Path);
       continue;
     }
     files.push_back(entry.Path);
-    for (const InstalledFile& file : Installed) {
-      if (entry.Path == "./usr/" + file.Path) {
+    for (const PackagedFile& file : Packaged) {
+      if (entry.Path == file.Path) {
         EXPECT_EQ(entry.Mode, file.Mode) << entry.Path;
       }
     }
   }
-  std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, InstalledPaths("./usr/"));
-  ASSERT_EQ(RunProgram({"dpkg-deb", "-x", deb, out.PathOf("root")}).Status, 0);
-  ExpectAsBuilt(out.PathOf("root/usr"));
-
-  ProgramRun control = RunProgram({"dpkg-deb", "-f", deb, "Package", "Version", "Depends"});
-  EXPECT_EQ(control.Out.find("Package: kelvor\n"), 0u) << control.Out;
-  std::string changelog = ReadWholeFile(KELVOR_SOURCE_DIR "/packaging/changelog");
-  std::string version = changelog.substr(changelog.find('(') + 1, changelog.find(')') - changelog.find('(') - 1);
-  EXPECT_NE(control.Out.find("\nVersion: " + version + "\n"), std::string::npos) << "the changelog's top entry";
-  EXPECT_NE(control.Out.find("libc6"), std::string::npos) << control.Out;
-
-  ProgramRun lintian = RunProgram({"lintian", "--fail-on", "error,warning", deb});
-  EXPECT_EQ(lintian.Status, 0) << lintian.Out << lintian.Err;
-  ExpectUnitsVerify(out.PathOf("root"));
+  std::vector<std::string> expected;
+  for (const PackagedFile& file : Packaged) expected.push_back(file.Path);
+  EXPECT_EQ(files, expected);
+  // No unit enabled: nothing under /etc/systemd, by the package or by its scripts.
+  EXPECT_TRUE(std::find(directories.begin(), directories.end(), "./var/log/kelvor/") != directories.end());
+  EXPECT_TRUE(std::none_of(directories.begin(), directories.end(),
+                           [](const std::string& path) { return path.starts_with("./etc/systemd"); }));
 }
 
-TEST(Package, InstallUninstallAndTheDebianPackageHoldTheSameFiles) {
-  if (UnderEmulator()) GTEST_SKIP() << "a package is made on the machine it is for; make dist-check tries the cross builds";
-  ExpectInstallAndUninstall();
-  ExpectDebianPackage();
+// Installed into a root of its own: the files, root's log directory made
+// 0750 by the package, the units checked; then a timer enabled as a sysop
+// does, beside another package's timer and a link of the same name that
+// leads elsewhere, and a log written: a purge leaves the others alone and
+// nothing of the package.
+TEST(Package, TheDebianPackageInstallsItsFilesAndPurgesTheEnabledTimers) {
+  if (UnderEmulator()) GTEST_SKIP() << "a package is made on the machine it is for; another test tries the cross builds";
+  if (geteuid() != 0) GTEST_SKIP() << "dpkg installs and purges as root";
+  ASSERT_NO_FATAL_FAILURE(BuildPackage(HostArchitecture()));
+  const std::string deb = PackageFile(HostArchitecture(), "deb");
+  ExpectPackagedFiles(deb);
+
+  ScratchDirectory root;
+  MakeDpkgRoot(root);
+  ProgramRun install = Dpkg(root.Path(), {"-i", deb});
+  ASSERT_EQ(install.Status, 0) << install.Out << install.Err;
+  for (const PackagedFile& file : Packaged)
+    if (!file.Source.empty()) ExpectSameAsSource(root.PathOf(file.Path), file.Source, file.Compressed);
+  ExpectAWorkingProgram(root.PathOf("usr/bin/kelvor"));
+  ExpectRootsLogDirectory(root.PathOf("var/log/kelvor"));
+  EXPECT_FALSE(std::filesystem::exists(root.PathOf("etc/systemd"))) << "a unit enabled";
+
+  const std::string wants = root.PathOf("etc/systemd/system/timers.target.wants/");
+  const std::string elsewhere = root.PathOf("etc/systemd/system/multi-user.target.wants/");
+  std::filesystem::create_directories(wants);
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::create_symlink("/lib/systemd/system/kelvor-nightly@.timer", wants + "kelvor-nightly@bbs-doors-war.timer");
+  std::filesystem::create_symlink("/usr/lib/systemd/system/kelvor-nightly@.timer", wants + "kelvor-nightly@srv-war.timer");
+  std::filesystem::create_symlink("/lib/systemd/system/apt-daily.timer", wants + "apt-daily.timer");
+  std::filesystem::create_symlink("/etc/systemd/system/mine@.service", elsewhere + "kelvor-nightly@mine.service");
+  root.Write("var/log/kelvor/kelvor.log", "== status 0\n");
+  root.Write("var/log/kelvor/kelvor.log.1.gz", "");
+
+  ProgramRun purge = Dpkg(root.Path(), {"--purge", "kelvor"});
+  ASSERT_EQ(purge.Status, 0) << purge.Out << purge.Err;
+  EXPECT_EQ(FilesOutsideDpkg(root.Path()),
+            (std::vector<std::string>{"etc/systemd/system/multi-user.target.wants/kelvor-nightly@mine.service",
+                                      "etc/systemd/system/timers.target.wants/apt-daily.timer"}));
+  EXPECT_FALSE(std::filesystem::exists(root.PathOf("var/log/kelvor")));
+}
+
+TEST(Package, TheDebianPackagesUnitsVerify) {
+  if (UnderEmulator()) GTEST_SKIP() << "checked on the machine the suite is built for";
+  ScratchDirectory root;
+  std::filesystem::create_directories(root.PathOf("lib/systemd/system"));
+  for (const char* unit : {"kelvor-nightly@.service", "kelvor-nightly@.timer"})
+    std::filesystem::copy_file(std::string(KELVOR_SOURCE_DIR "/packaging/systemd/") + unit,
+                               root.PathOf("lib/systemd/system/") + unit);
+  std::filesystem::create_directories(root.PathOf("usr/sbin"));
+  std::filesystem::copy_file(KELVOR_SOURCE_DIR "/examples/kelvor-nightly", root.PathOf("usr/sbin/kelvor-nightly"));
+  ExpectUnitsVerify(root.Path());
+}
+
+// A game as the demo has it, and whether `kelvor 0` reset it: every
+// player's last-played moment the same, and not what it was.
+const std::vector<std::string> Game = SampleGameLines(2);
+
+bool WasReset(const std::string& game) {
+  std::vector<std::string> lines = SplitLines(game);
+  if (lines.size() != Game.size()) return false;
+  for (int player = 1; player <= 6; ++player)
+    if (lines[LastPlayedIndex(player)] == Game[LastPlayedIndex(player)] ||
+        lines[LastPlayedIndex(player)] != lines[LastPlayedIndex(1)])
+      return false;
+  return true;
+}
+
+struct CrossPackage {
+  const char* Arch;
+  const char* Emulator;
+  const char* Machine;  // as readelf -h names it
+};
+
+// Cross-built, installed into a root of their own and run under the
+// emulator with the target's libraries the package depends on: the Pi's
+// packages reset the games as the host's does.
+TEST(Package, TheRaspberryPiPackagesInstallAndResetTheGames) {
+  if (UnderEmulator()) GTEST_SKIP() << "cross-built on the build machine, not on the target";
+  if (geteuid() != 0) GTEST_SKIP() << "dpkg installs as root";
+  for (const CrossPackage& target : {CrossPackage{"arm64", "qemu-aarch64", "AArch64"}, CrossPackage{"armhf", "qemu-arm", "Machine:                           ARM"}}) {
+    SCOPED_TRACE(target.Arch);
+    ASSERT_NO_FATAL_FAILURE(BuildPackage(target.Arch));
+    ScratchDirectory root;
+    MakeDpkgRoot(root);
+    ProgramRun install = Dpkg(root.Path(), {"-i", PackageFile(target.Arch, "deb")});
+    ASSERT_EQ(install.Status, 0) << install.Out << install.Err;
+    ProgramRun header = RunProgram({"readelf", "-h", root.PathOf("usr/bin/kelvor")});
+    EXPECT_NE(header.Out.find(target.Machine), std::string::npos) << header.Out;
+    ExpectAWorkingProgram(root.PathOf("usr/bin/kelvor"), {target.Emulator});
+    ExpectRootsLogDirectory(root.PathOf("var/log/kelvor"));
+
+    ScratchDirectory games;
+    for (const char* name : {"WAR01.DAT", "WAR02.DAT", "WAR200.DAT"}) games.Write(name, JoinLines(Game));
+    ProgramRun night = RunProgram({target.Emulator, root.PathOf("usr/bin/kelvor"), "0"}, {games.Path()});
+    EXPECT_EQ(night.Status, 0) << night.Out << night.Err;
+    EXPECT_NE(night.Err.find("Processing game #200"), std::string::npos) << night.Err;
+    for (const char* name : {"WAR01.DAT", "WAR02.DAT", "WAR200.DAT"}) EXPECT_TRUE(WasReset(games.Read(name))) << name;
+  }
+}
+
+// The package's stanza with its directory moved into `logs`.
+std::string StanzaFor(const std::string& logs) {
+  std::string stanza = ReadWholeFile(KELVOR_SOURCE_DIR "/debian/kelvor.logrotate");
+  const std::string directory = "/var/log/kelvor/";
+  const size_t at = stanza.find(directory);
+  return at == std::string::npos ? "" : stanza.replace(at, directory.size(), logs + "/");
+}
+
+// logrotate, as the system runs it, rotates the night's log with the
+// package's stanza, and the next night makes a fresh log the script
+// accepts and writes.
+TEST(Package, LogrotateRotatesTheLogAndTheNextNightWritesAFreshOne) {
+  if (UnderEmulator()) GTEST_SKIP() << "run on the machine the suite is built for";
+  if (geteuid() != 0) GTEST_SKIP() << "the log is root's";
+  ScratchDirectory scratch;
+  const std::string logs = scratch.PathOf("log/kelvor"), state = scratch.PathOf("logrotate.state");
+  std::filesystem::create_directories(logs);
+  ASSERT_EQ(chmod(logs.c_str(), 0750), 0);
+  const std::string stanza = StanzaFor(logs);
+  ASSERT_FALSE(stanza.empty());
+  scratch.Write("kelvor.conf", stanza);
+  ASSERT_EQ(chmod(scratch.PathOf("kelvor.conf").c_str(), 0644), 0);
+
+  ProgramRun asShipped = RunProgram({"logrotate", "-d", "-s", state, KELVOR_SOURCE_DIR "/debian/kelvor.logrotate"});
+  EXPECT_EQ(asShipped.Status, 0) << asShipped.Out << asShipped.Err;
+  EXPECT_NE(asShipped.Err.find("rotating pattern: /var/log/kelvor/*.log  monthly"), std::string::npos) << asShipped.Err;
+
+  ScratchDirectory games;
+  games.Write("WAR01.DAT", JoinLines(Game));
+  const std::string log = logs + "/kelvor.log";
+  auto night = [&] {
+    return RunProgram({KELVOR_SOURCE_DIR "/examples/kelvor-nightly", games.Path(), log},
+                      {"/", {"PATH=" + FolderWithKelvor(scratch.Path()) + ":" + std::getenv("PATH")}});
+  };
+  ProgramRun first = night();
+  ASSERT_EQ(first.Status, 0) << first.Out << first.Err;
+  const std::string firstLog = ReadWholeFile(log);
+  ASSERT_NE(firstLog.find("Processing game #1"), std::string::npos) << firstLog;
+
+  ProgramRun rotate = RunProgram({"logrotate", "-f", "-s", state, scratch.PathOf("kelvor.conf")});
+  EXPECT_EQ(rotate.Status, 0) << rotate.Out << rotate.Err;
+  EXPECT_EQ(ScratchDirectory::NamesIn(logs), std::vector<std::string>{"kelvor.log.1.gz"});
+  EXPECT_EQ(RunProgram({"zcat", logs + "/kelvor.log.1.gz"}).Out, firstLog);
+
+  ProgramRun second = night();
+  EXPECT_EQ(second.Status, 0) << second.Out << second.Err;
+  struct stat status {};
+  ASSERT_EQ(lstat(log.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(status.st_nlink, 1u);
+  const std::string secondLog = ReadWholeFile(log);
+  EXPECT_EQ(secondLog.find("== "), 0u) << secondLog;
+  EXPECT_NE(secondLog.find("Processing game #1"), std::string::npos) << secondLog;
+}
+
+// The fence as systemd rates it, without a running systemd.
+TEST(Package, TheServiceIsFencedToAnExposureOfAtMostTwo) {
+  if (UnderEmulator()) GTEST_SKIP() << "checked on the machine the suite is built for";
+  if (RunProgram({"sh", "-c", "command -v systemd-analyze"}).Status != 0)
+    GTEST_SKIP() << "no systemd-analyze here to rate the unit with";
+  ScratchDirectory root;
+  std::filesystem::create_directories(root.PathOf("etc/systemd/system"));
+  std::filesystem::copy_file(KELVOR_SOURCE_DIR "/packaging/systemd/kelvor-nightly@.service",
+                             root.PathOf("etc/systemd/system/kelvor-nightly@.service"));
+  ProgramRun rating = RunProgram({"systemd-analyze", "security", "--offline=true", "--root=" + root.Path(),
+                                  "--no-pager", "kelvor-nightly@bbs-doors-war.service"});
+  const std::string overall = "Overall exposure level for kelvor-nightly@bbs-doors-war.service: ";
+  const size_t at = rating.Out.find(overall);
+  ASSERT_NE(at, std::string::npos) << rating.Out << rating.Err;
+  const double exposure = std::stod(rating.Out.substr(at + overall.size()));
+  EXPECT_LE(exposure, 2.0) << rating.Out;
+}
+
+// What the unit's capability bounding set leaves root, applied to the night
+// over a directory another account owns: Kelvor gives up root, reads and
+// saves each game as that account, and the games are reset; without the
+// right to change its user it cannot, and the night fails.
+TEST(Package, TheServicesCapabilitiesLetRootGiveUpRootAndResetTheGames) {
+  if (UnderEmulator()) GTEST_SKIP() << "run on the machine the suite is built for";
+  if (geteuid() != 0) GTEST_SKIP() << "a root run gives up root";
+  const std::string unit = ReadWholeFile(KELVOR_SOURCE_DIR "/packaging/systemd/kelvor-nightly@.service");
+  const std::string key = "\nCapabilityBoundingSet=";
+  const size_t start = unit.find(key);
+  ASSERT_NE(start, std::string::npos);
+  std::istringstream names(unit.substr(start + key.size(), unit.find('\n', start + 1) - start - key.size()));
+  std::vector<std::string> capabilities;
+  for (std::string name; names >> name;) capabilities.push_back(name);
+
+  ScratchDirectory scratch;
+  auto night = [&](const std::vector<std::string>& kept) {
+    ScratchDirectory games;
+    games.Write("WAR01.DAT", JoinLines(Game));
+    EXPECT_EQ(chown(games.Path().c_str(), 65534, 65534), 0);
+    EXPECT_EQ(chown(games.PathOf("WAR01.DAT").c_str(), 65534, 65534), 0);
+    std::string bounding = "--bounding-set=-all";
+    for (const std::string& name : kept) bounding += ",+" + name.substr(4);
+    std::transform(bounding.begin(), bounding.end(), bounding.begin(), ::tolower);
+    std::string command = ServiceCommand(unit, KELVOR_SOURCE_DIR "/examples", games.Path());
+    ProgramRun run = RunProgram({"setpriv", bounding, "--inh-caps=-all", "--no-new-privs", "sh", "-c", command},
+                                {"/", {"PATH=" + FolderWithKelvor(scratch.Path()) + ":" + std::getenv("PATH")}});
+    return std::pair{run, WasReset(games.Read("WAR01.DAT"))};
+  };
+  auto [fenced, reset] = night(capabilities);
+  EXPECT_EQ(fenced.Status, 0) << fenced.Out << fenced.Err;
+  EXPECT_TRUE(reset) << fenced.Out;
+
+  std::vector<std::string> withoutSetuid;
+  std::copy_if(capabilities.begin(), capabilities.end(), std::back_inserter(withoutSetuid),
+               [](const std::string& name) { return name != "CAP_SETUID"; });
+  ASSERT_LT(withoutSetuid.size(), capabilities.size());
+  auto [stuck, touched] = night(withoutSetuid);
+  EXPECT_NE(stuck.Status, 0) << stuck.Out << stuck.Err;
+  EXPECT_FALSE(touched);
 }
 
 }  // namespace

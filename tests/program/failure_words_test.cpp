@@ -246,16 +246,69 @@ TEST(FailureWords, TellWhatTheSystemAnswered) {
   }
 }
 
+// A share that refuses to rename over the open game, as SMB does, and that
+// removes the game when it refuses, as cifs's client does: the game is new,
+// or old and told, or gone with the refusal and its new one kept and told.
+TEST(FailureWords, TellAShareThatRefusesToReplaceTheGame) {
+  struct Case {
+    const char* What;
+    std::vector<std::string> Share;
+    int Status;
+    const char* Told;  // "" for a run that ends well
+    bool Old;          // the game as it was; else new, or where gone, kept under its hidden name
+  };
+  const std::vector<std::string> always = {"KELVOR_FAULT_PERSIST=1", "KELVOR_FAULT_ONLY=rename"};
+  const std::vector<std::string> removing = {"KELVOR_RENAME_REMOVES=1"};
+  const Case cases[] = {
+      {"refused once over the open game", {}, 0, "", false},
+      {"refused once, the game removed with the refusal", removing, 0, "", false},
+      {"refused always", always, 5,
+       "WAR05.DAT: access denied: refused to replace it even with the game closed; nothing changed: on an SMB share "
+       "another program holds it open (close it there); elsewhere run kelvor as the account that owns the games "
+       "(error 5)",
+       true},
+      {"refused always, the game removed with the refusal", {always[0], always[1], removing[0]}, 5,
+       "WAR05.DAT: access denied: refused the new game its place, and the old may be gone: the new is kept as "
+       ".NAME.kelvor-XXXXXX (ls -a); if the game is missing, rename that to it (error 5)",
+       false},
+  };
+  const std::string game = JoinLines(SampleGameLines());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ScratchDirectory dir;
+    dir.Write("WAR05.DAT", game);
+    long rename = FirstOperation(LoggedOperations({"5"}, dir.Path()), "rename");
+    ASSERT_GT(rename, 0);
+    std::vector<std::string> environment = {"LD_PRELOAD=" KELVOR_FAULT_SHIM, "KELVOR_FAULT=EACCES",
+                                            "KELVOR_FAULT_AT=" + std::to_string(rename)};
+    environment.insert(environment.end(), c.Share.begin(), c.Share.end());
+    ProgramRun run = RunOnGameFive(dir, game, {".", environment});
+    if (c.Status == 0) {
+      EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+    } else {
+      ExpectTold(run, c.Status, c.Told);
+    }
+    std::vector<std::string> names = dir.Names();
+    ASSERT_EQ(names.size(), 1u);
+    bool kept = names[0] != "WAR05.DAT";
+    EXPECT_EQ(kept, c.Status != 0 && !c.Old) << names[0];
+    std::string now = dir.Read(names[0]);
+    EXPECT_EQ(now == game, c.Old);
+    EXPECT_EQ(SplitLines(now).size(), SplitLines(game).size()) << "whole";
+  }
+}
+
 // Only an ordinary user can be refused a directory: the tests run as root,
-// so the run takes uid 65534, from a copy of the program beside the game.
-ProgramRun RunAsNobodyIn(const ScratchDirectory& dir, mode_t mode) {
+// so the run takes uid 65534, from a copy of the program beside the game,
+// in a directory of that account's or of root's.
+ProgramRun RunAsNobodyIn(const ScratchDirectory& dir, mode_t mode, uid_t owner = 65534) {
   std::string games = dir.PathOf("games");
   EXPECT_EQ(mkdir(games.c_str(), 0755), 0);
   dir.Write("games/WAR05.DAT", JoinLines(SampleGameLines()));
   chmod(dir.PathOf("games/WAR05.DAT").c_str(), 0666);
   dir.Write("games/kelvor", ReadWholeFile(KELVOR_BINARY));
   chmod(dir.PathOf("games/kelvor").c_str(), 0755);
-  EXPECT_EQ(chown(games.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(chown(games.c_str(), owner, owner), 0);
   chmod(games.c_str(), mode);
   std::vector<std::string> command = AsNobody(TargetCommand("./kelvor"));
   command.push_back("5");
@@ -264,12 +317,34 @@ ProgramRun RunAsNobodyIn(const ScratchDirectory& dir, mode_t mode) {
   return run;
 }
 
+// Its owner is told the permission it lacks, another account whose it is.
 TEST(FailureWords, TellADirectoryThatMayNotBeWrittenOrRead) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root: the run takes another account's ids";
-  ScratchDirectory unwritable, unreadable;
-  ExpectTold(RunAsNobodyIn(unwritable, 0555), 5,
-             "WAR05.DAT: access denied: the directory may not be written; run kelvor as its owner, with read and write on it (error 5)");
-  ExpectTold(RunAsNobodyIn(unreadable, 0300), 5, "kelvor: access denied: the directory may not be read; run kelvor as its owner, with read and write on it (error 5)");
+  struct Case {
+    const char* What;
+    mode_t Mode;
+    uid_t Owner;
+    const char* Told;
+  };
+  const Case cases[] = {
+      {"its own, unwritable", 0555, 65534,
+       "WAR05.DAT: access denied: the directory may not be written, though kelvor runs as its owner: chmod u+w . "
+       "gives the owner that permission (error 5)"},
+      {"its own, unreadable", 0300, 65534,
+       "kelvor: access denied: the directory may not be read, though kelvor runs as its owner: chmod u+rx . gives "
+       "the owner that permission (error 5)"},
+      {"root's", 0755, 0,
+       "WAR05.DAT: access denied: the directory may not be written; run kelvor as its owner, with read and write on "
+       "it (error 5)"},
+      {"root's, unreadable", 0711, 0,
+       "kelvor: access denied: the directory may not be read; run kelvor as its owner, with read and write on it "
+       "(error 5)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ScratchDirectory dir;
+    ExpectTold(RunAsNobodyIn(dir, c.Mode, c.Owner), 5, c.Told);
+  }
 }
 
 // The game rewritten again and again (someone else's lock, held all along,

@@ -94,17 +94,19 @@ struct Expected {
   bool MayLeaveReplacement;
 };
 
-bool Harmless(const Operation& op, const ShimError& kind) {
+bool Harmless(const Operation& op, const ShimError& kind, bool persist) {
   // The game directory itself is opened once, at the start: that one counts.
   if (op.Stage == Phase::Start) return false;
+  // A refused rename is asked again once: a lasting refusal fails it.
+  if (persist && op.Facts.Failure == OnFailure::RefusalAskedAgain) return false;
   return FailureIsHarmless(op.Facts, kind.OsError);
 }
 
 Expected Predict(const std::vector<Operation>& operations, size_t failing, const ShimError& kind, bool persist) {
   // A lasting failure shows at the first operation from there on that counts.
   size_t at = failing;
-  while (persist && at < operations.size() && Harmless(operations[at], kind)) ++at;
-  if (kind.Report == 0 || at == operations.size() || (!persist && Harmless(operations[at], kind)))
+  while (persist && at < operations.size() && Harmless(operations[at], kind, persist)) ++at;
+  if (kind.Report == 0 || at == operations.size() || (!persist && Harmless(operations[at], kind, persist)))
     return {0, 256, GameShape::New, GameShape::New, false};
   const Operation& op = operations[at];
   switch (op.Stage) {

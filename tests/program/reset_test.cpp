@@ -10,6 +10,7 @@
 #include "calendar/calendar.hpp"
 #include "calendar/extended.hpp"
 #include "calendar/real_text.hpp"
+#include "host/files.hpp"
 #include "support/game_fixture.hpp"
 #include "support/program_report.hpp"
 #include "support/run_program.hpp"
@@ -111,6 +112,7 @@ struct GameCase {
   std::string bytes;
   int status;
   std::vector<std::string> after;  // for a status of 0: the lines it comes back with
+  bool unread = false;             // refused by its size when its name is first looked up
 };
 
 void RunGameCase(const GameCase& c) {
@@ -131,7 +133,9 @@ void RunGameCase(const GameCase& c) {
     ExpectTold(run, "WAR05.DAT", c.status);
     std::vector<std::string> lines = ConsoleLines(run.Err);
     lines.pop_back();
-    EXPECT_EQ(lines, (std::vector<std::string>{"Kelvor v2.40 by Ashdown", "Processing game #1", "Processing game #5"}));
+    std::vector<std::string> shown = {"Kelvor v2.40 by Ashdown", "Processing game #1", "Processing game #5"};
+    if (c.unread) shown.pop_back();
+    EXPECT_EQ(lines, shown);
     EXPECT_EQ(dir.Read("WAR05.DAT"), c.bytes);
     EXPECT_EQ(dir.Read("WAR09.DAT"), JoinLines(SampleGameLines(9)));
   }
@@ -169,7 +173,8 @@ TEST(Program, LoadAndSaveRules) {
   for (const GameCase& c : cases) RunGameCase(c);
 }
 
-std::string Huge(char byte) { return std::string(5'000'000, byte); }
+// A line as long as any can be in a game: a short text's 255 bytes.
+std::string Longest(char byte) { return std::string(LongestLineText, byte); }
 
 // Malformed lines of each field kind, and whole files gone wrong: the result
 // the channel's rules give each, and the file untouched when it fails.
@@ -195,7 +200,7 @@ TEST(Program, MalformedGames) {
       {"status: binary bytes", JoinLines(Edited({{statusLine, "\x80\xfe"}})), 106, {}},
       {"status: a NUL ends the token", JoinLines(Edited({{statusLine, "1" + nul + "5"}})), 0,
        Edited({{statusLine, "1"}})},
-      {"status: 5 MB of digits", JoinLines(Edited({{statusLine, Huge('7')}})), 106, {}},
+      {"status: a line of digits", JoinLines(Edited({{statusLine, Longest('7')}})), 106, {}},
       // An end mark stops every read as the file's end would, up to a flag,
       // which takes it as its letter.
       {"status: an end mark inside: the lines shift", JoinLines(Edited({{statusLine, "1\0325"}})), 106, {}},
@@ -213,7 +218,7 @@ TEST(Program, MalformedGames) {
        205,
        {}},
       // A name: the line's first 17 bytes, whatever they are, up to a CR.
-      {"name: 5 MB", JoinLines(Edited({{nameLine, Huge('A')}})), 0,
+      {"name: a line as long as any", JoinLines(Edited({{nameLine, Longest('A')}})), 0,
        Edited({{nameLine, std::string(17, 'A')}})},
       {"name: binary bytes", JoinLines(Edited({{nameLine, "\x01\x7f\x80\xff"}})), 0,
        Edited({{nameLine, "\x01\x7f\x80\xff"}})},
@@ -240,8 +245,12 @@ TEST(Program, MalformedGames) {
       {"tail: 32768", JoinLines(Edited({{TailLine, "32768"}})), 201, {}},
       {"tail: a word", JoinLines(Edited({{TailLine, "x"}})), 106, {}},
       // Whole files.
-      {"5 MB after the last line are ignored", game + Huge('x'), 0, Edited({})},
-      {"5 MB of NULs: nothing but separators", Huge('\0'), 201, {}},
+      {"what follows the last line is ignored, up to the size of any game",
+       game + std::string(static_cast<size_t>(MostGameFileBytes) - game.size(), 'x'), 0, Edited({})},
+      // Larger than any game: refused by its size, unread.
+      {"a byte more than any game",
+       game + std::string(static_cast<size_t>(MostGameFileBytes) + 1 - game.size(), 'x'), 201, {}, true},
+      {"5 MB of NULs", std::string(5'000'000, '\0'), 201, {}, true},
       {"an end mark before the first line: the lines shift", "\x1a" + game, 106, {}},
       {"the last line without its line end", game.substr(0, game.size() - 2), 0, Edited({})},
   };
@@ -343,23 +352,26 @@ TEST(Program, AKillAtAnyMomentLeavesTheGameWhole) {
   EXPECT_GT(killedAfterTheRename, 0);
 }
 
-// What a dead run left is removed; a live run's file, held locked while it
-// is written, stays, and so does every name of another form.
+// What a dead run left beside its game is removed; a live run's file, held
+// locked while it is written, stays, and so does every name of another form,
+// and one whose game is not there: it may be the only game left.
 TEST(Program, OnlyTheReplacementsOfDeadRunsAreRemoved) {
   ScratchDirectory dir;
   dir.Write("WAR07.DAT", JoinLines(SampleGameLines(7)));
-  const std::vector<std::string> kept = {".WAR07.DAT.kelvor-abc", ".WAR07.DAT.kelvor-ABCDEF", ".WAR07.DAT.kelvor-live01",
-                                         "WAR07.DAT.kelvor-abcdef", ".notes.kelvor-abcde9"};
+  dir.Write("WAR04.DAT", JoinLines(SampleGameLines(4)));
+  const std::vector<std::string> kept = {".WAR07.DAT.kelvor-abc",    ".WAR07.DAT.kelvor-ABCDEF",
+                                         ".WAR07.DAT.kelvor-live01", "WAR07.DAT.kelvor-abcdef",
+                                         ".notes.kelvor-abcde9",     ".WAR03.DAT.kelvor-kept03"};
   for (const std::string& name : kept) dir.Write(name, "x");
   dir.Write(".WAR07.DAT.kelvor-dead01", "partial");
-  dir.Write(".WAR03.DAT.kelvor-dead02", "partial");
+  dir.Write(".WAR04.DAT.kelvor-dead02", "partial");
   int live = open(dir.PathOf(".WAR07.DAT.kelvor-live01").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(flock(live, LOCK_EX), 0);
   ProgramRun run = RunKelvor({"7"}, {dir.Path(), {}});
   close(live);
   EXPECT_EQ(run.Status, 0) << run.Out;
   std::vector<std::string> expected = kept;
-  expected.push_back("WAR07.DAT");
+  expected.insert(expected.end(), {"WAR04.DAT", "WAR07.DAT"});
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(dir.Names(), expected);
 }

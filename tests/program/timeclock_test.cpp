@@ -34,14 +34,25 @@ TEST_F(ProgramTimeclock, RefusesAGameWhoseTimeclockLiesAheadOrTooFarBack) {
                              const char* moment) { return RunKelvor(arguments, {directory, Frozen(moment)}); });
 }
 
+// The line that says why, as a log gets it below the game's own.
+std::string Explanation(const ScratchDirectory& dir) {
+  const std::string said = RunKelvor({"3"}, {dir.Path(), Frozen(FrozenIn1995)}).Err;
+  const size_t start = said.find("WAR03.DAT: the timeclock");
+  return said.substr(start, said.find("\r\n", start) - start);
+}
+
 // The stop's moves stay among the rows the run drew on: every shell line
-// above it stays whole (or scrolls up whole), and the next prompt starts on a
-// line of its own, whatever the terminal's size and wherever the run began.
+// above it stays whole (or scrolls up whole), the line that says why stands
+// below the game's own, wrapped as the terminal wraps it, and the next prompt
+// starts on a line of its own, whatever the terminal's size and wherever the
+// run began.
 TEST_F(ProgramTimeclock, TheStopLeavesTheSysopsScreenAsItWas) {
   struct Screen {
     int Columns, Rows, ShellLines;
   };
-  for (Screen screen : {Screen{80, 24, 20}, Screen{100, 40, 20}, Screen{100, 40, 30}, Screen{80, 24, 30}}) {
+  // At 68 columns the line that says why fills its last row to the edge.
+  for (Screen screen : {Screen{80, 24, 20}, Screen{100, 40, 20}, Screen{100, 40, 30}, Screen{80, 24, 30},
+                        Screen{68, 24, 20}}) {
     SCOPED_TRACE(std::to_string(screen.Columns) + "x" + std::to_string(screen.Rows) + ", " +
                  std::to_string(screen.ShellLines) + " lines");
     ScratchDirectory dir;
@@ -51,8 +62,15 @@ TEST_F(ProgramTimeclock, TheStopLeavesTheSysopsScreenAsItWas) {
                         dir.Path(), {}, screen.Columns, screen.Rows);
     std::vector<std::string> expected;
     for (int line = 1; line <= screen.ShellLines; ++line) expected.push_back("shell line " + std::to_string(line));
-    expected.insert(expected.end(), {"Kelvor v2.40 by Ashdown",
-                                     "Processing game #3Timeclock or game 3 corrupted!  Inform Sysop!", "rc=000"});
+    expected.insert(expected.end(),
+                    {"Kelvor v2.40 by Ashdown", "Processing game #3Timeclock or game 3 corrupted!  Inform Sysop!"});
+    const std::string why = Explanation(dir);
+    ASSERT_GT(why.size(), static_cast<size_t>(screen.Columns)) << "wraps: " << why;
+    for (size_t at = 0; at < why.size(); at += static_cast<size_t>(screen.Columns)) {
+      std::string row = why.substr(at, static_cast<size_t>(screen.Columns));
+      expected.push_back(row.erase(row.find_last_not_of(' ') + 1));  // as a row is read
+    }
+    expected.push_back("rc=000");
     const int promptRow = std::min(static_cast<int>(expected.size()), screen.Rows);
     if (static_cast<int>(expected.size()) > screen.Rows) expected.erase(expected.begin(), expected.end() - screen.Rows);
     expected.resize(static_cast<size_t>(screen.Rows));

@@ -10,6 +10,10 @@
  *   KELVOR_FAULT=name        ENOSPC EIO EACCES EROFS EDQUOT EINTR EPERM EMFILE ENOENT
  *                            ENOTDIR EBUSY EFBIG ENXIO EINVAL ENOSYS, or SHORT (a write does half)
  *   KELVOR_FAULT_PERSIST=1   fail every operation from the k-th on
+ *   KELVOR_FAULT_ONLY=kind   act only on operations of that kind ("rename", ...)
+ *   KELVOR_RENAME_REMOVES=1  a rename failed removes its target first, as the
+ *                            cifs client does when a share refuses to replace
+ *                            an open file (the file lives on while it is open)
  *   KELVOR_SIGNAL=n          raise signal n before the k-th operation instead
  *   KELVOR_PAUSE_FILE=path   before the k-th operation, create `path` and wait
  *                            (10 s at most) until the test removes it
@@ -42,6 +46,8 @@ static int shortWrite;
 static int persist;
 static int signalNumber;
 static const char* pauseFile;
+static const char* onlyKind;
+static int renameRemoves;
 static int configured;
 
 static void Configure(void) {
@@ -63,6 +69,8 @@ static void Configure(void) {
   const char* signalText = getenv("KELVOR_SIGNAL");
   if (signalText != NULL) signalNumber = atoi(signalText);
   pauseFile = getenv("KELVOR_PAUSE_FILE");
+  onlyKind = getenv("KELVOR_FAULT_ONLY");
+  renameRemoves = getenv("KELVOR_RENAME_REMOVES") != NULL;
 }
 
 static void Log(const char* what, const char* detail) {
@@ -95,7 +103,7 @@ static int Count(const char* what, const char* detail) {
   ++operations;
   Log(what, detail);
   int acting = actAt > 0 && (operations == actAt || (persist && operations > actAt));
-  if (!acting) return 0;
+  if (!acting || (onlyKind != NULL && strcmp(what, onlyKind) != 0)) return 0;
   if (pauseFile != NULL) {
     if (operations == actAt) Pause();
     return 0;
@@ -234,7 +242,13 @@ int rename(const char* from, const char* to) {
 
 int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) {
   REAL(renameat);
-  if (FailOr("rename", to, IsGameName(from) || IsGameName(to))) return -1;
+  REAL(unlinkat);
+  if (FailOr("rename", to, IsGameName(from) || IsGameName(to))) {
+    int refused = errno;
+    if (renameRemoves) real_unlinkat(toDirectory, to, 0);
+    errno = refused;
+    return -1;
+  }
   return real_renameat(fromDirectory, from, toDirectory, to);
 }
 

@@ -41,6 +41,8 @@ bool FailureIsHarmless(const CallFacts& call, OsError error) {
   switch (call.Failure) {
     case OnFailure::Reported:
       return false;
+    case OnFailure::RefusalAskedAgain:
+      return IsRefusal(error);
     case OnFailure::IgnoredIfNotPermitted:
       return error == NotPermitted;
     case OnFailure::Ignored:

@@ -11,11 +11,16 @@
 using OsError = DWORD;
 // What a call the process may not make fails with.
 inline constexpr OsError NotPermitted = ERROR_PRIVILEGE_NOT_HELD;
+// What a share answers a rename over a file held open with.
+inline bool IsRefusal(OsError error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_PRIVILEGE_NOT_HELD || error == ERROR_BUSY;
+}
 #else
 #include <cerrno>
 // Why a call failed, as the system says it: errno.
 using OsError = int;
 inline constexpr OsError NotPermitted = EPERM;
+inline bool IsRefusal(OsError error) { return error == EACCES || error == EPERM || error == EBUSY; }
 #endif
 
 // Fault injection under the game files: while an instance lives, every
@@ -47,6 +52,7 @@ class FaultInjectingFiles {
 
 // Whether a run goes on as if nothing had failed when `call` fails once with
 // `error`, as its entry in the table says; every other failure must be reported.
+// A refused rename asked again succeeds: the failure was once.
 bool FailureIsHarmless(const CallFacts& call, OsError error);
 
 // The host's side of the injection, for support/fault_files.cpp: set up

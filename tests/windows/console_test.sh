@@ -3,8 +3,8 @@
 # a console on it. In tmux, `kelvor 0` draws its progress in place; a Ctrl-C
 # typed at a few moments of a run over 255 games ends it with 255 and "^C"
 # after the game in hand, the games before it new and the rest old; and the
-# corruption stop leaves every shell line above it whole, the next prompt
-# on a line of its own. No check looks at a time: the moments only spread
+# corruption stop leaves every shell line above it whole, the line that
+# says why below the game's own, the next prompt on a line of its own. No check looks at a time: the moments only spread
 # the breaks over the run, and each outcome is judged by what it left.
 # Usage: console_test.sh KELVOR_EXE MAKE_DEMO_GAMES_EXE WORK_DIRECTORY
 set -u
@@ -85,11 +85,19 @@ for size in 80x24 100x40; do
   while_running=nothing
   in_tmux "${size%x*}" "${size#*x}" "seq -f 'shell line %g' 20; wine 'Z:$kelvor' 3; printf 'rc=%03d' \$?"
   seq -f 'shell line %g' 20 > "$work/expected"
-  printf '%s\n' "Kelvor v2.40 by Ashdown" "Processing game #3Timeclock or game 3 corrupted!  Inform Sysop!" "rc=000" \
+  printf '%s\n' "Kelvor v2.40 by Ashdown" "Processing game #3Timeclock or game 3 corrupted!  Inform Sysop!" \
     >> "$work/expected"
-  for _ in $(seq 24 "${size#*x}"); do echo; done >> "$work/expected"
-  diff "$work/expected" "$work/pane" > "$work/differences" || fail "the screen: $(cat "$work/differences")"
-  [ "$(cat "$work/cursor")" = "6,22" ] || fail "cursor at $(cat "$work/cursor")"
+  # The line that says why, as a log gets it, wrapped as the terminal wraps
+  # it; its moments are the clock's, so only the digits may differ.
+  (cd "$run" && wine "Z:$kelvor" 3 2>&1 >/dev/null) | tr -d '\r' | grep '^WAR03.DAT: the timeclock' |
+    fold -w "${size%x*}" | sed 's/ *$//' >> "$work/expected"
+  echo "rc=000" >> "$work/expected"
+  lines=$(wc -l < "$work/expected")
+  { tail -n "${size#*x}" "$work/expected"; for _ in $(seq $((lines + 1)) "${size#*x}"); do echo; done; } |
+    tr 0-9 9 > "$work/shown"
+  tr 0-9 9 < "$work/pane" | diff "$work/shown" - > "$work/differences" || fail "the screen: $(cat "$work/differences")"
+  prompt=$((lines < ${size#*x} ? lines - 1 : ${size#*x} - 1))
+  [ "$(cat "$work/cursor")" = "6,$prompt" ] || fail "cursor at $(cat "$work/cursor")"
 done
 
 rm -rf "$work"

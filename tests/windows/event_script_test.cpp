@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ std::string MakeBbsFolder(const ScratchDirectory& scratch) {
   std::filesystem::copy_file(KELVOR_SOURCE_DIR "/examples/kelvor-nightly.cmd", bbs + "/kelvor-nightly.cmd");
   return bbs;
 }
+
+// The run's first log line, its moment as the Linux script logs it and not
+// in the locale's words (1/2/2027 11:45 PM).
+const std::regex IsoMomentLine("^== [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} kelvor 0 in ");
 
 TEST(WindowsEventScript, LogsTheRunAndEndsWithKelvorsStatus) {
   const Night nights[] = {
@@ -75,6 +80,9 @@ TEST(WindowsEventScript, LogsTheRunAndEndsWithKelvorsStatus) {
       EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << "one line: " << run.Err;
     }
     const std::string logged = night.Logged.empty() ? "" : ReadWholeFile(bbs + "/kelvor.log");
+    if (!logged.empty()) {
+      EXPECT_TRUE(std::regex_search(logged, IsoMomentLine)) << logged;
+    }
     size_t at = 0;
     for (const std::string& text : night.Logged) {
       at = logged.find(text, at);
@@ -149,6 +157,54 @@ TEST(WindowsEventScript, RefusesALogAnotherAccountCouldRedirect) {
                            "; give a log in a folder only administrators may write (icacls shows who may)\r\n");
     EXPECT_EQ(ReadWholeFile(games + "/WAR03.DAT"), game) << "refused before the run";
   }
+}
+
+// The moment comes from PowerShell where it answers, else from wmic: wine's
+// PowerShell prints nothing, and its wmic answers.
+TEST(WindowsEventScript, LogsTheMomentInOneFormWhateverTheLocale) {
+  struct Clock {
+    const char* What;
+    const char* PowerShell;  // what a stand-in prints, or nullptr: wine's own
+    const char* Logged;      // the moment logged, or nullptr: any in that form
+  };
+  const Clock clocks[] = {
+      {"PowerShell's", "2027-01-02T23:45:07", "== 2027-01-02 23:45:07 kelvor 0 in "},
+      {"wmic's, where PowerShell prints nothing", nullptr, nullptr},
+  };
+  for (const Clock& clock : clocks) {
+    SCOPED_TRACE(clock.What);
+    ScratchDirectory scratch;
+    const std::string bbs = MakeBbsFolder(scratch), games = scratch.PathOf("games"), tools = scratch.PathOf("tools");
+    std::filesystem::create_directory(games);
+    std::filesystem::create_directory(tools);
+    WriteWholeFile(games + "/WAR03.DAT", JoinLines(SampleGameLines(3)));
+    if (clock.PowerShell != nullptr) WriteStandIn(tools, "powershell", clock.PowerShell);
+    ProgramRun run = RunProgram({"cmd", "/c", Native(bbs + "/kelvor-nightly.cmd"), Native(games)},
+                                {scratch.Path(), {"PATH=" + Native(tools) + ";" + std::getenv("PATH")}});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const std::string logged = ReadWholeFile(bbs + "/kelvor.log");
+    EXPECT_TRUE(std::regex_search(logged, IsoMomentLine)) << logged;
+    if (clock.Logged != nullptr) {
+      EXPECT_TRUE(logged.starts_with(clock.Logged)) << logged;
+    }
+  }
+}
+
+// The program under another name than the one called (a release's own,
+// unrenamed): the script says so, touching neither game nor log.
+TEST(WindowsEventScript, WithoutItsProgramSaysWhichFileIsMissing) {
+  ScratchDirectory scratch;
+  const std::string bbs = MakeBbsFolder(scratch), games = scratch.PathOf("games");
+  std::filesystem::rename(bbs + "/kelvor.exe", bbs + "/kelvor-2.40-windows-x86_64.exe");
+  std::filesystem::create_directory(games);
+  const std::string game = JoinLines(SampleGameLines(3));
+  WriteWholeFile(games + "/WAR03.DAT", game);
+  ProgramRun run = RunProgram({"cmd", "/c", Native(bbs + "/kelvor-nightly.cmd"), Native(games)}, {scratch.Path()});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "kelvor-nightly: no program " + Native(bbs + "/kelvor.exe") +
+                         "; put kelvor.exe beside this script\r\n");
+  EXPECT_EQ(ReadWholeFile(games + "/WAR03.DAT"), game);
+  EXPECT_FALSE(std::filesystem::exists(bbs + "/kelvor.log"));
 }
 
 TEST(WindowsEventScript, WithoutAGameDirectoryShowsItsUsage) {

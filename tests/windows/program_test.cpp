@@ -178,7 +178,9 @@ TEST(WindowsProgram, AGameThatCannotBeSavedStopsTheRun) {
        [](const ScratchDirectory& d) {
          SetFileAttributesW(std::filesystem::path(d.PathOf("WAR03.DAT")).c_str(), FILE_ATTRIBUTE_READONLY);
        },
-       5, "WAR03.DAT: access denied: the file is read-only: its read-only attribute is set (error 5)"},
+       5,
+       "WAR03.DAT: access denied: the file is read-only: its read-only attribute is set; attrib -r WAR03.DAT clears "
+       "it, if it is to be reset (error 5)"},
       {"a directory in its place",
        [](const ScratchDirectory& d) {
          std::filesystem::remove(d.PathOf("WAR03.DAT"));
@@ -192,6 +194,12 @@ TEST(WindowsProgram, AGameThatCannotBeSavedStopsTheRun) {
          d.Write("WAR03.DAT", JoinLines(lines));
        },
        106, "WAR03.DAT: line 1: the status word must be a whole number, not \"1O5\" (error 106)"},
+      // The mend in a form Windows runs, not sed's.
+      {"lines that end in LF alone",
+       [](const ScratchDirectory& d) { d.Write("WAR03.DAT", JoinLines(SampleGameLines(3), "\n")); },
+       201,
+       "WAR03.DAT: from line 1 on, the lines end in LF alone, not CR LF: put CR LF back with powershell "
+       "\"(Get-Content -Encoding Oem WAR03.DAT) | Set-Content -Encoding Oem WAR03.DAT\" (error 201)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);

@@ -46,7 +46,7 @@ const FileSystemCalls SystemFileCalls = {
     {{"fchown", IgnoredIfNotPermitted},
      [](int descriptor, uid_t owner, gid_t group) { return fchown(descriptor, owner, group); }},
     {{"fchmod", Reported}, [](int descriptor, mode_t mode) { return fchmod(descriptor, mode); }},
-    {{"rename", Reported},
+    {{"rename", RefusalAskedAgain},
      [](int directory, const char* from, const char* to) { return renameat(directory, from, directory, to); }},
     {{"unlink", CleansUp}, [](int directory, const char* name) { return unlinkat(directory, name, 0); }},
     {{"flock", Ignored}, [](int descriptor) { return flock(descriptor, LOCK_EX | LOCK_NB); }},
@@ -207,10 +207,15 @@ class PosixPrimitives {
            SameMoment(now.st_mtim, then.st_mtim) && SameMoment(now.st_ctim, then.st_ctim);
   }
 
-  // Past its snapshot, a change to the game is still caught before its save.
-  FileFailure ReadAt(std::uint8_t* buffer, int capacity, int offset, int& count) {
+  static std::uint64_t SizeOf(const State& state) {
+    return state.st_size < 0 ? 0 : static_cast<std::uint64_t>(state.st_size);
+  }
+
+  static bool SameFile(const State& a, const State& b) { return IdentityOf(a) == IdentityOf(b); }
+
+  FileFailure ReadAt(std::uint8_t* buffer, int capacity, int& count) {
     ssize_t length =
-        Retried([&] { return FileCalls.ReadAt(game_.Descriptor, buffer, static_cast<size_t>(capacity), offset); });
+        Retried([&] { return FileCalls.ReadAt(game_.Descriptor, buffer, static_cast<size_t>(capacity), 0); });
     if (length < 0) return FailureOf(errno);
     count = static_cast<int>(length);
     return FileFailure::None;
@@ -221,6 +226,12 @@ class PosixPrimitives {
     State* into = state != nullptr ? state : &unasked;
     present = Retried([&] { return FileCalls.FstatAt(game_.Directory, game_.Leaf, into); }) == 0;
     return present || errno == ENOENT ? FileFailure::None : FailureOf(errno);
+  }
+
+  // The lookup's directory stays, for the rename.
+  void CloseGame() {
+    if (game_.Descriptor >= 0) FileCalls.Close(game_.Descriptor);
+    game_.Descriptor = -1;
   }
 
   static FileFacts FactsOf(const State& state) {
@@ -294,6 +305,10 @@ class PosixPrimitives {
 
   FileFailure RenameOverGame(const HostFile& file) {
     return Answered(Retried([&] { return FileCalls.RenameAt(game_.Directory, file.Name, game_.Leaf); }));
+  }
+
+  FileFailure StateOfReplacement(const HostFile& file, State& state) {
+    return StatusOf(DescriptorOf(file), state);
   }
 
   void Close(const HostFile& file) { FileCalls.Close(DescriptorOf(file)); }

@@ -67,8 +67,11 @@ bool LookAt(int directory, const char* name, struct stat& status) {
 // A replacement whose lock can be had belongs to no live run. It is opened
 // only once judged, and only if it is still the file judged.
 void RemoveIfDead(const Sweep& sweep, const char* name) {
-  struct stat judged, opened;
+  struct stat judged, opened, game;
   if (!LookAt(sweep.Directory, name, judged) || !MayBeRemoved(Seen(judged, sweep.Owners))) return;
+  char gameName[HostNameCapacity + 1];
+  GameNameOf(name, gameName);
+  if (FileCalls.FstatAt(sweep.Directory, gameName, &game) != 0) return;
   int file = FileCalls.OpenAt(sweep.Directory, name, InspectFlags, 0);
   if (file < 0) return;
   bool same = FileCalls.Fstat(file, &opened) == 0 && opened.st_dev == judged.st_dev && opened.st_ino == judged.st_ino;

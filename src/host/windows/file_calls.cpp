@@ -129,7 +129,7 @@ const FileSystemCalls SystemFileCalls = {
     {{"getsecurity", Reported}, GetSecurity},
     {{"setsecurity", Reported}, SetSecurity},
     {{"attributes", Reported}, SetAttributes},
-    {{"rename", Reported}, Rename},
+    {{"rename", RefusalAskedAgain}, Rename},
     {{"delete", CleansUp}, Delete},
     {{"list", Ignored}, ListDirectory},
 };

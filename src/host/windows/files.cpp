@@ -92,11 +92,13 @@ class WindowsPrimitives {
            CompareFileTime(&now.ftLastWriteTime, &then.ftLastWriteTime) == 0;
   }
 
-  // Past its snapshot, no one else may write the game while it is in hand.
-  FileFailure ReadAt(std::uint8_t* buffer, int capacity, int offset, int& count) {
+  static std::uint64_t SizeOf(const State& state) { return ::SizeOf(state); }
+
+  static bool SameFile(const State& a, const State& b) { return ::SameFile(a, b); }
+
+  FileFailure ReadAt(std::uint8_t* buffer, int capacity, int& count) {
     DWORD got = 0;
-    DWORD failed = FileCalls.ReadAt(game_.File, buffer, static_cast<DWORD>(capacity),
-                                    static_cast<std::uint64_t>(offset), &got);
+    DWORD failed = FileCalls.ReadAt(game_.File, buffer, static_cast<DWORD>(capacity), 0, &got);
     if (failed != 0) return FailureOf(failed);
     count = static_cast<int>(got);
     return FileFailure::None;
@@ -111,6 +113,12 @@ class WindowsPrimitives {
     if (state != nullptr) failed = FileCalls.Information(now, state);
     FileCalls.Close(now);
     return FailureOf(failed);
+  }
+
+  // The lookup's directory stays, for the rename.
+  void CloseGame() {
+    if (game_.File != INVALID_HANDLE_VALUE) FileCalls.Close(game_.File);
+    game_.File = INVALID_HANDLE_VALUE;
   }
 
   static FileFacts FactsOf(const State& state) {
@@ -174,11 +182,14 @@ class WindowsPrimitives {
   FileFailure RenameOverGame(const HostFile& file) {
     DWORD failed = FileCalls.Rename(HandleOf(file), game_.Directory, game_.Leaf, true);
     if (NoPosixRename(failed)) {
-      if (game_.File != INVALID_HANDLE_VALUE) FileCalls.Close(game_.File);
-      game_.File = INVALID_HANDLE_VALUE;
+      CloseGame();
       failed = FileCalls.Rename(HandleOf(file), game_.Directory, game_.Leaf, false);
     }
     return FailureOf(failed);
+  }
+
+  FileFailure StateOfReplacement(const HostFile& file, State& state) {
+    return FailureOf(FileCalls.Information(HandleOf(file), &state));
   }
 
   void Close(const HostFile& file) { FileCalls.Close(HandleOf(file)); }

@@ -47,6 +47,20 @@ LeftFile Seen(const BY_HANDLE_FILE_INFORMATION& information) {
   return {regular, information.nNumberOfLinks, true};
 }
 
+// Whether the game a replacement was made for is there.
+bool GameIsThere(HANDLE directory, const char* name) {
+  char game[HostNameCapacity + 1];
+  wchar_t wide[HostNameCapacity + 1];
+  GameNameOf(name, game);
+  HANDLE file;
+  constexpr ULONG shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  if (!WideName(game, wide) ||
+      FileCalls.OpenAt(directory, wide, FILE_READ_ATTRIBUTES, shareAll, FILE_OPEN, 0, &file) != 0)
+    return false;
+  FileCalls.Close(file);
+  return true;
+}
+
 // A replacement that can be had for removing, shared with no one, belongs
 // to no live run. Who may remove it is its access list's: every file is a
 // saver's here.
@@ -79,7 +93,8 @@ void RemoveDeadReplacements(HANDLE directory) {
   ForEachEntry(
       directory,
       [](const char* name, void* context) {
-        if (IsReplacementName(name)) RemoveIfDead(static_cast<HANDLE>(context), name);
+        HANDLE listed = static_cast<HANDLE>(context);
+        if (IsReplacementName(name) && GameIsThere(listed, name)) RemoveIfDead(listed, name);
       },
       directory);
 }

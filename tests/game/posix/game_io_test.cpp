@@ -76,20 +76,13 @@ TEST(GameIo, FaultAtEveryFileOperation) {
   }
 }
 
-// A failed read is reported as itself, also where the empty result it gives
-// would fail a range test. A game is read whole at once, so the read that
-// can fail mid-way is one past the first 64 KiB of a huge file: here the
-// first owner line starts there.
-TEST(GameIo, AFailedReadOnAnOwnerLineIsReportedAsItself) {
-  std::vector<std::string> lines = SampleGameLines();
-  const size_t firstOwner = FirstTerritoryLine;  // the index of line 41
-  std::vector<std::string> before(lines.begin(), lines.begin() + static_cast<long>(firstOwner));
-  size_t padding = 65536 - JoinLines(before).size();
-  lines[FirstPlayerLine - 1] += std::string(padding, 'x');  // a name line: only 17 bytes are kept
+// A failed read is reported as itself, not as the malformed game its empty
+// result would make. A game is read whole at once, in one read: the one that
+// can fail.
+TEST(GameIo, AFailedReadIsReportedAsItself) {
   InGameDirectory here;
   ScratchDirectory reports;
-  here.Dir().Write("WAR07.DAT", JoinLines(lines));
-  ASSERT_EQ(JoinLines(lines).find("\r\n" + lines[firstOwner] + "\r\n", 65530), 65534u);
+  here.Dir().Write("WAR07.DAT", JoinLines(SampleGameLines()));
   std::vector<std::string> calls;
   {
     FaultInjectingFiles log;
@@ -97,14 +90,14 @@ TEST(GameIo, AFailedReadOnAnOwnerLineIsReportedAsItself) {
     calls = log.Calls();
   }
   ASSERT_EQ(Files().OpenGameDirectory(), 0);  // lets go of the game, and of its lock
-  auto firstRead = std::find(calls.begin(), calls.end(), "read");
-  int secondRead = static_cast<int>(std::find(firstRead + 1, calls.end(), "read") - calls.begin()) + 1;
+  ASSERT_EQ(std::count(calls.begin(), calls.end(), "read"), 1);
+  int read = static_cast<int>(std::find(calls.begin(), calls.end(), "read") - calls.begin()) + 1;
   std::string report = reports.PathOf("stdout");
   EXPECT_EXIT(
       {
         SendStandardOutputTo(report);
         Files().OpenGameDirectory();
-        FaultInjectingFiles faults({secondRead, EIO, false});
+        FaultInjectingFiles faults({read, EIO, false});
         LoadGame(7);
       },
       testing::ExitedWithCode(162), "");
