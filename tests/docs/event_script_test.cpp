@@ -1,20 +1,20 @@
 // The example nightly event script: it logs both of Kelvor's streams, ends
-// with Kelvor's own exit status or with 65 or 66 for a night that did
-// nothing though Kelvor ended 0, and appends to no log another account could
-// have pointed elsewhere; and the documents show its words as it says them.
+// with Kelvor's own exit status or with a status of its own for a night that
+// did nothing though Kelvor ended 0, that overran its time limit or whose log
+// could not be written, each with Kelvor's own words; appends to no log
+// another account could have pointed elsewhere; and the documents show its
+// words as it says them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "support/event_script.hpp"
 #include "support/game_fixture.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
@@ -22,16 +22,9 @@
 
 namespace {
 
-const char Script[] = KELVOR_SOURCE_DIR "/examples/kelvor-nightly";
-
-// A script held by what it opened (a pipe without a reader) is ended, to
-// fail the test rather than hang it.
-ProgramRun RunScript(const ScratchDirectory& scratch, const std::string& games, const std::string& log) {
-  return RunProgram({"sh", Script, games, log},
-                    {scratch.Path(),
-                     {"PATH=" + FolderWithKelvor(scratch.Path()) + ":" + std::getenv("PATH")},
-                     SIGKILL,
-                     std::chrono::seconds(60)});
+ProgramRun RunScript(const ScratchDirectory& scratch, const std::string& games, const std::string& log,
+                     const std::string& kelvorFolder = "") {
+  return RunEventScript(scratch, {games, log}, {}, kelvorFolder);
 }
 
 enum class Games { Present, OneIsADirectory, CorruptedTimeclock, None, NoDirectory };
@@ -51,8 +44,9 @@ struct Night {
   const char* What;
   Games Directory;
   int Status;
-  std::string Said;  // on standard error, for cron to mail
-  bool SaysWhere;    // the line names the game directory and the log
+  std::string Said;   // on standard error, for cron to mail
+  std::string Cause;  // Kelvor's own words for it, in that line
+  bool SaysWhere;     // the line names the game directory and the log
   std::vector<std::string> Logged;  // in this order
 };
 
@@ -62,27 +56,37 @@ TEST(EventScript, LogsTheRunAndEndsWithWhatTheNightDid) {
        Games::Present,
        0,
        "",
+       "",
        false,
        {" kelvor 0 in ", "Kelvor v2.40", "Processing game #3", "== status 0\n"}},
       {"a game that is a directory",
        Games::OneIsADirectory,
        5,
        "kelvor-nightly: kelvor ended with status 5 in ",
+       ": WAR01.DAT: access denied: ",
        true,
        {" kelvor 0 in ", "Kelvor v2.40", "Runtime error 005 at ", "== status 5\n"}},
       {"a corrupted timeclock",
        Games::CorruptedTimeclock,
        65,
        "kelvor-nightly: the timeclock of game 3 in ",
+       ": WAR03.DAT: the timeclock, ",
        true,
-       {" kelvor 0 in ", "Processing game #1", "Timeclock or game 3 corrupted!  Inform Sysop!", "== status 0\n"}},
+       {" kelvor 0 in ", "Processing game #1", "Timeclock or game 3 corrupted!  Inform Sysop!", "== status 65\n"}},
       {"no game in the directory",
        Games::None,
        66,
        "kelvor-nightly: no game found in ",
+       ": kelvor: no game here (no file WAR01.DAT to WAR255.DAT); ",
        true,
-       {" kelvor 0 in ", "kelvor: no game here", "== status 0\n"}},
-      {"no game directory", Games::NoDirectory, 1, "kelvor-nightly: cannot enter the game directory ", false, {}},
+       {" kelvor 0 in ", "kelvor: no game here", "== status 66\n"}},
+      {"no game directory",
+       Games::NoDirectory,
+       1,
+       "kelvor-nightly: cannot enter the game directory ",
+       ": the name games on its way cannot be entered; ",
+       false,
+       {}},
   };
   for (const Night& night : nights) {
    for (bool toStandardOutput : {false, true}) {
@@ -96,12 +100,13 @@ TEST(EventScript, LogsTheRunAndEndsWithWhatTheNightDid) {
     if (night.Said.empty()) {
       EXPECT_EQ(run.Err, "");
     } else {
-      EXPECT_NE(run.Err.find(night.Said), std::string::npos) << run.Err;
+      EXPECT_EQ(run.Err.find(night.Said), 0u) << run.Err;
+      EXPECT_NE(run.Err.find(night.Cause), std::string::npos) << run.Err;
       EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << "one line: " << run.Err;
     }
     if (night.SaysWhere) {
       EXPECT_NE(run.Err.find(" in " + games), std::string::npos) << run.Err;
-      EXPECT_NE(run.Err.find("see " + log + "\n"), std::string::npos) << run.Err;
+      EXPECT_NE(run.Err.find("; see " + log + "\n"), std::string::npos) << run.Err;
     }
     const std::string logged = toStandardOutput ? run.Out : ReadWholeFile(log);
     size_t at = 0;
@@ -123,21 +128,27 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 }
 
 // What the script says of a failed night, as the documents show it: for the
-// games in /bbs/doors/war and the log /var/log/kelvor.log.
+// games in /bbs/doors/war and the log /var/log/kelvor/kelvor.log, on the
+// night of the README's log, whose game 3 a caller played until 23:58:50.
 std::vector<std::string> FailedNightsAsShown() {
   std::vector<std::string> said;
   for (Games kind : {Games::CorruptedTimeclock, Games::None, Games::OneIsADirectory}) {
     ScratchDirectory scratch;
     const std::string games = scratch.PathOf("games"), log = scratch.PathOf("kelvor.log");
     MakeGames(games, kind);
-    const std::string err = RunScript(scratch, games, log).Err;
-    said.push_back(Replaced(Replaced(err.substr(0, err.find('\n')), log, "/var/log/kelvor.log"), games,
+    if (kind == Games::CorruptedTimeclock)
+      WriteWholeFile(games + "/WAR03.DAT", GameWithTimeclock(3, RealLine(Days(0, 86330, 86400))));
+    const std::string frozen = KelvorAfter(
+        scratch.Path(), "export LD_PRELOAD=" KELVOR_FAKETIME " FAKETIME='2026-12-22 23:45:01' TZ=UTC NO_FAKE_STAT=1 FAKETIME_DONT_FAKE_MONOTONIC=1");
+    const std::string err = RunScript(scratch, games, log, frozen).Err;
+    said.push_back(Replaced(Replaced(err.substr(0, err.find('\n')), log, "/var/log/kelvor/kelvor.log"), games,
                             "/bbs/doors/war"));
   }
   return said;
 }
 
 TEST(EventScript, EveryFailedNightShownIsOneTheScriptSays) {
+  if (std::string(KELVOR_FAKETIME).empty()) GTEST_SKIP() << "no libfaketime built for this target";
   const std::vector<std::string> said = FailedNightsAsShown();
   std::vector<std::string> documents = {"README.md", "CONTRIBUTING.md", "man/kelvor.1", "man/kelvor-nightly.8"};
   for (const auto& entry : std::filesystem::directory_iterator(KELVOR_SOURCE_DIR "/docs")) {
@@ -176,6 +187,146 @@ TEST(EventScript, MakesANewLogReadableByItsGroupAlone) {
   EXPECT_EQ(made.st_mode & 07777, 0640u);
 }
 
+// The dry run judges the log and the way as the night would and ends as it
+// would, but changes nothing: no game, and no log made.
+struct DryRun {
+  const char* What;
+  Games Directory;
+  bool LogIsALink;
+  int Status;
+  std::string Said;  // the line on standard error, from its start
+  std::string Shown;  // on standard output: what kelvor --check said
+};
+
+TEST(EventScript, TheDryRunEndsAsTheNightWouldAndChangesNothing) {
+  const DryRun dryRuns[] = {
+      {"a good night", Games::Present, false, 0, "", "WAR03.DAT: would be reset"},
+      {"a game that is a directory", Games::OneIsADirectory, false, 5,
+       "kelvor-nightly: dry run: kelvor ended with status 5 in ", "WAR01.DAT: access denied: "},
+      {"a corrupted timeclock", Games::CorruptedTimeclock, false, 65,
+       "kelvor-nightly: dry run: the timeclock of game 3 in ", "WAR03.DAT: the timeclock, "},
+      {"no game", Games::None, false, 66, "kelvor-nightly: dry run: no game found in ", "kelvor: no game here"},
+      {"no game directory", Games::NoDirectory, false, 1, "kelvor-nightly: cannot enter the game directory ", ""},
+      {"a log that is a link", Games::Present, true, 1, "kelvor-nightly: refusing the log ", ""},
+  };
+  for (const DryRun& dryRun : dryRuns) {
+    SCOPED_TRACE(dryRun.What);
+    ScratchDirectory scratch;
+    const std::string games = scratch.PathOf("games"), log = scratch.PathOf("kelvor.log");
+    MakeGames(games, dryRun.Directory);
+    if (dryRun.LogIsALink) symlink("elsewhere", log.c_str());
+    const std::vector<std::string> before = ScratchDirectory::NamesIn(games);
+    const std::string third = ReadWholeFile(games + "/WAR03.DAT");
+    ProgramRun run = RunEventScript(scratch, {"--check", games, log});
+    EXPECT_EQ(run.Status, dryRun.Status) << run.Err;
+    if (dryRun.Said.empty()) {
+      EXPECT_EQ(run.Err, "");
+    } else {
+      EXPECT_EQ(run.Err.find(dryRun.Said), 0u) << run.Err;
+      EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << "one line: " << run.Err;
+    }
+    EXPECT_NE(run.Out.find(dryRun.Shown), std::string::npos) << run.Out;
+    EXPECT_EQ(ScratchDirectory::NamesIn(games), before);
+    EXPECT_EQ(ReadWholeFile(games + "/WAR03.DAT"), third);
+    struct stat made {};
+    EXPECT_EQ(lstat(log.c_str(), &made) == 0, dryRun.LogIsALink) << "a log made";
+  }
+}
+
+// What kelvor has open, listed into the night's log by a kelvor that starts
+// by listing it.
+TEST(EventScript, KelvorIsNotGivenTheLog) {
+  ScratchDirectory scratch;
+  const std::string games = scratch.PathOf("games"), log = scratch.PathOf("kelvor.log");
+  MakeGames(games, Games::Present);
+  mkdir(scratch.PathOf("listing").c_str(), 0755);
+  const std::string listing = KelvorAfter(scratch.PathOf("listing"), "ls -l /proc/$$/fd/");
+  ProgramRun run = RunScript(scratch, games, log, listing);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  const std::string logged = ReadWholeFile(log);
+  EXPECT_NE(logged.find("pipe:"), std::string::npos) << "no listing in\n" << logged;
+  EXPECT_EQ(logged.find("kelvor.log"), std::string::npos) << logged;
+}
+
+// A kelvor stopped (as the account it runs as may stop it) is ended at the
+// time limit, also one that ignores SIGTERM; the night says so, and the next
+// directory's night runs as its own.
+TEST(EventScript, AStoppedNightIsEndedAtItsTimeLimitAndHeard) {
+  const char* const stops[] = {"kill -STOP $$", "trap '' TERM; kill -STOP $$; exec sleep 1000"};
+  for (const char* stop : stops) {
+    SCOPED_TRACE(stop);
+    ScratchDirectory scratch;
+    const std::string stopped = scratch.PathOf("stopped"), other = scratch.PathOf("other");
+    const std::string log = scratch.PathOf("kelvor.log");
+    MakeGames(stopped, Games::Present);
+    MakeGames(other, Games::Present);
+    WriteWholeFile(stopped + "/STOP", "");
+    mkdir(scratch.PathOf("stopping").c_str(), 0755);
+    const std::string stopping =
+        KelvorAfter(scratch.PathOf("stopping"), std::string("if [ -e STOP ]; then ") + stop + "; fi");
+    const std::string game = ReadWholeFile(other + "/WAR03.DAT");
+    ProgramRun run = RunEventShell(
+        scratch, "sh \"$0\" --timeout 1 \"$1\" \"$3\"; first=$?; sh \"$0\" \"$2\" \"$3\"; echo $first $?",
+        {stopped, other, log}, {}, stopping);
+    EXPECT_EQ(run.Out, "124 0\n") << run.Err;
+    EXPECT_EQ(run.Err, "kelvor-nightly: kelvor had not finished in " + stopped +
+                           " after the time limit of 1 seconds and was ended; see " + log + "\n");
+    const std::string logged = ReadWholeFile(log);
+    EXPECT_NE(logged.find("== status 124\n== "), std::string::npos) << logged;
+    EXPECT_NE(logged.find("kelvor 0 in " + other + "\n"), std::string::npos) << logged;
+    EXPECT_NE(ReadWholeFile(other + "/WAR03.DAT"), game) << "the next directory's night was not done";
+  }
+}
+
+// A log on a full or read-only disk: the night still runs, its lines go to
+// standard output, and one line names the log and the night's status.
+struct UnwritableLog {
+  const char* What;
+  const char* Make;  // shell text, with the log's directory as $1
+  Games Directory;
+  std::string Why;
+  std::string Night;  // how the line ends
+};
+
+TEST(EventScript, ALogThatCannotBeWrittenIsHeardAndHidesNoNight) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small or read-only disk needs root";
+  const UnwritableLog unwritableLogs[] = {
+      {"a full disk", "head -c 1M /dev/zero >\"$1/fill\" 2>/dev/null", Games::Present, "a write to it failed",
+       "the night ended with status 0\n"},
+      {"a full disk on a corrupted night", "head -c 1M /dev/zero >\"$1/fill\" 2>/dev/null",
+       Games::CorruptedTimeclock, "a write to it failed", "the night ended with status 65: the timeclock of game 3 in "},
+      {"a read-only disk", "mount -o remount,ro \"$1\"", Games::Present, "it cannot be opened for appending",
+       "the night ended with status 0\n"},
+  };
+  for (const UnwritableLog& unwritable : unwritableLogs) {
+    SCOPED_TRACE(unwritable.What);
+    ScratchDirectory scratch;
+    const std::string games = scratch.PathOf("games"), logs = scratch.PathOf("logs"), log = logs + "/kelvor.log";
+    MakeGames(games, unwritable.Directory);
+    mkdir(logs.c_str(), 0755);
+    const std::string game = ReadWholeFile(games + "/WAR03.DAT");
+    ProgramRun run = RunEventShell(scratch,
+                                   "mount -t tmpfs -o size=4k,mode=0755 tmpfs \"$1\" && : >\"$1/kelvor.log\" || exit 90\n" +
+                                       std::string(unwritable.Make) +
+                                       "\nsh \"$0\" --check \"$2\" \"$1/kelvor.log\" >/dev/null 2>&1; echo \"dry $?\"\n"
+                                       "sh \"$0\" \"$2\" \"$1/kelvor.log\"; echo \"night $?\"",
+                                   {logs, games}, InPrivateMounts);
+    EXPECT_NE(run.Out.find("\nnight 74\n"), std::string::npos) << run.Out << run.Err;
+    EXPECT_EQ(run.Err.find("kelvor-nightly: the log " + log + " could not be written (" + unwritable.Why +
+                           "), so its lines are on standard output; " + unwritable.Night),
+              0u)
+        << run.Err;
+    EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << "one line: " << run.Err;
+    EXPECT_NE(run.Out.find(" kelvor 0 in " + games + "\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("\n== status "), std::string::npos) << run.Out;
+    EXPECT_EQ(ReadWholeFile(games + "/WAR03.DAT") == game, unwritable.Directory == Games::CorruptedTimeclock)
+        << "the night's own work";
+    if (unwritable.Why == "it cannot be opened for appending") {
+      EXPECT_EQ(run.Out.find("dry 74\n"), 0u) << "the dry run sees it: " << run.Out;
+    }
+  }
+}
+
 // A log the script must not append to: made in `logs` (which it may
 // change), beside `victim`, a root-only file the night must leave as it was,
 // in a directory where no log may appear.
@@ -202,7 +353,7 @@ void ExpectRefused(const HostileLog& hostile) {
   ProgramRun run = RunScript(scratch, games, log);
   EXPECT_EQ(run.Status, 1) << run.Err;
   EXPECT_EQ(run.Err.find("kelvor-nightly: refusing the log " + log + ": " + hostile.Why), 0u) << run.Err;
-  EXPECT_NE(run.Err.find("such as /var/log/kelvor.log\n"), std::string::npos) << "what to do: " << run.Err;
+  EXPECT_NE(run.Err.find("such as /var/log/kelvor/kelvor.log\n"), std::string::npos) << "what to do: " << run.Err;
   EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << "one line: " << run.Err;
   EXPECT_EQ(ScratchDirectory::NamesIn(scratch.PathOf("root-only")), std::vector<std::string>{"profile.sh"});
   EXPECT_EQ(ReadWholeFile(victim), "root's own\n");
@@ -300,10 +451,41 @@ TEST(EventScript, RefusesALogWhereAnotherAccountOrItsGroupMayWrite) {
   for (const HostileLog& hostile : hostileLogs) ExpectRefused(hostile);
 }
 
+const char Usage[] = "usage: kelvor-nightly [--check] [--timeout SECONDS] GAME_DIRECTORY [LOG_FILE]\n";
+
 TEST(EventScript, WithoutAGameDirectoryShowsItsUsage) {
-  ProgramRun run = RunProgram({"sh", Script});
+  ScratchDirectory scratch;
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{}, {"--check"}, {"--timeout"}}) {
+    ProgramRun run = RunEventScript(scratch, arguments);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, Usage);
+  }
+  ProgramRun run = RunEventScript(scratch, {"--timeout", "0", "games"});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, "usage: kelvor-nightly GAME_DIRECTORY [LOG_FILE]\n");
+  EXPECT_EQ(run.Err, "kelvor-nightly: the time limit must be a whole number of seconds above 0, not 0\n");
+}
+
+// Kelvor's version, as the built program says it.
+std::string KelvorsVersion() {
+  const std::string banner = RunKelvor({"--version"}).Out;
+  const size_t at = banner.find(" v") + 2;
+  return banner.substr(at, banner.find(' ', at) - at);
+}
+
+TEST(EventScript, SaysItsUsageAndVersionOnStandardOutput) {
+  ScratchDirectory scratch;
+  for (const char* option : {"--help", "-h"}) {
+    ProgramRun run = RunEventScript(scratch, {option});
+    EXPECT_EQ(run.Status, 0) << option;
+    EXPECT_EQ(run.Out.find(Usage), 0u) << option << ": " << run.Out;
+    EXPECT_NE(run.Out.find("--timeout SECONDS"), std::string::npos);
+    EXPECT_EQ(run.Err, "");
+  }
+  ProgramRun run = RunEventScript(scratch, {"--version"});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out, "kelvor-nightly (Kelvor) " + KelvorsVersion() + "\n");
+  EXPECT_EQ(run.Err, "");
 }
 
 }  // namespace
