@@ -10,7 +10,7 @@
 #include "door/ansi.hpp"
 #include "door/console.hpp"
 #include "door/door_settings.hpp"
-#include "door/uart.hpp"
+#include "door/pc/uart.hpp"
 
 namespace {
 

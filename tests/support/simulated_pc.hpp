@@ -9,8 +9,8 @@
 
 #include "door/presenter.hpp"
 #include "host/files.hpp"
-#include "door/interrupts.hpp"
-#include "door/port_bus.hpp"
+#include "door/pc/interrupts.hpp"
+#include "door/pc/port_bus.hpp"
 #include "support/terminal_double.hpp"
 
 // Doubles of the PC around the door layer. Everything they see goes, as one

@@ -9,7 +9,7 @@
 #include "door/console.hpp"
 #include "door/door_output.hpp"
 #include "door/door_settings.hpp"
-#include "door/uart.hpp"
+#include "door/pc/uart.hpp"
 #include "support/simulated_pc.hpp"
 
 // The shutdown ends the process, so it runs in a death test's child; what the
