@@ -10,7 +10,7 @@ list(FILTER KELVOR_PORTABLE_TESTS EXCLUDE REGEX "(^|/)posix/|^(program|shim|pack
 file(GLOB KELVOR_WINDOWS_SUPPORT CONFIGURE_DEPENDS support/windows/*.cpp)
 list(FILTER KELVOR_WINDOWS_SUPPORT EXCLUDE REGEX "ctrl_c_ignored")
 add_executable(kelvor_tests ${KELVOR_PORTABLE_TESTS} ${KELVOR_WINDOWS_SUPPORT}
-  support/game_fixture.cpp support/game_set.cpp support/file_runs.cpp support/timeclock_cases.cpp support/fault_files.cpp)
+  support/game_fixture.cpp support/game_set.cpp support/simulated_pc.cpp support/file_runs.cpp support/timeclock_cases.cpp support/fault_files.cpp)
 target_include_directories(kelvor_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 # Every test file includes GoogleTest: parsed once, the suite builds in about two
 # thirds of the time, which the cross targets and a 2-core CI feel most.

@@ -31,7 +31,9 @@ void FillSample(int variant) {
   Game.GameByte = static_cast<std::uint8_t>(variant * 7);
   Game.StatusBase = static_cast<std::uint16_t>(variant % 50);
   Game.HundredMarker = variant % 2 == 1;
-  Game.Timeclock = Now();
+  // The start of today: no later reading of the clock lies before it, not
+  // even one after midnight, where from 2000 on the game's clock starts again.
+  Game.Timeclock = NarrowToFileReal(Extended::FromInteger(DayCountOf(TodayText().View())));
   for (int territory = 0; territory < TerritoryCount; ++territory) {
     Game.Strength[territory] = static_cast<std::int16_t>((territory * 5 + variant) % 17 + 1);
     Game.Owner[territory] = static_cast<std::uint8_t>((territory + variant) % PlayerCount + 1);

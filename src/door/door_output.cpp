@@ -6,9 +6,9 @@
 #include "door/ansi.hpp"
 #include "door/console.hpp"
 #include "door/door_settings.hpp"
-#include "door/fossil.hpp"
-#include "door/probes.hpp"
-#include "door/uart.hpp"
+#include "door/pc/fossil.hpp"
+#include "door/pc/probes.hpp"
+#include "door/pc/uart.hpp"
 #include "runtime/runtime.hpp"
 
 namespace {

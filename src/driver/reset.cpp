@@ -8,7 +8,7 @@
 #include "calendar/number_text.hpp"
 #include "door/console.hpp"
 #include "door/door_settings.hpp"
-#include "door/probes.hpp"
+#include "door/pc/probes.hpp"
 #include "driver/command_line.hpp"
 #include "game/failure_words.hpp"
 #include "game/game_io.hpp"

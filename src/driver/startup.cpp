@@ -2,8 +2,8 @@
 
 #include "door/ansi.hpp"
 #include "door/console.hpp"
-#include "door/probes.hpp"
-#include "door/uart.hpp"
+#include "door/pc/probes.hpp"
+#include "door/pc/uart.hpp"
 #include "runtime/runtime.hpp"
 
 void StartUp() {

@@ -13,12 +13,20 @@
 
 namespace {
 
-const std::vector<std::string> LayersBottomUp = {"host", "runtime", "calendar", "door", "game", "driver"};
+// door/pc/, the PC that the door layer's drivers and probes talk to, is the
+// bottom of door/: nothing in it knows the console or the door's output.
+const std::vector<std::string> LayersBottomUp = {"host", "runtime", "calendar", "door/pc", "door", "game", "driver"};
 
-int LayerOf(const std::string& folder) {
-  for (size_t i = 0; i < LayersBottomUp.size(); ++i)
-    if (LayersBottomUp[i] == folder) return static_cast<int>(i);
-  return -1;
+// The layer of a file or header named from src/: the deepest layer folder it lies in.
+int LayerOf(const std::string& path) {
+  int layer = -1;
+  for (size_t i = 0; i < LayersBottomUp.size(); ++i) {
+    const std::string& folder = LayersBottomUp[i];
+    bool inside = path.rfind(folder + "/", 0) == 0;
+    if (inside && (layer < 0 || folder.size() > LayersBottomUp[static_cast<size_t>(layer)].size()))
+      layer = static_cast<int>(i);
+  }
+  return layer;
 }
 
 struct Include {
@@ -51,10 +59,9 @@ std::vector<Include> ProductIncludes() {
 
 TEST(Layers, EachFolderIncludesOnlyFoldersBelowIt) {
   for (const Include& include : ProductIncludes()) {
-    size_t slash = include.Target.find('/');
-    if (slash == std::string::npos || include.File.find('/') == std::string::npos) continue;
-    int from = LayerOf(include.File.substr(0, include.File.find('/')));
-    int to = LayerOf(include.Target.substr(0, slash));
+    if (include.File.find('/') == std::string::npos) continue;
+    int from = LayerOf(include.File);
+    int to = LayerOf(include.Target);
     if (to < 0) continue;  // a system header such as sys/stat.h
     EXPECT_LE(to, from) << include.File << " includes " << include.Target;
   }
@@ -64,7 +71,7 @@ TEST(Layers, EachFolderIncludesOnlyFoldersBelowIt) {
 TEST(Layers, EveryFolderIsALayer) {
   for (const auto& entry : std::filesystem::directory_iterator(KELVOR_SOURCE_DIR "/src")) {
     if (!entry.is_directory()) continue;
-    EXPECT_GE(LayerOf(entry.path().filename().string()), 0) << entry.path();
+    EXPECT_GE(LayerOf(entry.path().filename().string() + "/"), 0) << entry.path();
   }
 }
 

@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 
 #include "calendar/calendar.hpp"
 #include "calendar/extended.hpp"
 #include "calendar/real_text.hpp"
+#include "host/clock.hpp"
 #include "host/files.hpp"
+#include "support/faked_clock.hpp"
 #include "support/game_fixture.hpp"
 #include "support/program_report.hpp"
 #include "support/run_program.hpp"
@@ -25,18 +28,45 @@ std::vector<std::string> WithoutLastPlayed(std::vector<std::string> lines) {
   return lines;
 }
 
-// One day before the program's reading of the clock, from before it started to after it ended.
+// One day before the program's reading of the clock, from before it started
+// to after it ended. The game's clock is the time of day (from 2000 on every
+// date is its day 0), so across midnight the later reading is almost a day
+// below the earlier one: the window then runs from Earliest to the day's end
+// and from its start to Latest.
 struct RunWindow {
   Extended Earliest;
   Extended Latest;
+
+  bool Holds(Extended moment) const {
+    if (Earliest <= Latest) return Earliest <= moment && moment <= Latest;
+    return Earliest <= moment || moment <= Latest;
+  }
 };
+
+class StillClock final : public HostClock {
+ public:
+  explicit StillClock(const ClockSample& sample) : sample_(sample) {}
+  ClockSample Sample() override { return sample_; }
+
+ private:
+  ClockSample sample_;
+};
+
+// A day before the moment the game makes of `sample`, narrowed as the
+// program narrows it, which keeps the order of the values.
+Extended DayBefore(const ClockSample& sample) {
+  StillClock clock(sample);
+  HostClock* previous = BindClock(&clock);
+  const Extended moment = NarrowToFileReal(Now().Widen() - Extended::FromInteger(1)).Widen();
+  BindClock(previous);
+  return moment;
+}
 
 ProgramRun RunTimed(const std::vector<std::string>& arguments, const ProgramOptions& options,
                     RunWindow& window) {
-  // Narrowed as the program narrows, which keeps the order of the values.
-  window.Earliest = NarrowToFileReal(Now().Widen() - Extended::FromInteger(1)).Widen();
+  window.Earliest = DayBefore(Clock().Sample());
   ProgramRun run = RunKelvor(arguments, options);
-  window.Latest = NarrowToFileReal(Now().Widen() - Extended::FromInteger(1)).Widen();
+  window.Latest = DayBefore(Clock().Sample());
   return run;
 }
 
@@ -53,7 +83,7 @@ void ExpectReset(const std::string& bytes, const std::vector<std::string>& expec
     std::optional<FileReal> value = TokenToReal(line.substr(line.find_first_not_of(' ')));
     ASSERT_TRUE(value.has_value()) << line;
     EXPECT_EQ(RealText(*value), line);
-    EXPECT_TRUE(window.Earliest <= value->Widen() && value->Widen() <= window.Latest) << line;
+    EXPECT_TRUE(window.Holds(value->Widen())) << line;
   }
 }
 
@@ -74,6 +104,28 @@ TEST(Program, ResetsOneGame) {
   ExpectReset(dir.Read("WAR07.DAT"), game, window);
   EXPECT_EQ(dir.Read("WAR08.DAT"), JoinLines(SampleGameLines(8)));
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAR07.DAT", "WAR08.DAT"}));
+}
+
+// Midnight, where the readings of a run wrap round: the program reads the
+// clock on one side of it or the other, between a reading of the test's
+// before it and one after it, and writes a day before what it read.
+TEST(Program, ResetsOnEitherSideOfMidnight) {
+  if (std::string_view(KELVOR_FAKETIME).empty()) GTEST_SKIP() << "no libfaketime built for this target";
+  const ClockSample before = {2027, 1, 1, 23, 59, 59, 99}, after = {2027, 1, 2, 0, 0, 0, 1};
+  const RunWindow acrossMidnight = {DayBefore(before), DayBefore(after)};
+  std::vector<std::string> game = SampleGameLines(3);
+  for (const ClockSample& read : {before, ClockSample{2027, 1, 2, 0, 0, 0, 0}}) {
+    char moment[32];
+    std::snprintf(moment, sizeof moment, "%04d-%02d-%02d %02d:%02d:%02d.%02d", read.Year, read.Month, read.Day,
+                  read.Hour, read.Minute, read.Second, read.Hundredths);
+    SCOPED_TRACE(moment);
+    ScratchDirectory dir;
+    dir.Write("WAR07.DAT", JoinLines(game));
+    ProgramRun run = RunKelvor({"7"}, {dir.Path(), ClockFrozenAt(moment)});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    ExpectReset(dir.Read("WAR07.DAT"), game, acrossMidnight);
+    ExpectReset(dir.Read("WAR07.DAT"), game, {DayBefore(read), DayBefore(read)});
+  }
 }
 
 TEST(Program, ResetsEveryGameInOrder) {

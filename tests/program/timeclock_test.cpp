@@ -6,19 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "support/faked_clock.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/timeclock_cases.hpp"
 #include "support/tmux_session.hpp"
 
 namespace {
-
-// Only the clock is frozen, not the times of the files: a save compares them
-// to know that the game did not change since it was loaded.
-std::vector<std::string> Frozen(const char* moment) {
-  return {"LD_PRELOAD=" KELVOR_FAKETIME, std::string("FAKETIME=") + moment,
-          "TZ=UTC", "FAKETIME_DONT_FAKE_MONOTONIC=1", "NO_FAKE_STAT=1"};
-}
 
 // The clock is frozen by a preloaded libfaketime, which a cross target's
 // archive may not have.
@@ -31,12 +25,12 @@ class ProgramTimeclock : public ::testing::Test {
 
 TEST_F(ProgramTimeclock, RefusesAGameWhoseTimeclockLiesAheadOrTooFarBack) {
   ExpectTheTimeclockCases([](const std::vector<std::string>& arguments, const std::string& directory,
-                             const char* moment) { return RunKelvor(arguments, {directory, Frozen(moment)}); });
+                             const char* moment) { return RunKelvor(arguments, {directory, ClockFrozenAt(moment)}); });
 }
 
 // The line that says why, as a log gets it below the game's own.
 std::string Explanation(const ScratchDirectory& dir) {
-  const std::string said = RunKelvor({"3"}, {dir.Path(), Frozen(FrozenIn1995)}).Err;
+  const std::string said = RunKelvor({"3"}, {dir.Path(), ClockFrozenAt(FrozenIn1995)}).Err;
   const size_t start = said.find("WAR03.DAT: the timeclock");
   return said.substr(start, said.find("\r\n", start) - start);
 }
@@ -58,7 +52,7 @@ TEST_F(ProgramTimeclock, TheStopLeavesTheSysopsScreenAsItWas) {
     ScratchDirectory dir;
     dir.Write("WAR03.DAT", GameWithTimeclock(3, RealLine(Days(3712))));
     TmuxSession session("seq -f 'shell line %g' " + std::to_string(screen.ShellLines) + "; " +
-                            KelvorCommandLine("3", Frozen(FrozenIn1995)) + "; printf 'rc=%03d' $?",
+                            KelvorCommandLine("3", ClockFrozenAt(FrozenIn1995)) + "; printf 'rc=%03d' $?",
                         dir.Path(), {}, screen.Columns, screen.Rows);
     std::vector<std::string> expected;
     for (int line = 1; line <= screen.ShellLines; ++line) expected.push_back("shell line " + std::to_string(line));

@@ -2,9 +2,11 @@
 
 namespace {
 
-// Reals each written exactly as the program writes them.
+// Reals each written exactly as the program writes them. None lies within a
+// day before day 0: a reset, which writes a moment in [-1, 0) from 2000 on
+// (-1 itself at the day's first hundredth), changes every last-played line.
 const char* const SampleReals[] = {
-    " 5.47950000000000E+0003", " 5.00000000000000E-0001", " 1.40002500000000E+0004", "-1.00000000000000E+0000",
+    " 5.47950000000000E+0003", " 5.00000000000000E-0001", " 1.40002500000000E+0004", "-2.00000000000000E+0000",
     " 1.50000000000000E+0001", " 1.00000000000000E+0000", " 1.39999375000000E+0004",
 };
 

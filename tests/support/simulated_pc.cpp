@@ -1,46 +1,43 @@
 #include "support/simulated_pc.hpp"
 
-#include <sys/mman.h>
-
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "door/ansi.hpp"
 #include "door/console.hpp"
 #include "door/door_settings.hpp"
-#include "door/uart.hpp"
+#include "door/pc/uart.hpp"
 
 namespace {
 
 constexpr int LogCapacity = 1 << 17;
 constexpr int EventWidth = 48;
 
-struct SharedRegion {
+// Flat, so that it can be copied byte for byte into pages shared with a child.
+struct Records {
   int Count;
   bool Overflowed;
   char Events[LogCapacity][EventWidth];
   ScreenSnapshot Screen;
 };
 
-// Mapped before any death test forks, so parent and child see the same pages.
-SharedRegion& Region() {
-  static SharedRegion* region = [] {
-    void* pages =
-        mmap(nullptr, sizeof(SharedRegion), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (pages == MAP_FAILED) std::abort();
-    return static_cast<SharedRegion*>(pages);
-  }();
-  return *region;
-}
+Records ownRecords;
+Records* records = &ownRecords;
+
+Records& Region() { return *records; }
 
 }  // namespace
 
 EventLog& EventLog::Shared() {
   static EventLog log;
-  Region();
   return log;
+}
+
+std::size_t EventLog::StorageBytes() { return sizeof(Records); }
+
+void EventLog::MoveStorageTo(void* memory) {
+  records = static_cast<Records*>(std::memcpy(memory, records, sizeof(Records)));
 }
 
 void EventLog::Clear() {
@@ -49,7 +46,7 @@ void EventLog::Clear() {
 }
 
 void EventLog::Add(const char* format, ...) {
-  SharedRegion& region = Region();
+  Records& region = Region();
   if (region.Count == LogCapacity) {
     region.Overflowed = true;
     return;
@@ -61,7 +58,7 @@ void EventLog::Add(const char* format, ...) {
 }
 
 std::vector<std::string> EventLog::Events() const {
-  const SharedRegion& region = Region();
+  const Records& region = Region();
   return {region.Events, region.Events + region.Count};
 }
 
@@ -90,6 +87,25 @@ void ScreenWitness::Show(Screen& screen, int cursorColumn, int cursorRow) {
   snapshot.CursorRow = cursorRow;
   screen.ClearChanges();
 }
+
+OutputEnd SilentTerminal::Write(std::string_view bytes) {
+  written_ += bytes;
+  return OutputEnd::Done;
+}
+
+bool SilentTerminal::EnterReplyMode() {
+  EventLog::Shared().Add("terminal reply mode");
+  return true;
+}
+
+void SilentTerminal::LeaveReplyMode() { EventLog::Shared().Add("terminal normal mode"); }
+
+int SilentTerminal::ReadByte(int& millisecondsLeft) {
+  millisecondsLeft = 0;
+  return -1;
+}
+
+void SilentTerminal::DiscardInput() { EventLog::Shared().Add("terminal discard input"); }
 
 std::uint8_t ByteScript::Next() {
   while (run_ + 1 < runs_.size() && used_ == runs_[run_].second) {

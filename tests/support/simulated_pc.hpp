@@ -7,16 +7,17 @@
 #include <utility>
 #include <vector>
 
+#include "door/pc/interrupts.hpp"
+#include "door/pc/port_bus.hpp"
 #include "door/presenter.hpp"
 #include "host/files.hpp"
-#include "door/interrupts.hpp"
-#include "door/port_bus.hpp"
-#include "support/terminal_double.hpp"
+#include "host/terminal.hpp"
 
-// Doubles of the PC around the door layer. Everything they see goes, as one
-// line of text each and in order, into one log kept in memory shared with
-// forked children, so that a death test's parent can read what the child did
-// before it ended.
+// Doubles of the PC around the door layer, in plain memory on every host.
+// Everything they see goes, as one line of text each and in order, into one
+// log. A death test whose parent reads what its child did moves the log and
+// the screen snapshot into pages shared with the child first
+// (support/shared_door_records.hpp).
 class EventLog {
  public:
   static EventLog& Shared();
@@ -26,9 +27,14 @@ class EventLog {
   std::vector<std::string> Events() const;
   // Ran out of room: the events are incomplete and no test may trust them.
   bool Overflowed() const;
+
+  // The log and the screen snapshot move, with what they hold, into memory
+  // of StorageBytes() that the caller keeps for the rest of the process.
+  static std::size_t StorageBytes();
+  static void MoveStorageTo(void* memory);
 };
 
-// The screen as the last console operation left it, also shared with children.
+// The screen as the last console operation left it, kept beside the log.
 struct ScreenSnapshot {
   static constexpr int Columns = 80;
   static constexpr int Rows = 25;
@@ -61,6 +67,34 @@ class ByteScript {
   std::vector<std::pair<std::uint8_t, int>> runs_;
   std::size_t run_ = 0;
   int used_ = 0;
+};
+
+// The console's terminal while a door test runs, so that a start-up never
+// asks the developer's own: it keeps what it is sent, answers no question,
+// and logs the calls on its input side ("terminal reply mode", "terminal
+// normal mode", "terminal discard input").
+class SilentTerminal final : public HostTerminal {
+ public:
+  SilentTerminal() : previous_(BindTerminal(this)) {}
+  ~SilentTerminal() override { BindTerminal(previous_); }
+  SilentTerminal(const SilentTerminal&) = delete;
+  SilentTerminal& operator=(const SilentTerminal&) = delete;
+
+  const std::string& Written() const { return written_; }
+
+  TerminalTraits Open() override { return {.IsTerminal = true, .DrawsSequences = true, .UseColour = true}; }
+  OutputEnd Write(std::string_view bytes) override;
+  void WriteWithoutWaiting(std::string_view bytes) override { Write(bytes); }
+  bool InForeground() override { return true; }
+  bool InputWaiting() override { return false; }
+  bool EnterReplyMode() override;
+  void LeaveReplyMode() override;
+  int ReadByte(int& millisecondsLeft) override;
+  void DiscardInput() override;
+
+ private:
+  HostTerminal* previous_;
+  std::string written_;
 };
 
 // The serial driver, the multitasker check and the mouse driver. Every call
@@ -132,7 +166,7 @@ class DoorBench {
   SimulatedPc Pc;
   ClosingFiles DoorFiles;
   ScreenWitness Witness;
-  TerminalDouble ConsoleTerminal;  // a start-up never asks the developer's own
+  SilentTerminal ConsoleTerminal;
 
  private:
   Interrupts* previousInterrupts_;

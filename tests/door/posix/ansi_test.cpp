@@ -259,6 +259,31 @@ TEST(AnsiRendition, ColoursBoldBlinkAndReverseReachTheCells) {
   });
 }
 
+// ANSI counts its colours black, red, green, yellow, blue, magenta, cyan,
+// white; the PC black, blue, green, cyan, red, magenta, brown, white. Each
+// foreground is shown plain and then bold (its bright form); each background
+// under the plain white foreground.
+TEST(AnsiRendition, EachColourReachesTheCellAsItsPcColour) {
+  RunCases({
+      {"\x1b[30mx\x1b[1my", {{1, 1, "x", 0x00}, {2, 1, "y", 0x08}}, 3, 1},
+      {"\x1b[31mx\x1b[1my", {{1, 1, "x", 0x04}, {2, 1, "y", 0x0C}}, 3, 1},
+      {"\x1b[32mx\x1b[1my", {{1, 1, "x", 0x02}, {2, 1, "y", 0x0A}}, 3, 1},
+      {"\x1b[33mx\x1b[1my", {{1, 1, "x", 0x06}, {2, 1, "y", 0x0E}}, 3, 1},
+      {"\x1b[34mx\x1b[1my", {{1, 1, "x", 0x01}, {2, 1, "y", 0x09}}, 3, 1},
+      {"\x1b[35mx\x1b[1my", {{1, 1, "x", 0x05}, {2, 1, "y", 0x0D}}, 3, 1},
+      {"\x1b[36mx\x1b[1my", {{1, 1, "x", 0x03}, {2, 1, "y", 0x0B}}, 3, 1},
+      {"\x1b[37mx\x1b[1my", {{1, 1, "x", 0x07}, {2, 1, "y", 0x0F}}, 3, 1},
+      {"\x1b[40mx", {{1, 1, "x", 0x07}}, 2, 1},
+      {"\x1b[41mx", {{1, 1, "x", 0x47}}, 2, 1},
+      {"\x1b[42mx", {{1, 1, "x", 0x27}}, 2, 1},
+      {"\x1b[43mx", {{1, 1, "x", 0x67}}, 2, 1},
+      {"\x1b[44mx", {{1, 1, "x", 0x17}}, 2, 1},
+      {"\x1b[45mx", {{1, 1, "x", 0x57}}, 2, 1},
+      {"\x1b[46mx", {{1, 1, "x", 0x37}}, 2, 1},
+      {"\x1b[47mx", {{1, 1, "x", 0x77}}, 2, 1},
+  });
+}
+
 struct StateCase {
   std::string_view Input;
   int Foreground;

@@ -10,6 +10,7 @@
 
 #include "door/console.hpp"
 #include "host/signals.hpp"
+#include "support/shared_door_records.hpp"
 #include "support/simulated_pc.hpp"
 #include "support/terminal_double.hpp"
 
@@ -168,7 +169,7 @@ TEST_F(ConsoleOnATerminal, AsksATerminalThatNeverAnswersOnlyOnce) {
 // A break drops the keys typed ahead on the terminal, but only Kelvor's
 // own: in the background they belong to the job in the foreground.
 TEST_F(ConsoleOnATerminal, ABreakDropsTheKeysTypedAheadOnlyFromTheForeground) {
-  GTEST_FLAG_SET(death_test_style, "fast");  // the shared log needs the child forked, not re-run
+  ForkDeathTestsSharingTheDoorRecords();
   for (bool foreground : {true, false}) {
     EventLog::Shared().Clear();
     TerminalDouble terminal;

@@ -9,7 +9,8 @@
 #include "door/console.hpp"
 #include "door/door_output.hpp"
 #include "door/door_settings.hpp"
-#include "door/uart.hpp"
+#include "door/pc/uart.hpp"
+#include "support/shared_door_records.hpp"
 #include "support/simulated_pc.hpp"
 
 // The shutdown ends the process, so it runs in a death test's child; what the
@@ -51,7 +52,7 @@ struct Shutdown {
 };
 
 TEST(DoorShutdown, ReleasesTheLineParksTheCursorAndEndsWithZero) {
-  GTEST_FLAG_SET(death_test_style, "fast");  // the shared log needs the child forked, not re-run
+  ForkDeathTestsSharingTheDoorRecords();
   const auto overFossil = [](DoorBench& bench, ByteScript status) {
     DoorSettings.LocalMode = false;
     DoorSettings.UseFossil = true;
@@ -136,7 +137,7 @@ void ReportOnStandardError() { dup2(STDERR_FILENO, STDOUT_FILENO); }
 constexpr const char* RangeReport = "Runtime error 201 at door_output\\.cpp:[0-9]+\\.";
 
 TEST(DoorOutput, ComPortBelowOneOverTheSerialDriverIsARangeErrorWhereThePortIsHandedOver) {
-  GTEST_FLAG_SET(death_test_style, "fast");
+  ForkDeathTestsSharingTheDoorRecords();
   const struct {
     const char* Name;
     bool NoCarrierWatch;
@@ -160,7 +161,7 @@ TEST(DoorOutput, ComPortBelowOneOverTheSerialDriverIsARangeErrorWhereThePortIsHa
 }
 
 TEST(DoorShutdown, ComPortBelowOneOverTheSerialDriverFailsAfterTheFileIsClosed) {
-  GTEST_FLAG_SET(death_test_style, "fast");
+  ForkDeathTestsSharingTheDoorRecords();
   for (bool carrierLost : {false, true}) {
     SCOPED_TRACE(carrierLost ? "carrier lost" : "carrier present");
     DoorBench bench;
@@ -181,7 +182,7 @@ TEST(DoorShutdown, ComPortBelowOneOverTheSerialDriverFailsAfterTheFileIsClosed) 
 }
 
 TEST(DoorOutput, ComPortBelowOneIsNoErrorWhereNoPortIsHandedToTheSerialDriver) {
-  GTEST_FLAG_SET(death_test_style, "fast");
+  ForkDeathTestsSharingTheDoorRecords();
   const struct {
     const char* Name;
     bool LocalMode;

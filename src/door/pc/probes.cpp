@@ -1,6 +1,6 @@
-#include "door/probes.hpp"
+#include "door/pc/probes.hpp"
 
-#include "door/interrupts.hpp"
+#include "door/pc/interrupts.hpp"
 
 bool DesqviewPresent = false;
 std::uint16_t DesqviewVersion = 0;

@@ -1,6 +1,6 @@
-#include "door/fossil.hpp"
+#include "door/pc/fossil.hpp"
 
-#include "door/interrupts.hpp"
+#include "door/pc/interrupts.hpp"
 
 namespace {
 

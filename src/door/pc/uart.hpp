@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "door/port_bus.hpp"
+#include "door/pc/port_bus.hpp"
 
 // The 8250-family UART driven directly through its ports, with the 8259
 // interrupt controller beside it. Opening a port (choosing UartBase and

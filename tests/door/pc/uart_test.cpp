@@ -1,4 +1,4 @@
-#include "door/uart.hpp"
+#include "door/pc/uart.hpp"
 
 #include <gtest/gtest.h>
 

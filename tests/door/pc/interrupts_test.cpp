@@ -1,4 +1,4 @@
-#include "door/interrupts.hpp"
+#include "door/pc/interrupts.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "door/port_bus.hpp"
+#include "door/pc/port_bus.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "door/fossil.hpp"
+#include "door/pc/fossil.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "door/probes.hpp"
+#include "door/pc/probes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "door/door_settings.hpp"
-#include "door/uart.hpp"
+#include "door/pc/uart.hpp"
 #include "support/simulated_pc.hpp"
 
 namespace {
