@@ -61,9 +61,8 @@ const char* CauseWords(FileFailure cause) {
     case FileFailure::RootNotGivenUp:
       return "root's ids could not be given up for those of the account that owns the game directory";
     case FileFailure::PlacerMayNotSave:
-      return "the account that placed it here may not reach, read and write it (in a directory of root's that others "
-             "may write, a root run takes for each game the ids of the account that placed it); give the game to "
-             "that account, in a place it may write";
+      return "the account that placed it may not reach, read and write it (in a directory of root's that others may "
+             "write, a root run takes each game's placer's ids); give the game to that account";
     case FileFailure::PlacerIdsNotTaken:
       return "the ids of the account that placed it here could not be taken";
     case FileFailure::PlacerChanged:
