@@ -64,13 +64,17 @@ void Required(FileFailure failure) {
 // A root run is never more than the account that could have put a game
 // where it is: it gives up root for the game directory's owner before it
 // opens the directory, or, where it keeps root, handles each game with the
-// ids of the account that placed it.
-bool VisitAsPlacer(GameNumber game, bool (*visit)(GameNumber)) {
-  ConcernGame(game);
-  Required(ActAsPlacerOf(GameFileName(game).View()));
-  bool found = visit(game);
+// ids of the account that placed it, and takes its own again after the
+// last. Answers whether any game's file was there.
+bool VisitAsPlacers(GameNumber first, GameNumber last, bool (*visit)(GameNumber)) {
+  bool anyGame = false;
+  for (GameNumber game = first; game <= last; ++game) {
+    ConcernGame(game);
+    Required(ActAsPlacerOf(GameFileName(game).View()));
+    if (visit(game)) anyGame = true;
+  }
   Required(ActAsRunner());
-  return found;
+  return anyGame;
 }
 
 // Each game the argument asks for, through `visit`, which answers whether
@@ -85,14 +89,10 @@ void VisitGames(std::string_view argument, bool (*visit)(GameNumber)) {
   Required(GiveUpRootForGameDirectory());
   OpenGameDirectory();
   if (requestedGame != 0) {
-    if (!VisitAsPlacer(requestedGame, visit)) TellMissingGame(requestedGame);
+    if (!VisitAsPlacers(requestedGame, requestedGame, visit)) TellMissingGame(requestedGame);
     return;
   }
-  bool anyGame = false;
-  for (GameNumber game = FirstGame; game <= LastGame; ++game) {
-    if (VisitAsPlacer(game, visit)) anyGame = true;
-  }
-  if (!anyGame) TellNoGame();
+  if (!VisitAsPlacers(FirstGame, LastGame, visit)) TellNoGame();
 }
 
 // A dry run: the run's own steps up to the save, whose judgment comes

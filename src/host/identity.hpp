@@ -20,8 +20,10 @@ FileFailure GiveUpRootForGameDirectory();
 // In a directory of root's that others may write, takes for the game named
 // `name` there the file-system ids of the account that placed it: the owner
 // of its entry (the link that leads to it, or the game itself), with that
-// account's groups; root's own ids for root's games. Elsewhere, nothing.
+// account's groups; root's own ids for root's games and where nothing is
+// there. A game of the same placer as the last keeps the ids it held.
+// Elsewhere, nothing.
 FileFailure ActAsPlacerOf(std::string_view name);
 
-// Back to the run's own ids, between one game and the next.
+// Back to the run's own ids, after the last game.
 FileFailure ActAsRunner();

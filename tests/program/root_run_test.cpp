@@ -416,4 +416,30 @@ TEST(RootRun, InASharedDirectoryEachGameIsHandledAsItsPlacer) {
   }
 }
 
+// One run over games of two placers takes each game's own in turn: root's
+// game only root may read is saved between two of the account's, and the
+// account's last game, behind a directory only root may search, is refused.
+TEST(RootRun, ARunOverGamesOfTwoPlacersTakesEachGamesOwn) {
+  SKIP_UNLESS_ROOT();
+  ScratchDirectory scratch(GameDirectoryBase());
+  const std::string games = MakeDirectory(scratch, "games", 0, Account, SharedMode);
+  MakeDirectory(scratch, "home", Account, Account, 0755);
+  MakeDirectory(scratch, "home/locked", 0, 0, 0700);
+  const std::string game = JoinLines(SampleGameLines(7));
+  const std::vector<std::pair<std::string, uid_t>> files = {
+      {"games/WAR01.DAT", Account}, {"games/WAR02.DAT", 0}, {"home/locked/game", Account}};
+  for (const auto& [path, owner] : files) {
+    scratch.Write(path, game);
+    Own(scratch.PathOf(path), owner, owner, owner == 0 ? 0600 : 0644);
+  }
+  PlaceLink("../home/locked/game", games + "/WAR03.DAT");
+  ProgramRun run = RunKelvor({"0"}, {games});
+  ExpectReport(run, 5);
+  const std::string last = ConsoleLines(run.Err).back();
+  EXPECT_TRUE(last.starts_with("WAR03.DAT: access denied: the account that placed it may not reach")) << last;
+  EXPECT_EQ(ShapeAgainst(scratch.Read("games/WAR01.DAT"), game), GameShape::New);
+  EXPECT_EQ(ShapeAgainst(scratch.Read("games/WAR02.DAT"), game), GameShape::New);
+  EXPECT_EQ(scratch.Read("home/locked/game"), game);
+}
+
 }  // namespace

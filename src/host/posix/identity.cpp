@@ -29,6 +29,7 @@ ActingFor acting = ActingFor::Itself;
 Ids runner;  // root's own, kept where root keeps root
 Ids placer;  // the last placer's, kept for its next game
 uid_t actingUser = 0;
+gid_t actingGroup = 0;
 
 // The account's own groups where it has an entry in the user database;
 // without one, no groups but `group`.
@@ -98,12 +99,26 @@ bool HoldsFileSystemIds(const Ids& ids) {
 }
 
 // The kernel then judges every look, read and write with them. The groups
-// are the whole process's, which is single-threaded.
-FileFailure TakeFileSystemIds(const Ids& ids) {
+// are the whole process's, which is single-threaded. Ids already held are
+// kept: the groups of one user and group are the same for each of its games.
+FileFailure Hold(const Ids& ids) {
+  if (ids.User == actingUser && ids.Group == actingGroup) return FileFailure::None;
   if (setgroups(ids.Groups.size(), ids.Groups.data()) != 0) return FailureOf(errno);
   if (!HoldsFileSystemIds(ids)) return FileFailure::PlacerIdsNotTaken;
   actingUser = ids.User;
+  actingGroup = ids.Group;
   return FileFailure::None;
+}
+
+// The game's entry in the game directory, looked at with the ids held, or
+// with root's where those may not.
+FileFailure LookAtEntry(const char* name, struct stat& entry, bool& present) {
+  for (;;) {
+    present = FileCalls.FstatAt(AT_FDCWD, name, &entry) == 0;
+    if (present || errno == ENOENT) return FileFailure::None;
+    if (errno != EACCES || actingUser == runner.User) return FailureOf(errno);
+    if (FileFailure failure = Hold(runner); failure != FileFailure::None) return failure;
+  }
 }
 
 bool RunnerFromProcess() {
@@ -134,6 +149,7 @@ FileFailure GiveUpRootForGameDirectory() {
   if (!RunnerFromProcess()) return FailureOf(errno);
   acting = ActingFor::EachPlacer;
   actingUser = runner.User;
+  actingGroup = runner.Group;
   return FileFailure::None;
 }
 
@@ -144,14 +160,12 @@ FileFailure ActAsPlacerOf(std::string_view name) {
   std::memcpy(leaf, name.data(), name.size());
   leaf[name.size()] = '\0';
   struct stat entry;
-  if (FileCalls.FstatAt(AT_FDCWD, leaf, &entry) != 0) return errno == ENOENT ? FileFailure::None : FailureOf(errno);
-  if (entry.st_uid == runner.User) return FileFailure::None;
+  bool present = false;
+  if (FileFailure failure = LookAtEntry(leaf, entry, present); failure != FileFailure::None) return failure;
+  if (!present || entry.st_uid == runner.User) return Hold(runner);
   bool known = placer.Listed && placer.User == entry.st_uid;
   if (!known && !IdsOf(entry.st_uid, entry.st_gid, placer)) return FileFailure::PlacerIdsNotTaken;
-  return TakeFileSystemIds(placer);
+  return Hold(placer);
 }
 
-FileFailure ActAsRunner() {
-  if (acting != ActingFor::EachPlacer || actingUser == runner.User) return FileFailure::None;
-  return TakeFileSystemIds(runner);
-}
+FileFailure ActAsRunner() { return acting == ActingFor::EachPlacer ? Hold(runner) : FileFailure::None; }
