@@ -1,7 +1,9 @@
 // Root's run around a BBS account's games: in the account's directory it
-// holds the account's ids before it looks at a game; in a directory root
-// owns it keeps root, and still reads nothing it has not judged and writes
-// nowhere the game's owner could not.
+// holds the account's ids before it looks at a game; in a directory of
+// root's that others may write it keeps root but handles each game with the
+// file-system ids of the account that placed it, so that the kernel judges
+// every step, reading and save as that account's; and it still reads
+// nothing it has not judged.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <grp.h>
