@@ -14,6 +14,7 @@
 #include "game/game_io.hpp"
 #include "game/game_state.hpp"
 #include "game/timeclock.hpp"
+#include "host/identity.hpp"
 #include "runtime/runtime.hpp"
 
 namespace {
@@ -56,6 +57,26 @@ void TellNoGame() {
   TellSysop(ProgramName, (words + CaseHint(0).View()).View());
 }
 
+void Required(FileFailure failure) {
+  if (failure != FileFailure::None) FailWithCause(failure);
+}
+
+// A root run is never more than the account that could have put a game
+// where it is: it gives up root for the game directory's owner before it
+// opens the directory, or, where it keeps root, handles each game with the
+// ids of the account that placed it, and takes its own again after the
+// last. Answers whether any game's file was there.
+bool VisitAsPlacers(GameNumber first, GameNumber last, bool (*visit)(GameNumber)) {
+  bool anyGame = false;
+  for (GameNumber game = first; game <= last; ++game) {
+    ConcernGame(game);
+    Required(ActAsPlacerOf(GameFileName(game).View()));
+    if (visit(game)) anyGame = true;
+  }
+  Required(ActAsRunner());
+  return anyGame;
+}
+
 // Each game the argument asks for, through `visit`, which answers whether
 // the game's file was there.
 void VisitGames(std::string_view argument, bool (*visit)(GameNumber)) {
@@ -65,16 +86,13 @@ void VisitGames(std::string_view argument, bool (*visit)(GameNumber)) {
   std::uint16_t requestedGame = static_cast<std::uint16_t>(number);
   if (requestedGame != 0) RangeCheck(requestedGame, FirstGame, LastGame);
   SetFailureWords(TellFailure);
+  Required(GiveUpRootForGameDirectory());
   OpenGameDirectory();
   if (requestedGame != 0) {
-    if (!visit(requestedGame)) TellMissingGame(requestedGame);
+    if (!VisitAsPlacers(requestedGame, requestedGame, visit)) TellMissingGame(requestedGame);
     return;
   }
-  bool anyGame = false;
-  for (GameNumber game = FirstGame; game <= LastGame; ++game) {
-    if (visit(game)) anyGame = true;
-  }
-  if (!anyGame) TellNoGame();
+  if (!VisitAsPlacers(FirstGame, LastGame, visit)) TellNoGame();
 }
 
 // A dry run: the run's own steps up to the save, whose judgment comes

@@ -61,6 +61,13 @@ const char* CauseWords(FileFailure cause) {
              "ids); give the game to that account";
     case FileFailure::RootNotGivenUp:
       return "root's ids could not be given up for those of the account that owns the game directory";
+    case FileFailure::PlacerMayNotSave:
+      return "the account that placed it may not reach, read and write it (in a directory of root's that others may "
+             "write, a root run takes each game's placer's ids); give the game to that account";
+    case FileFailure::PlacerIdsNotTaken:
+      return "the ids of the account that placed it here could not be taken";
+    case FileFailure::PlacerChanged:
+      return "its name changed hands as the run took the ids of the account that placed it; run kelvor again";
     case FileFailure::ReparsePoint: return "a symbolic link or junction is on the way: kelvor follows none here";
     case FileFailure::Locked: return "in use: someone else holds it locked; run kelvor again when no caller is on";
     case FileFailure::KeptChanging:

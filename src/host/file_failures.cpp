@@ -23,6 +23,9 @@ FileError NumberOf(FileFailure failure) {
     case FileFailure::OwnerMayNotWriteThere:
     case FileFailure::AccountMayNotSave:
     case FileFailure::RootNotGivenUp:
+    case FileFailure::PlacerMayNotSave:
+    case FileFailure::PlacerIdsNotTaken:
+    case FileFailure::PlacerChanged:
     case FileFailure::ReparsePoint:
     case FileFailure::Locked:
     case FileFailure::KeptChanging:

@@ -42,6 +42,9 @@ enum class FileFailure : std::uint8_t {
   OwnerMayNotWriteThere, // 5: a link led into a directory where the game's owner could not make a file
   AccountMayNotSave,     // 5: the game directory's owner, whose ids a root run took, may not read or write it
   RootNotGivenUp,        // 5: root's ids could not be given up for the game directory's owner
+  PlacerMayNotSave,      // 5: the account that placed the game, whose ids a root run took, may not reach, read or write it
+  PlacerIdsNotTaken,     // 5: the file-system ids of the account that placed the game could not be taken
+  PlacerChanged,         // 5: the game's name changed hands while the run took its placer's ids
   ReparsePoint,          // 5: a reparse point (symbolic link, junction), which Windows's lookup never follows
   Locked,                // 5: in use, locked by someone else
   KeptChanging,          // 5: in use, rewritten by someone else again and again

@@ -59,8 +59,9 @@ concept SavePrimitives = requires(P host, const P constant, typename P::State st
   { host.MayWrite() } -> std::same_as<FileFailure>;
   // The game's directory is one the lookup opened, not the game directory's handle.
   { constant.OwnsDirectory() } -> std::same_as<bool>;
-  // Where the game lies, and whether its owner could make a file there.
-  { host.OwnerMayMakeFilesThere(constState, identity, flag) } -> std::same_as<FileFailure>;
+  // Where the game lies, and whether the run, with the ids it handles the
+  // game with (never more than its placer's), may make a file there.
+  { host.MayMakeFilesThere(constState, identity, flag) } -> std::same_as<FileFailure>;
   // Opens the game's directory anew, fit for its sync.
   { host.ReopenDirectory(identity) } -> std::same_as<FileFailure>;
   // Whether only a file's owner may remove it from the game's directory.
@@ -289,20 +290,19 @@ class SaveProtocol final : public HostFiles {
   }
 
   // A rename would silently part a game of several links from its other
-  // names. A game a link led into another directory is saved only where its
-  // owner could have made the new file: a link of the owner's own is
-  // trusted, and must not lend it the run's rights.
+  // names. A game a link led into another directory is saved only where the
+  // account handled as its placer could have made the new file: a link of
+  // the owner's own is trusted, and must not lend it the run's rights.
   FileFailure WhyNotReplaceable() {
     FileFacts facts = Primitives::FactsOf(game_.Loaded);
     if (facts.ReadOnly) return Primitives::ReadOnlyFailure;
     if (facts.Links > 1) return FileFailure::MoreThanOneLink;
     if (host_.OwnsDirectory()) {
       FileIdentity directory;
-      bool ownerMay = false;
-      if (FileFailure failure = host_.OwnerMayMakeFilesThere(game_.Loaded, directory, ownerMay);
-          failure != FileFailure::None)
+      bool may = false;
+      if (FileFailure failure = host_.MayMakeFilesThere(game_.Loaded, directory, may); failure != FileFailure::None)
         return failure;
-      if (!ownerMay && directory != gameDirectoryIdentity_) return FileFailure::OwnerMayNotWriteThere;
+      if (!may && directory != gameDirectoryIdentity_) return FileFailure::OwnerMayNotWriteThere;
     }
     return host_.MayWrite();
   }

@@ -145,10 +145,10 @@ class FakePrimitives {
     return failure == FileFailure::None && !world_->MayWrite ? FileFailure::NoPermission : failure;
   }
   bool OwnsDirectory() const { return world_->ThroughALink || world_->GamesDirectory != GameDirectory; }
-  FileFailure OwnerMayMakeFilesThere(const State&, FileIdentity& identity, bool& may) {
+  FileFailure MayMakeFilesThere(const State&, FileIdentity& identity, bool& may) {
     identity = world_->GamesDirectory;
     may = world_->OwnerMayMakeFiles;
-    return world_->Call("OwnerMayMakeFilesThere");
+    return world_->Call("MayMakeFilesThere");
   }
   FileFailure ReopenDirectory(FileIdentity& identity) {
     identity = world_->GamesDirectory;

@@ -106,17 +106,6 @@ FileFailure StatusOf(int descriptor, struct stat& status) {
   return Answered(Retried([&] { return FileCalls.Fstat(descriptor, &status); }));
 }
 
-// Whether the game's owner could itself make the game's new file in the
-// directory: its own, or one it may write and search that is not sticky.
-// The owner's other groups are not known here; where they would decide, the
-// answer is no.
-bool OwnerMayMakeFilesIn(const struct stat& directory, const struct stat& game) {
-  if (directory.st_uid == game.st_uid) return true;
-  if ((directory.st_mode & S_ISVTX) != 0) return false;
-  bool groupMay = (directory.st_mode & 030) == 030, othersMay = (directory.st_mode & 003) == 003;
-  return directory.st_gid == game.st_gid ? groupMay : groupMay && othersMay;
-}
-
 constexpr uid_t Unchanged = static_cast<uid_t>(-1);
 constexpr gid_t UnchangedGroup = static_cast<gid_t>(-1);
 
@@ -161,8 +150,6 @@ class PosixPrimitives {
   // No write permission bit at all: read-only as under DOS, even for the superuser.
   static constexpr FileFailure ReadOnlyFailure = FileFailure::ReadOnlyFile;
 
-  // The ids are given up, where they are, for the very directory judged,
-  // before any game in it is looked at.
   FileFailure OpenGameDirectory(FileIdentity& identity) {
     if (gameDirectory_ >= 0) FileCalls.Close(gameDirectory_);
     // Read access too: the directory is synced after a rename, and that
@@ -171,16 +158,13 @@ class PosixPrimitives {
     if (gameDirectory_ < 0) return InDirectory(errno, FileFailure::DirectoryNotReadable);
     if (FileFailure failure = StatusOf(gameDirectory_, gameDirectoryStatus_); failure != FileFailure::None)
       return failure;
-    uid_t before = geteuid();
-    if (FileFailure failure = ActAsOwnerOf(gameDirectoryStatus_); failure != FileFailure::None) return failure;
-    user_ = geteuid();
-    actsForOwner_ = actsForOwner_ || user_ != before;
     identity = IdentityOf(gameDirectoryStatus_);
     return FileFailure::None;
   }
 
   FileFailure LookUp(const char* name, State& found) {
-    FileFailure failure = ::LookUp(gameDirectory_, name, user_, game_);
+    EntryOwner entryOwner = Acting() == ActingFor::EachPlacer ? EntryOwner::User : EntryOwner::Any;
+    FileFailure failure = ::LookUp(gameDirectory_, name, ActingUser(), entryOwner, game_);
     if (failure == FileFailure::None) found = game_.Status;
     return ForAccount(failure);
   }
@@ -243,12 +227,19 @@ class PosixPrimitives {
     return ForAccount(FailureOf(errno));
   }
 
-  // A rule of modes and owners, which only this host has.
-  FileFailure OwnerMayMakeFilesThere(const State& game, FileIdentity& identity, bool& may) {
+  // The kernel answers, with the ids the game is handled with: never more
+  // than its placer's. What stays is the design's rule, not a permission:
+  // in a sticky directory, shared by accounts that may not touch one
+  // another's names, only the directory owner's games are saved.
+  FileFailure MayMakeFilesThere(const State& game, FileIdentity& identity, bool& may) {
     struct stat directory;
     if (FileFailure failure = StatusOf(game_.Directory, directory); failure != FileFailure::None) return failure;
     identity = IdentityOf(directory);
-    may = OwnerMayMakeFilesIn(directory, game);
+    may = (directory.st_mode & S_ISVTX) == 0 || directory.st_uid == game.st_uid;
+    if (may && Retried([&] { return FileCalls.AccessWriteAt(game_.Directory, "."); }) != 0) {
+      if (errno != EACCES && errno != EPERM) return FailureOf(errno);
+      may = false;
+    }
     return FileFailure::None;
   }
 
@@ -273,7 +264,8 @@ class PosixPrimitives {
   // A dead run's replacement is the runner's or, where root gave its ids up
   // for another account's, the game owner's.
   void PrepareDirectory(bool sweep, const State& game) {
-    if (sweep) RemoveDeadReplacements(game_.Directory, {user_, HasGame() ? game.st_uid : user_});
+    uid_t user = ActingUser();
+    if (sweep) RemoveDeadReplacements(game_.Directory, {user, HasGame() ? game.st_uid : user});
     directoryInheritsAccessList_ = HasDefaultAccessList(game_.Directory);
   }
 
@@ -343,15 +335,16 @@ class PosixPrimitives {
   };
 
   // A permission the run lacks as the account whose ids it took is the account's.
-  FileFailure ForAccount(FileFailure failure) const {
-    return failure == FileFailure::NoPermission && actsForOwner_ ? FileFailure::AccountMayNotSave : failure;
+  static FileFailure ForAccount(FileFailure failure) {
+    if (failure != FileFailure::NoPermission) return failure;
+    if (Acting() == ActingFor::DirectoryOwner) return FileFailure::AccountMayNotSave;
+    if (Acting() == ActingFor::EachPlacer && ActingUser() != 0) return FileFailure::PlacerMayNotSave;
+    return failure;
   }
 
   int gameDirectory_ = -1;
   struct stat gameDirectoryStatus_ = {};
   struct stat reopened_ = {};  // the directory a link led to, as it was reopened
-  uid_t user_ = 0;
-  bool actsForOwner_ = false;  // root's ids were given up for the directory owner's
   LookedUp game_;
   bool directoryInheritsAccessList_ = false;
   UnsyncedDirectory unsynced_;

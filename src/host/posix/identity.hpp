@@ -1,12 +1,18 @@
 #pragma once
 
-#include <sys/stat.h>
+#include <sys/types.h>
 
-#include "host/files.hpp"
+#include "host/identity.hpp"
 
-// Run as root in a directory another account owns, the process takes that
-// account's user, group and supplementary groups for good, as a root job on
-// an account's files does: the account then gains nothing through the run
-// that it does not have already. A directory root owns keeps root. Answers
-// why the ids could not be given up, if so; the run must then end.
-FileFailure ActAsOwnerOf(const struct stat& directory);
+// How the run acts on its games, as GiveUpRootForGameDirectory decided.
+enum class ActingFor : unsigned char {
+  Itself,          // the ids it was started with
+  DirectoryOwner,  // root's ids given up for good for the game directory's owner's
+  EachPlacer,      // root's ids kept, each game handled with its placer's file-system ids
+};
+
+ActingFor Acting();
+
+// The user the kernel judges the game in hand with: whose links the walk
+// trusts, and whose files a save makes.
+uid_t ActingUser();

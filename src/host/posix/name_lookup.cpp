@@ -79,7 +79,8 @@ class Remaining {
 
 class Walk {
  public:
-  Walk(int start, uid_t user, LookedUp& found) : user_(user), found_(found) {
+  Walk(int start, uid_t user, EntryOwner entryOwner, LookedUp& found)
+      : user_(user), entryOwner_(entryOwner), found_(found) {
     found_ = LookedUp{};
     found_.Directory = start;
   }
@@ -131,6 +132,7 @@ class Walk {
     if (step < 0) return errno;
     struct stat status;
     int error = Retried([&] { return FileCalls.Fstat(step, &status); }) == 0 ? 0 : errno;
+    if (error == 0) error = CheckEntry(status);
     bool entered = error == 0 && S_ISDIR(status.st_mode);
     if (error == 0 && S_ISLNK(status.st_mode)) error = Follow(step, status);
     else if (error == 0 && !entered) error = ENOTDIR;
@@ -148,8 +150,10 @@ class Walk {
   int StepToFile(const char* component) {
     int step = Retried([&] { return FileCalls.OpenAt(found_.Directory, component, StepFlags, 0); });
     if (step < 0) return errno == ENOENT ? Absent(component) : errno;
+    bool entry = atEntry_;
     struct stat status;
     int error = Retried([&] { return FileCalls.Fstat(step, &status); }) == 0 ? 0 : errno;
+    if (error == 0) error = CheckEntry(status);
     if (error == 0 && S_ISLNK(status.st_mode)) {
       error = Follow(step, status);
       followedLink_ = error == 0;
@@ -160,7 +164,10 @@ class Walk {
       error = Judge(status);
       if (error == 0) error = OpenJudged(status);
       // Looked at anew, the name is judged anew with every link that led to it.
-      if (error == LookAgain) pendingCount_ = pending;
+      if (error == LookAgain) {
+        pendingCount_ = pending;
+        atEntry_ = entry;
+      }
     }
     FileCalls.Close(step);
     return error == LookAgain ? Retry(component) : error;
@@ -204,6 +211,15 @@ class Walk {
     return same ? 0 : LookAgain;
   }
 
+  // The entry the name names in the starting directory, where it must be
+  // the user's: the run holds its ids as the account that placed it there.
+  int CheckEntry(const struct stat& status) {
+    bool entry = atEntry_;
+    atEntry_ = false;
+    bool placed = !entry || entryOwner_ == EntryOwner::Any || status.st_uid == user_;
+    return placed ? 0 : Refuse(FileFailure::PlacerChanged);
+  }
+
   // Puts the link's target in front of what is left to walk.
   int Follow(int link, const struct stat& status) {
     if (++links_ > MostLinksFollowed || pendingCount_ == MostPendingLinks) return ELOOP;
@@ -243,19 +259,21 @@ class Walk {
   }
 
   uid_t user_;
+  EntryOwner entryOwner_;
   LookedUp& found_;
   Remaining remaining_;
   PendingLink pending_[MostPendingLinks];
   int pendingCount_ = 0;
   int links_ = 0;
+  bool atEntry_ = true;
   bool followedLink_ = false;
   FileFailure refused_ = FileFailure::None;
 };
 
 }  // namespace
 
-FileFailure LookUp(int start, const char* name, uid_t user, LookedUp& found) {
-  Walk walk(start, user, found);
+FileFailure LookUp(int start, const char* name, uid_t user, EntryOwner entryOwner, LookedUp& found) {
+  Walk walk(start, user, entryOwner, found);
   int error = walk.Run(name);
   if (error == 0) return FileFailure::None;
   Forget(found);

@@ -14,6 +14,12 @@ struct LookedUp {
   struct stat Status = {};
 };
 
+// Whose the entry `name` names in the starting directory must be.
+enum class EntryOwner : unsigned char {
+  Any,
+  User,  // the run holds the ids of the account that placed it there
+};
+
 // Follows `name` from the directory `start` one component at a time, each
 // step relative to the handle of the last, so that nothing can redirect the
 // walk between two steps. A symbolic link is followed only when it belongs to
@@ -22,10 +28,11 @@ struct LookedUp {
 // is opened for reading only when it is a regular file of one link, reached
 // by trusted links alone. A way that cannot be walked behind a link not
 // judged trusted is refused as an untrusted link, so that the refusal tells
-// nothing of what lies behind it. Answers why it failed, if it did; an
+// nothing of what lies behind it. Where `entryOwner` asks it, an entry of
+// anyone but `user` is refused unread. Answers why it failed, if it did; an
 // absent last entry is no failure and leaves no descriptor, so that a new
 // file can be made there. On failure nothing stays open.
-FileFailure LookUp(int start, const char* name, uid_t user, LookedUp& found);
+FileFailure LookUp(int start, const char* name, uid_t user, EntryOwner entryOwner, LookedUp& found);
 
 // Closes what a lookup left open.
 void Forget(LookedUp& found);

@@ -129,7 +129,7 @@ class WindowsPrimitives {
   FileFailure MayWrite() { return game_.MayReplace ? FileFailure::None : FileFailure::NoPermission; }
 
   // Who may make files where is the access lists', and the rename asks them.
-  FileFailure OwnerMayMakeFilesThere(const State&, FileIdentity&, bool& may) {
+  FileFailure MayMakeFilesThere(const State&, FileIdentity&, bool& may) {
     may = true;
     return FileFailure::None;
   }
