@@ -25,6 +25,7 @@ FileError NumberOf(FileFailure failure) {
     case FileFailure::RootNotGivenUp:
     case FileFailure::ReparsePoint:
     case FileFailure::Locked:
+    case FileFailure::LockRefused:
     case FileFailure::KeptChanging:
     case FileFailure::AccessListNotCopied:
     case FileFailure::OwnershipNotCopied:

@@ -43,6 +43,8 @@ bool FailureIsHarmless(const CallFacts& call, OsError error) {
       return false;
     case OnFailure::IgnoredIfNotPermitted:
       return error == NotPermitted;
+    case OnFailure::WaitedIfHeld:
+      return error == LockHeld;
     case OnFailure::Ignored:
     case OnFailure::Closes:
     case OnFailure::CleansUp:

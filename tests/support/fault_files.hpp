@@ -11,11 +11,14 @@
 using OsError = DWORD;
 // What a call the process may not make fails with.
 inline constexpr OsError NotPermitted = ERROR_PRIVILEGE_NOT_HELD;
+// What a lock someone else holds fails with.
+inline constexpr OsError LockHeld = ERROR_LOCK_VIOLATION;
 #else
 #include <cerrno>
 // Why a call failed, as the system says it: errno.
 using OsError = int;
 inline constexpr OsError NotPermitted = EPERM;
+inline constexpr OsError LockHeld = EACCES;
 #endif
 
 // Fault injection under the game files: while an instance lives, every
