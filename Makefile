@@ -84,7 +84,7 @@ test-sanitize: test-deps
 # booted under qemu (tests/system/run.sh): its image is kept in
 # /var/cache/kelvor-system, outside any clone; the console log, the checks'
 # words and a failed check's journal in $(BUILD)-system/.
-test-system: system-deps deb
+test-system: system-deps deb $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target make_demo_games show_last_played
 	sh tests/system/run.sh $(BUILD) $(BUILD)-system
 

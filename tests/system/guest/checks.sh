@@ -270,17 +270,19 @@ serve_nfs() {
 
 serve_smb() {
   mkdir -p /srv/smb && chmod 777 /srv/smb
-  printf '[games]\n  path = /srv/smb\n  read only = no\n' >>/etc/samba/smb.conf
+  # Samba grants the client a lease over which it keeps its locks to itself
+  # unless the server's own programs break it: the README's setting.
+  printf '[games]\n  path = /srv/smb\n  read only = no\n  kernel oplocks = yes\n' >>/etc/samba/smb.conf
   printf 'kelvor-games\nkelvor-games\n' | smbpasswd -s -a bbs >/dev/null &&
     systemctl start smbd &&
     mount -t cifs //127.0.0.1/games /mnt/cifs -o username=bbs,password=kelvor-games,uid=bbs,gid=bbs
 }
 
-# A flock on the NFS server's own disk is not seen by its clients: Linux's
-# server keeps flock and record locks apart, and a client's lock is a record
-# lock there.
+# A flock on the server's own disk is not seen through a share: Linux keeps
+# flock and record locks apart, and the NFS server and Samba lock a client's
+# locks as record locks there.
 server_expectation() {
-  case $1-$2 in nfs*-flock) echo expect_unseen ;; *) echo expect_in_use ;; esac
+  case $1-$2 in nfs*-flock | cifs-flock) echo expect_unseen ;; *) echo expect_in_use ;; esac
 }
 
 # $1 the mount's name, $2 the mount, $3 the same directory on the server's
