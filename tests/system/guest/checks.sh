@@ -96,8 +96,8 @@ hold_and_run() {
   for _ in $(seq 20); do [ -e "$ready" ] && break; sleep 0.5; done
   [ -e "$ready" ] || { kill $holder; fail "the $5 lock could not be taken through $6"; }
   kelvor_night "$1" root
-  # Kelvor's locking calls, for the log.
-  echo "$said" | grep -q 'in use' ||
+  # Kelvor's locking calls, for a failure's log.
+  [ "$status" = "$expected" ] ||
     (cd "$1" && strace -f -e trace=openat,flock,fcntl,read kelvor 0 2>&1 | grep -v 'ENOENT\|/etc\|/proc' | tail -n 40)
   kill $holder
   wait $holder 2>/dev/null
@@ -105,6 +105,7 @@ hold_and_run() {
 }
 
 expect_in_use() {
+  expected=5
   hold_and_run "$@"
   [ "$status" = 5 ] || fail "kelvor 0 ended $status, not 5 (in use), under another program's $5 lock"
   echo "$said" | grep -q 'in use' || fail "Kelvor did not say the game is in use"
@@ -116,6 +117,7 @@ expect_in_use() {
 # flock on an NFS server's own disk), what the README says: the night goes
 # on, and the game is whole and new.
 expect_unseen() {
+  expected=0
   hold_and_run "$@"
   [ "$status" = 0 ] || fail "kelvor 0 ended $status: the README says the lock is not seen here; correct it"
   played "$1" >/dev/null
@@ -197,6 +199,7 @@ no_night_after_midnight() {
   systemctl list-timers --all --no-pager "$timer.timer"
   started=$(systemctl show -P ExecMainStartTimestampMonotonic "$timer.service")
   systemctl disable --now "$timer.timer"
+  rm -f "/var/lib/systemd/timers/stamp-$timer.timer"
   [ "$started" = 0 ] || fail "the timer started the night at 00:30: $(journalctl -q -u "$timer.service")"
 }
 
@@ -246,7 +249,8 @@ purged() {
   systemctl enable "$unit.timer" || fail "cannot enable $unit.timer"
   apt-get purge -y -q kelvor || fail "apt-get purge kelvor"
   left=$(find / -xdev \( -name '*kelvor*' -o -xtype l -lname '*kelvor*' \) ! -path '/var/log/kelvor*' 2>/dev/null)
-  for file in $(cat /tmp/package-files); do [ -f "$file" ] || [ -L "$file" ] && left="$left $file"; done
+  # A directory of the package may be the system's link to one (/lib).
+  for file in $(cat /tmp/package-files); do [ -d "$file" ] || [ ! -e "$file" ] || left="$left $file"; done
   [ -z "$left" ] || fail "left after the purge: $left"
 }
 
