@@ -56,7 +56,7 @@ cp "$source_dir/README.md" "$share/"
 # line): a kernel with no root file system panics at once and ends qemu.
 accel="-accel tcg"
 if [ -w /dev/kvm ] &&
-  timeout 20 qemu-system-x86_64 -accel kvm -cpu host -m 256 -nographic -no-reboot -nic none \
+  timeout 10 qemu-system-x86_64 -accel kvm -cpu host -m 256 -nographic -no-reboot -nic none \
     -kernel "$image/vmlinuz" -append "console=ttyS0 panic=-1 root=/dev/nonexistent quiet" >/dev/null 2>&1; then
   accel="-accel kvm -cpu host"
 fi
