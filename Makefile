@@ -30,6 +30,9 @@ TEST_PACKAGES  = $(PACKAGE_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev 
                  tmux faketime util-linux acl attr man-db mandoc $(FILESYSTEM_PACKAGES)
 # The Windows build's cross compilers, and wine to run its tests.
 WINDOWS_PACKAGES = cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest tmux
+# `make test-system`: the booted Debian's image is made with mmdebstrap and
+# run under qemu; the other helper is built with the host's C compiler.
+SYSTEM_PACKAGES = $(DEB_PACKAGES) qemu-system-x86 mmdebstrap e2fsprogs gcc
 # libFuzzer comes with clang: only `make fuzz` needs it.
 FUZZ_PACKAGES  = $(BUILD_PACKAGES) clang-16 libclang-rt-16-dev
 # `make bench`: the benchmark library, the timer of whole runs and the heap count.
@@ -48,7 +51,8 @@ define add_architectures
 	@for arch in $(1); do dpkg --print-foreign-architectures | grep -qx $$arch || $(SUDO) dpkg --add-architecture $$arch; done
 endef
 
-.PHONY: all build build-deps deb-deps test-deps fuzz-deps windows-deps bench-deps test test-sanitize test-windows fuzz \
+.PHONY: all build build-deps deb-deps test-deps fuzz-deps windows-deps bench-deps system-deps test test-sanitize \
+        test-windows test-system fuzz \
         demo bench install uninstall deb clean cross-deps test-cross test-cross-all dist dist-check
 
 all: build
@@ -67,6 +71,8 @@ windows-deps:
 	$(call install_missing,$(WINDOWS_PACKAGES))
 bench-deps:
 	$(call install_missing,$(BENCH_PACKAGES))
+system-deps:
+	$(call install_missing,$(SYSTEM_PACKAGES))
 
 # The demo needs only a compiler: a first configuration leaves the tests out;
 # `make test` turns them on.
@@ -89,6 +95,14 @@ test-sanitize: test-deps
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+# The package and the programs of the build, checked inside a Debian 12
+# booted under qemu (tests/system/run.sh): its image is kept in
+# /var/cache/kelvor-system, outside any clone; the console log, the checks'
+# words and a failed check's journal in $(BUILD)-system/.
+test-system: system-deps deb $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target make_demo_games show_last_played
+	sh tests/system/run.sh $(BUILD) $(BUILD)-system
 
 # The Windows build, made with mingw-w64 and tested under wine in a prefix
 # of its own, made before the build lists the tests under it. A wine server
@@ -173,7 +187,7 @@ deb:
 	rm -rf $(DEB_DIR)/$(DEB_ARCH)
 
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD) $(BUILD)-cross $(BUILD)-dist demo dist
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(BUILD)-cross $(BUILD)-dist $(BUILD)-system demo dist
 
 # ---- Cross targets: the Debian cross compilers, the target's programs run
 # under qemu-user (no binfmt_misc needed). `make test-cross TARGET=triple`.

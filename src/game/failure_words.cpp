@@ -70,6 +70,10 @@ const char* CauseWords(FileFailure cause) {
       return "its name changed hands as the run took the ids of the account that placed it; run kelvor again";
     case FileFailure::ReparsePoint: return "a symbolic link or junction is on the way: kelvor follows none here";
     case FileFailure::Locked: return "in use: someone else holds it locked; run kelvor again when no caller is on";
+    case FileFailure::LockRefused:
+      return "the file system refused to lock it, so another program's lock on it could not be seen; on an NFS "
+             "share, see that its lock service runs (rpc-statd), or mount it with local_lock=all where no other "
+             "machine opens the games";
     case FileFailure::KeptChanging:
       return "in use: someone else kept rewriting it; run kelvor again when no caller is on";
     case FileFailure::AccessListNotCopied:

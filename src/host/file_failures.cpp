@@ -28,6 +28,7 @@ FileError NumberOf(FileFailure failure) {
     case FileFailure::PlacerChanged:
     case FileFailure::ReparsePoint:
     case FileFailure::Locked:
+    case FileFailure::LockRefused:
     case FileFailure::KeptChanging:
     case FileFailure::AccessListNotCopied:
     case FileFailure::OwnershipNotCopied:

@@ -47,6 +47,7 @@ enum class FileFailure : std::uint8_t {
   PlacerChanged,         // 5: the game's name changed hands while the run took its placer's ids
   ReparsePoint,          // 5: a reparse point (symbolic link, junction), which Windows's lookup never follows
   Locked,                // 5: in use, locked by someone else
+  LockRefused,           // 5: the file system refused a lock, so another's would go unseen
   KeptChanging,          // 5: in use, rewritten by someone else again and again
   AccessListNotCopied,   // 5
   OwnershipNotCopied,    // 5: owner, group or permission bits, where the file system cannot set them

@@ -9,6 +9,7 @@ enum class OnFailure {
   RefusalAskedAgain,      // a rename over the game: a refusal is asked again once, with the game closed
   Ignored,                // a lock a file system may not offer, a look for what killed runs left
   IgnoredIfNotPermitted,  // an owner the process may not give away
+  WaitedIfHeld,           // a game's lock: waited for while another holds it, else reported
   Closes,                 // the handle is gone even when closing fails, and nothing is lost
   CleansUp,               // a removal: how a failure cleans up
 };

@@ -45,6 +45,8 @@ bool FailureIsHarmless(const CallFacts& call, OsError error) {
       return IsRefusal(error);
     case OnFailure::IgnoredIfNotPermitted:
       return error == NotPermitted;
+    case OnFailure::WaitedIfHeld:
+      return error == LockHeld;
     case OnFailure::Ignored:
     case OnFailure::Closes:
     case OnFailure::CleansUp:

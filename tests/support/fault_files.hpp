@@ -15,12 +15,15 @@ inline constexpr OsError NotPermitted = ERROR_PRIVILEGE_NOT_HELD;
 inline bool IsRefusal(OsError error) {
   return error == ERROR_ACCESS_DENIED || error == ERROR_PRIVILEGE_NOT_HELD || error == ERROR_BUSY;
 }
+// What a lock someone else holds fails with.
+inline constexpr OsError LockHeld = ERROR_LOCK_VIOLATION;
 #else
 #include <cerrno>
 // Why a call failed, as the system says it: errno.
 using OsError = int;
 inline constexpr OsError NotPermitted = EPERM;
 inline bool IsRefusal(OsError error) { return error == EACCES || error == EPERM || error == EBUSY; }
+inline constexpr OsError LockHeld = EACCES;
 #endif
 
 // Fault injection under the game files: while an instance lives, every

@@ -51,6 +51,8 @@ struct FileSystemCalls {
   PosixSystemCall<int(int directory, const char* name)> UnlinkAt;
   // An exclusive lock on the whole file, not waiting: EWOULDBLOCK when held.
   PosixSystemCall<int(int descriptor)> LockExclusive;
+  // A game's flock of `operation` (LOCK_EX or LOCK_SH), not waiting.
+  PosixSystemCall<int(int descriptor, int operation)> LockGame;
   // A shared record lock on the whole file, not waiting: EAGAIN or EACCES
   // while someone holds a write lock on it.
   PosixSystemCall<int(int descriptor)> LockRecordsShared;

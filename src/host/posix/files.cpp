@@ -50,7 +50,8 @@ const FileSystemCalls SystemFileCalls = {
      [](int directory, const char* from, const char* to) { return renameat(directory, from, directory, to); }},
     {{"unlink", CleansUp}, [](int directory, const char* name) { return unlinkat(directory, name, 0); }},
     {{"flock", Ignored}, [](int descriptor) { return flock(descriptor, LOCK_EX | LOCK_NB); }},
-    {{"lock", Ignored},
+    {{"flock", WaitedIfHeld}, [](int descriptor, int operation) { return flock(descriptor, operation | LOCK_NB); }},
+    {{"lock", WaitedIfHeld},
      [](int descriptor) {
        // Held by the open file itself, not by the process: closing some other
        // descriptor of the file cannot drop it.
@@ -88,7 +89,14 @@ constexpr int DirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC;
 
 bool SameMoment(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-bool RecordsBusy(int error) { return error == EAGAIN || error == EACCES; }
+// A lock not had: in use while someone else holds one (an SMB share answers
+// EACCES). A file system that does not lock would leave another program's
+// lock unseen: the game is not saved past it.
+FileFailure LockAnswer(int result) {
+  if (result == 0) return FileFailure::None;
+  if (errno == EWOULDBLOCK || errno == EACCES) return FileFailure::Locked;
+  return errno == ENOLCK || errno == EBADF || NotImplemented(errno) ? FileFailure::LockRefused : FailureOf(errno);
+}
 
 // Where the process may not do what it asked of a directory, the directory
 // is the cause, not the file.
@@ -174,11 +182,14 @@ class PosixPrimitives {
   void Forget() { ::Forget(game_); }
 
   // The game's own lock, and a shared record lock that shows a writer's.
+  // NFS takes an exclusive flock only through a descriptor open for writing
+  // (EBADF): there a shared one still meets another program's exclusive lock.
   FileFailure TryLock() {
     int descriptor = game_.Descriptor;
-    bool busy = Retried([&] { return FileCalls.LockExclusive(descriptor); }) != 0 && errno == EWOULDBLOCK;
-    busy = busy || (Retried([&] { return FileCalls.LockRecordsShared(descriptor); }) != 0 && RecordsBusy(errno));
-    return busy ? FileFailure::Locked : FileFailure::None;
+    int flocked = Retried([&] { return FileCalls.LockGame(descriptor, LOCK_EX); });
+    if (flocked != 0 && errno == EBADF) flocked = Retried([&] { return FileCalls.LockGame(descriptor, LOCK_SH); });
+    if (FileFailure failure = LockAnswer(flocked); failure != FileFailure::None) return failure;
+    return LockAnswer(Retried([&] { return FileCalls.LockRecordsShared(descriptor); }));
   }
 
   FileFailure ReadState(State& state) {

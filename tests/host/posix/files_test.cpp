@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <tuple>
 
 #include "support/fault_files.hpp"
@@ -356,6 +357,63 @@ TEST(HostFiles, AGameLockedBySomeoneElseIsInUse) {
     EXPECT_EQ(here.Dir().Names(), std::vector<std::string>{"WAR05.DAT"});
   }
   signal(SIGIO, before);
+}
+
+// An NFS mount takes an exclusive flock only through a descriptor open for
+// writing, and refuses it on the game's read-only one with EBADF.
+class ExclusiveFlockNeedsWriting {
+ public:
+  ExclusiveFlockNeedsWriting() {
+    FileCalls.LockGame.Function = [](int descriptor, int operation) {
+      if ((operation & LOCK_EX) == 0) return SystemFileCalls.LockGame.Function(descriptor, operation);
+      errno = EBADF;
+      return -1;
+    };
+  }
+  ~ExclusiveFlockNeedsWriting() { FileCalls = SystemFileCalls; }
+};
+
+// There, another program's exclusive flock still makes the game in use, and
+// the run's own locks never stop its own save.
+TEST(HostFiles, WhereAnExclusiveFlockNeedsWritingAnotherProgramsLockIsStillSeen) {
+  InGameDirectory here;
+  here.Dir().Write("WAR05.DAT", OldGame);
+  ExclusiveFlockNeedsWriting nfs;
+  int holder = open(here.Dir().PathOf("WAR05.DAT").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  std::string bytes;
+  EXPECT_EQ(ReadThrough("WAR05.DAT", bytes), 5);
+  EXPECT_EQ(Files().LastFailure(), FileFailure::Locked);
+  close(holder);
+  EXPECT_EQ(Replace("WAR05.DAT", NewGame), 0);
+  EXPECT_EQ(here.Dir().Read("WAR05.DAT"), NewGame);
+}
+
+int refusal = 0;
+
+// A lock the file system will not take, for any holder: the game is not
+// read past it (another program's lock would go unseen), and says why.
+TEST(HostFiles, ALockTheFileSystemRefusesStopsTheGame) {
+  const std::pair<const char*, void (*)()> refusers[] = {
+      {"flock", [] { FileCalls.LockGame.Function = [](int, int) { return errno = refusal, -1; }; }},
+      {"record lock", [] { FileCalls.LockRecordsShared.Function = [](int) { return errno = refusal, -1; }; }},
+  };
+  for (int error : {ENOLCK, EBADF, ENOSYS, EOPNOTSUPP}) {
+    for (auto [what, refuse] : refusers) {
+      SCOPED_TRACE(std::string(what) + " refused with " + strerror(error));
+      InGameDirectory here;
+      here.Dir().Write("WAR05.DAT", OldGame);
+      refusal = error;
+      refuse();
+      std::string bytes;
+      EXPECT_EQ(ReadThrough("WAR05.DAT", bytes), 5);
+      EXPECT_EQ(Files().LastFailure(), FileFailure::LockRefused);
+      EXPECT_EQ(Replace("WAR05.DAT", NewGame), 5);
+      FileCalls = SystemFileCalls;
+      EXPECT_EQ(here.Dir().Read("WAR05.DAT"), OldGame);
+      EXPECT_EQ(here.Dir().Names(), std::vector<std::string>{"WAR05.DAT"});
+    }
+  }
 }
 
 int leaseHolder = -1;
