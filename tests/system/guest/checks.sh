@@ -208,38 +208,39 @@ no_night_after_midnight() {
 # The crontab line of the README's first screen, and the same line for a
 # corrupted game directory: at their minute each runs, and the failed one's
 # line reaches root's mail.
-cron_line=$(sed -n 's/^\(45 23 \* \* \* .*kelvor-nightly.*\)  *# crontab -e$/\1/p' "$share/README.md" | sed 's/ *$//')
+cron_line=$(sed -n 's/^\(45 23 \* \* \* .*kelvor-nightly.*\)$/\1/p' "$share/README.md" | head -n 1 | sed 's/ *$//')
+cron_log=$(echo "$cron_line" | sed 's/.* //')
 cron_nights() {
   [ -n "$cron_line" ] || fail "no crontab line in the README"
   echo "$cron_line"
   make_games $war bbs
   make_games /bbs/doors/bad bbs
-  rm -f /var/log/kelvor.log /var/mail/root
-  printf '%s\n%s\n' "$cron_line" "$(echo "$cron_line" | sed 's|/bbs/doors/war|/bbs/doors/bad|; s|/var/log/kelvor.log|/var/log/kelvor-bad.log|')" |
+  rm -f "$cron_log" /var/mail/root
+  printf '%s\n%s\n' "$cron_line" "$(echo "$cron_line" | sed "s|/bbs/doors/war|/bbs/doors/bad|; s|$cron_log|${cron_log%.log}-bad.log|")" |
     crontab -u root -
   date -s "$today 23:44:56" >/dev/null
   sed -i '2s/.*/ 9.99990000000000E-0001\r/' /bbs/doors/bad/WAR03.DAT
   systemctl start cron
-  for _ in $(seq 40); do [ -s /var/mail/root ] && grep -q 'status 0' /var/log/kelvor.log 2>/dev/null && break; sleep 1; done
+  for _ in $(seq 40); do [ -s /var/mail/root ] && grep -q 'status 0' "$cron_log" 2>/dev/null && break; sleep 1; done
   systemctl stop cron
   crontab -r -u root
-  cat /var/log/kelvor.log
+  cat "$cron_log"
   [ -f /var/mail/root ] && cat /var/mail/root
-  grep -q '== status 0' /var/log/kelvor.log || fail "the README's crontab line did not run its night"
+  grep -q '== status 0' "$cron_log" || fail "the README's crontab line did not run its night"
   grep -q '^kelvor-nightly: the timeclock of game 3 in /bbs/doors/bad is corrupted' /var/mail/root ||
     fail "the failed night's line is not in root's mail"
 }
 
 rotated() {
   [ -f /etc/logrotate.d/kelvor ] || fail "the package has no /etc/logrotate.d/kelvor"
-  [ -s /var/log/kelvor.log ] || fail "no log to rotate (cron's night did not write one)"
+  [ -s "$cron_log" ] || fail "no log to rotate (cron's night did not write one)"
   logrotate --force /etc/logrotate.conf || fail "logrotate failed"
-  ls -l /var/log/kelvor*
-  ls /var/log/kelvor.log.1* >/dev/null 2>&1 || fail "the log was not rotated"
-  ! grep -qs '== status' /var/log/kelvor.log || fail "the log still holds the nights before"
+  ls -l /var/log/kelvor
+  ls "$cron_log".1* >/dev/null 2>&1 || fail "the log was not rotated"
+  ! grep -qs '== status' "$cron_log" || fail "the log still holds the nights before"
   make_games $war bbs
-  /usr/sbin/kelvor-nightly $war /var/log/kelvor.log || fail "the night after the rotation ended $?"
-  grep -q '== status 0' /var/log/kelvor.log || fail "the night after the rotation wrote no new log"
+  /usr/sbin/kelvor-nightly $war "$cron_log" || fail "the night after the rotation ended $?"
+  grep -q '== status 0' "$cron_log" || fail "the night after the rotation wrote no new log"
 }
 
 # Purged after a timer was enabled: nothing of the package is left, no link
@@ -248,7 +249,7 @@ purged() {
   dpkg -L kelvor >/tmp/package-files
   systemctl enable "$unit.timer" || fail "cannot enable $unit.timer"
   apt-get purge -y -q kelvor || fail "apt-get purge kelvor"
-  left=$(find / -xdev \( -name '*kelvor*' -o -xtype l -lname '*kelvor*' \) ! -path '/var/log/kelvor*' 2>/dev/null)
+  left=$(find / -xdev \( -name '*kelvor*' -o -xtype l -lname '*kelvor*' \) 2>/dev/null)
   # A directory of the package may be the system's link to one (/lib).
   for file in $(cat /tmp/package-files); do [ -d "$file" ] || [ ! -e "$file" ] || left="$left $file"; done
   [ -z "$left" ] || fail "left after the purge: $left"
