@@ -42,7 +42,7 @@ struct Operation {
   std::string Name;  // the name it was given, "" for a descriptor
   int Game;
   Phase Stage;
-  CallFacts Facts = {"", OnFailure::Reported};  // its entry in the file table
+  const CallCost* Cost = nullptr;  // its row in the table of costs; none at the start
 };
 
 int GameOfName(const std::string& name) {
@@ -98,8 +98,8 @@ bool Harmless(const Operation& op, const ShimError& kind, bool persist) {
   // The game directory itself is opened once, at the start: that one counts.
   if (op.Stage == Phase::Start) return false;
   // A refused rename is asked again once: a lasting refusal fails it.
-  if (persist && op.Facts.Failure == OnFailure::RefusalAskedAgain) return false;
-  return FailureIsHarmless(op.Facts, kind.OsError);
+  if (persist && op.Cost->Cost == FaultCost::RefusalAskedAgain) return false;
+  return FailureIsHarmless(op.Cost->Cost, kind.OsError);
 }
 
 Expected Predict(const std::vector<Operation>& operations, size_t failing, const ShimError& kind, bool persist) {
@@ -148,14 +148,15 @@ std::string Judge(const ProgramRun& run, const GameSet& games, const Expected& e
   return problems;
 }
 
-// The file table's calls of the run the program makes over `games`, made
-// in this process after the game directory is opened.
-std::vector<CallFacts> TableCallsOfTheRun(GameSet& games) {
+// The rows in the table of costs of the file table's calls of the run the
+// program makes over `games`, made in this process after the game directory
+// is opened.
+std::vector<const CallCost*> TableCallsOfTheRun(GameSet& games) {
   char previous[4096];
   EXPECT_NE(getcwd(previous, sizeof previous), nullptr);
   EXPECT_EQ(chdir(games.Path().c_str()), 0);
   EXPECT_EQ(Files().OpenGameDirectory(), 0);
-  std::vector<CallFacts> facts;
+  std::vector<const CallCost*> costs;
   {
     FaultInjectingFiles log;
     for (GameNumber game = 1; game <= 255; ++game) {
@@ -164,24 +165,25 @@ std::vector<CallFacts> TableCallsOfTheRun(GameSet& games) {
       SaveGame(game);
     }
     EXPECT_EQ(Files().SyncDirectories(), 0);
-    facts = log.Facts();
+    costs = log.Costs();
   }
   EXPECT_EQ(chdir(previous), 0);
   EXPECT_EQ(Files().OpenGameDirectory(), 0);
   games.Restore();
-  return facts;
+  return costs;
 }
 
-// Gives each operation of the shim's log, past the start, its entry in the
-// table: the shim sees the calls the table makes, in the same order.
-void AddTheTableEntries(std::vector<Operation>& operations, const std::vector<CallFacts>& facts) {
+// Gives each operation of the shim's log, past the start, its row in the
+// table of costs: the shim sees the calls the table makes, in the same order.
+void AddTheCosts(std::vector<Operation>& operations, const std::vector<const CallCost*>& costs) {
   size_t start = 0;
   while (start < operations.size() && operations[start].Stage == Phase::Start) ++start;
-  ASSERT_EQ(operations.size() - start, facts.size());
-  for (size_t i = 0; i < facts.size(); ++i) {
+  ASSERT_EQ(operations.size() - start, costs.size());
+  for (size_t i = 0; i < costs.size(); ++i) {
     Operation& op = operations[start + i];
-    ASSERT_EQ(op.Kind, facts[i].Name) << "operation " << op.Index;
-    op.Facts = facts[i];
+    ASSERT_NE(costs[i], nullptr) << "operation " << op.Index;
+    ASSERT_EQ(op.Kind, costs[i]->Call) << "operation " << op.Index;
+    op.Cost = costs[i];
   }
 }
 
@@ -191,14 +193,14 @@ ProgramRun RunWithShim(const GameSet& games, std::vector<std::string> environmen
 }
 
 // The operations the shim counts in a clean run of the program over
-// `games`, each past the start with its entry in the file table.
+// `games`, each past the start with its row in the table of costs.
 void OperationsOfACleanRun(GameSet& games, std::vector<Operation>& operations) {
   ScratchDirectory logs;
   std::string log = logs.PathOf("operations.log");
   ASSERT_EQ(RunWithShim(games, {"KELVOR_SHIM_LOG=" + log}).Status, 0);
   operations = ParseLog(ReadWholeFile(log));
   ASSERT_GT(operations.size(), 20u * 20u);
-  AddTheTableEntries(operations, TableCallsOfTheRun(games));
+  AddTheCosts(operations, TableCallsOfTheRun(games));
 }
 
 // Every k under the normal build; a sanitized or emulated build, several
@@ -260,7 +262,7 @@ void Sweep(const ShimError& kind, bool persistToo) {
 // The shim, preloaded into the program, sees every call the file table
 // makes in a run over many games, in the same order and under the same
 // names, up to the directory's sync at the end: what a sweep predicts from
-// the table holds for what the shim fails.
+// the table of costs holds for what the shim fails.
 TEST(FaultSweep, TheShimSeesEveryCallOfTheFileTable) {
   GameSet games(TwentyGames);
   std::vector<Operation> operations;

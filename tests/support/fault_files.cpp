@@ -1,11 +1,15 @@
 #include "support/fault_files.hpp"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
 namespace {
 
 FileFault fault;
 std::vector<std::string> calls;
 std::vector<std::string> callNames;
-std::vector<CallFacts> callFacts;
+std::vector<const CallCost*> callCosts;
 
 bool ThisCallIsPlanned() { return static_cast<int>(calls.size()) == fault.FailAt; }
 
@@ -15,7 +19,7 @@ FaultInjectingFiles::FaultInjectingFiles(FileFault planned) {
   fault = planned;
   calls.clear();
   callNames.clear();
-  callFacts.clear();
+  callCosts.clear();
   InjectFaults();
 }
 
@@ -25,31 +29,38 @@ const std::vector<std::string>& FaultInjectingFiles::Calls() const { return call
 
 const std::vector<std::string>& FaultInjectingFiles::Names() const { return callNames; }
 
-const std::vector<CallFacts>& FaultInjectingFiles::Facts() const { return callFacts; }
+const std::vector<const CallCost*>& FaultInjectingFiles::Costs() const { return callCosts; }
+
+const CallCost* CostOf(const CallFacts& call) {
+  std::span<const CallCost> costs = CallCosts();
+  auto row = std::find_if(costs.begin(), costs.end(), [&](const CallCost& c) { return c.Facts == &call; });
+  return row == costs.end() ? nullptr : &*row;
+}
 
 OsError FaultBefore(const CallFacts& call, std::string name) {
   calls.emplace_back(call.Name);
   callNames.push_back(std::move(name));
-  callFacts.push_back(call);
-  bool fails = ThisCallIsPlanned() && !fault.ShortWrite && call.Failure != OnFailure::CleansUp;
+  const CallCost* cost = CostOf(call);
+  if (cost == nullptr) ADD_FAILURE() << "the call " << call.Name << " has no row in the table of fault costs";
+  callCosts.push_back(cost);
+  bool fails = ThisCallIsPlanned() && !fault.ShortWrite && cost != nullptr && cost->Cost != FaultCost::CleansUp;
   return fails ? fault.Error : 0;
 }
 
 bool CutsThisWriteShort() { return fault.ShortWrite && ThisCallIsPlanned(); }
 
-bool FailureIsHarmless(const CallFacts& call, OsError error) {
-  switch (call.Failure) {
-    case OnFailure::Reported:
+bool FailureIsHarmless(FaultCost cost, OsError error) {
+  switch (cost) {
+    case FaultCost::Reported:
       return false;
-    case OnFailure::RefusalAskedAgain:
+    case FaultCost::RefusalAskedAgain:
       return IsRefusal(error);
-    case OnFailure::IgnoredIfNotPermitted:
+    case FaultCost::NoneIfNotPermitted:
       return error == NotPermitted;
-    case OnFailure::WaitedIfHeld:
+    case FaultCost::WaitedIfHeld:
       return error == LockHeld;
-    case OnFailure::Ignored:
-    case OnFailure::Closes:
-    case OnFailure::CleansUp:
+    case FaultCost::None:
+    case FaultCost::CleansUp:
       return true;
   }
   return false;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/system_call.hpp"
+#include "support/fault_costs.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -29,8 +30,9 @@ inline constexpr OsError LockHeld = EACCES;
 // Fault injection under the game files: while an instance lives, every
 // call of the host's file table is logged under its table name, and the
 // call numbered `FailAt` (1-based) fails with `Error`, or, when `ShortWrite`
-// is set, writes only half its bytes. Removing files is never failed: it is
-// how a failure cleans up.
+// is set, writes only half its bytes. A removal is never failed: it is how a
+// failure cleans up (FaultCost::CleansUp). A call with no row in the host's
+// table of costs fails the test.
 struct FileFault {
   int FailAt = 0;  // 0: nothing fails
   OsError Error = 0;
@@ -49,14 +51,17 @@ class FaultInjectingFiles {
   const std::vector<std::string>& Calls() const;
   // The name each call was given, "" for a call on a descriptor or handle.
   const std::vector<std::string>& Names() const;
-  // Each call's entry in the table.
-  const std::vector<CallFacts>& Facts() const;
+  // Each call's row in the host's table of costs.
+  const std::vector<const CallCost*>& Costs() const;
 };
 
-// Whether a run goes on as if nothing had failed when `call` fails once with
-// `error`, as its entry in the table says; every other failure must be reported.
-// A refused rename asked again succeeds: the failure was once.
-bool FailureIsHarmless(const CallFacts& call, OsError error);
+// The row of the table entry whose facts these are; nullptr when it has none.
+const CallCost* CostOf(const CallFacts& call);
+
+// Whether a run goes on as if nothing had failed when a call of `cost` fails
+// once with `error`; every other failure must be reported. A refused rename
+// asked again succeeds: the failure was once.
+bool FailureIsHarmless(FaultCost cost, OsError error);
 
 // The host's side of the injection, for support/fault_files.cpp: set up
 // with the plan, and taken down.

@@ -28,17 +28,24 @@ FileError ReadThrough(const std::string& name, std::string& bytes) {
   return Files().Close(file);
 }
 
+FileError LoadAndSave(const std::string& name, const std::string& bytes) {
+  std::string loaded;
+  if (FileError error = ReadThrough(name, loaded); error != 0) return error;
+  return Replace(name, bytes);
+}
+
 Calls CallsOf(const std::function<FileError()>& work) {
   InGameDirectory here;
   here.Dir().Write("WAR07.DAT", OldGame);
   FaultInjectingFiles log;
   if (work() != 0) return {};
-  return {log.Calls(), log.Names(), log.Facts()};
+  return {log.Calls(), log.Names(), log.Costs()};
 }
 
 void ExpectAFaultAtEveryCallLeavesAWholeGame(const std::function<FileError()>& work) {
   const Calls calls = CallsOf(work);
   ASSERT_FALSE(calls.Kinds.empty());
+  ASSERT_EQ(std::count(calls.Costs.begin(), calls.Costs.end(), nullptr), 0);
   const std::vector<std::string>& kinds = calls.Kinds;
   size_t lastRename = static_cast<size_t>(kinds.rend() - std::find(kinds.rbegin(), kinds.rend(), "rename")) - 1;
   ASSERT_LT(lastRename, kinds.size());
@@ -46,7 +53,7 @@ void ExpectAFaultAtEveryCallLeavesAWholeGame(const std::function<FileError()>& w
     for (const ErrorClass& kind : ErrorClasses) {
       if (kind.shortWrite && kinds[at] != "write") continue;
       SCOPED_TRACE(std::to_string(at + 1) + ". call, " + kinds[at] + " " + calls.Names[at] + ": " + kind.name);
-      bool harmless = FailureIsHarmless(calls.Facts[at], kind.osError);
+      bool harmless = FailureIsHarmless(calls.Costs[at]->Cost, kind.osError);
       InGameDirectory here;
       const ScratchDirectory& dir = here.Dir();
       dir.Write("WAR07.DAT", OldGame);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/files.hpp"
-#include "host/system_call.hpp"
+#include "support/fault_costs.hpp"
 
 // Runs of the game files as the program makes them, on either host.
 
@@ -16,21 +16,24 @@ inline constexpr char NewGame[] = "new game, a little longer\r\n";
 FileError Replace(const std::string& name, const std::string& bytes);
 // Reads `name` whole through Files(); 0 or the first failure's number.
 FileError ReadThrough(const std::string& name, std::string& bytes);
+// Loads `name` and saves `bytes` over it, as the program does; 0 or the
+// first failure's number.
+FileError LoadAndSave(const std::string& name, const std::string& bytes);
 
 // The calls of the host's file table that `work` makes when nothing fails,
 // in order, with the name each was given ("" for one on an open file) and
-// its entry in the table.
+// its row in the host's table of costs.
 struct Calls {
   std::vector<std::string> Kinds;
   std::vector<std::string> Names;
-  std::vector<CallFacts> Facts;
+  std::vector<const CallCost*> Costs;
 };
 
 // `work` saves NewGame over WAR07.DAT, which holds OldGame, in a game
 // directory of its own each time. A failure at any of its calls, of any
 // class the host's tests inject, up to the last rename leaves the old file
-// whole and nothing beside it, and is reported, unless the call is one whose
-// failure costs nothing; after the rename the new file is whole.
+// whole and nothing beside it, and is reported, unless the documented cost
+// of the call's failure is none; after the rename the new file is whole.
 void ExpectAFaultAtEveryCallLeavesAWholeGame(const std::function<FileError()>& work);
 // The calls `work` makes, as above, when nothing fails.
 Calls CallsOf(const std::function<FileError()>& work);

@@ -250,13 +250,6 @@ TEST(WindowsFiles, TheDirectoryFlushAfterTheRenames) {
   }
 }
 
-// A game loaded and saved as the program does it; 0 or the first failure's number.
-FileError LoadAndSave(const std::string& name, const std::string& bytes) {
-  std::string loaded;
-  if (FileError error = ReadThrough(name, loaded); error != 0) return error;
-  return Replace(name, bytes);
-}
-
 // A failure at any call of a load and its save: see ExpectAFaultAtEveryCallLeavesAWholeGame.
 TEST(WindowsFiles, FaultAtEveryCallOfALoadAndSave) {
   ExpectAFaultAtEveryCallLeavesAWholeGame([] { return LoadAndSave("WAR07.DAT", NewGame); });

@@ -175,6 +175,11 @@ TEST(HostFiles, FaultAtEveryCallOfAReplacement) {
   ExpectAFaultAtEveryCallLeavesAWholeGame([] { return Replace("WAR07.DAT", NewGame); });
 }
 
+// The load's calls too: its look-up, locks and snapshot.
+TEST(HostFiles, FaultAtEveryCallOfALoadAndSave) {
+  ExpectAFaultAtEveryCallLeavesAWholeGame([] { return LoadAndSave("WAR07.DAT", NewGame); });
+}
+
 TEST(HostFiles, InterruptedCallsAreRetried) {
   const Calls calls = CallsOf([] { return Replace("WAR07.DAT", NewGame); });
   ASSERT_FALSE(calls.Kinds.empty());
