@@ -138,8 +138,13 @@ std::vector<std::string> FailedNightsAsShown() {
     MakeGames(games, kind);
     if (kind == Games::CorruptedTimeclock)
       WriteWholeFile(games + "/WAR03.DAT", GameWithTimeclock(3, RealLine(Days(0, 86330, 86400))));
+    // Under an emulator the preload is the emulated program's alone; the
+    // folder is one of its own, as the emulator's own wrapper is the scratch's.
+    mkdir(scratch.PathOf("frozen").c_str(), 0755);
     const std::string frozen = KelvorAfter(
-        scratch.Path(), "export LD_PRELOAD=" KELVOR_FAKETIME " FAKETIME='2026-12-22 23:45:01' TZ=UTC NO_FAKE_STAT=1 FAKETIME_DONT_FAKE_MONOTONIC=1");
+        scratch.PathOf("frozen"), "export " + ShellWords(TargetEnvironment({"LD_PRELOAD=" KELVOR_FAKETIME, "FAKETIME=2026-12-22 23:45:01",
+                                                                   "TZ=UTC", "NO_FAKE_STAT=1",
+                                                                   "FAKETIME_DONT_FAKE_MONOTONIC=1"})));
     const std::string err = RunScript(scratch, games, log, frozen).Err;
     said.push_back(Replaced(Replaced(err.substr(0, err.find('\n')), log, "/var/log/kelvor/kelvor.log"), games,
                             "/bbs/doors/war"));
