@@ -2,9 +2,12 @@
 // program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/scratch_directory.hpp"
 #include "support/run_program.hpp"
@@ -65,6 +68,34 @@ TEST(CommandsShown, TheHelpEntryNamesEachCommandLineOfTheSyntaxText) {
     EXPECT_NE(entry.find("kelvor " + match->str(1)), std::string::npos) << match->str(0) << " in: " << entry;
   }
   EXPECT_EQ(named, 2) << help.Out;
+}
+
+// Every release file the manuals name is one `make dist` makes, by its full
+// name or by the ending the first screen gives (`-linux-arm64`): a sysop
+// looks for that very file in dist/.
+TEST(CommandsShown, EveryReleaseFileNamedIsOneMakeDistMakes) {
+  const ProgramRun dryMake = RunProgram({"env", "-u", "MAKEFLAGS", "-u", "MFLAGS", "-u", "MAKELEVEL", "make", "-s",
+                                         "-n", "-C", KELVOR_SOURCE_DIR, "dist"});
+  ASSERT_EQ(dryMake.Status, 0) << dryMake.Err;
+  const std::regex made("kelvor-[0-9.]+-(linux|windows)-[A-Za-z0-9_]+(\\.[a-z]+)?");
+  std::set<std::string> releases;
+  for (auto m = std::sregex_iterator(dryMake.Out.begin(), dryMake.Out.end(), made); m != std::sregex_iterator(); ++m)
+    releases.insert(m->str());
+  ASSERT_GE(releases.size(), 4u) << dryMake.Out;
+  std::vector<std::string> documents = {"README.md", "CONTRIBUTING.md", "man/kelvor.1", "man/kelvor-nightly.8"};
+  for (const auto& entry : std::filesystem::directory_iterator(KELVOR_SOURCE_DIR "/docs"))
+    if (entry.path().extension() == ".md") documents.push_back("docs/" + entry.path().filename().string());
+  const std::regex ending("`(-(linux|windows)-[A-Za-z0-9_]+(\\.[a-z]+)?)`");
+  for (const std::string& document : documents) {
+    const std::string text = ReadWholeFile(KELVOR_SOURCE_DIR "/" + document);
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), made); m != std::sregex_iterator(); ++m)
+      EXPECT_TRUE(releases.count(m->str())) << document << " names " << m->str() << ", which make dist does not make";
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), ending); m != std::sregex_iterator(); ++m) {
+      const std::string end = m->str(1);
+      EXPECT_TRUE(std::any_of(releases.begin(), releases.end(), [&](const std::string& r) { return r.ends_with(end); }))
+          << document << " names a release ending " << end << ", which make dist does not make";
+    }
+  }
 }
 
 }  // namespace

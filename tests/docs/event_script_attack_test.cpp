@@ -205,6 +205,49 @@ std::string FirstScreensNight() {
   return command;
 }
 
+// The text between the backquotes of the README's first inline command that
+// starts with `start`.
+std::string ReadmeCommand(const std::string& readme, const std::string& start) {
+  const size_t at = readme.find("`" + start);
+  EXPECT_NE(at, std::string::npos) << start;
+  if (at == std::string::npos) return "";
+  return readme.substr(at + 1, readme.find('`', at + 1) - at - 1);
+}
+
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from << " in " << text;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+}
+
+// The README's event run as the BBS account, its two lines as written (the
+// account 65534, the script's full path: an account's PATH has no
+// /usr/sbin), on the account's games with /var/log a memory disk: the night
+// runs, logged where the account may write.
+TEST(EventScriptAttack, TheReadmesEventAsTheBbsAccountRunsAsWritten) {
+  SKIP_UNLESS_ROOT();
+  const std::string readme = ReadWholeFile(KELVOR_SOURCE_DIR "/README.md");
+  std::string directory = ReadmeCommand(readme, "sudo install -d -o bbs -g bbs ");
+  Replace(directory, "sudo ", "");
+  Replace(directory, "-o bbs -g bbs", "-o 65534 -g 65534");
+  const std::string logs = directory.substr(directory.rfind(' ') + 1);
+  std::string night = ReadmeCommand(readme, "/usr/sbin/kelvor-nightly /bbs/doors/war " + logs + "/");
+  Replace(night, "/usr/sbin/kelvor-nightly", "sh \"$0\"");
+  Replace(night, "/bbs/doors/war", "\"$1\"");
+  ScratchDirectory scratch;
+  chmod(scratch.Path().c_str(), 0755);
+  const std::string games = Made(scratch.PathOf("games"), Account, 0755);
+  GamesOf(games, Account);
+  ProgramRun run = RunEventShell(
+      scratch,
+      "mount -t tmpfs -o mode=0755 tmpfs /var/log && " + directory + " || exit 90\n" +
+          ShellWords(AsNobody({"sh", "-c", night + "; echo \"night $?\""})) + " \"$0\" \"$1\"\n"
+          "stat -c '%u %a' " + logs + "/*.log\n",
+      {games}, InPrivateMounts);
+  EXPECT_EQ(run.Out, "night 0\n65534 640\n") << run.Err;
+  EXPECT_EQ(run.Err, "");
+}
+
 // /var/log as a distribution makes it, with the accounts and groups it adds.
 struct Layout {
   const char* What;

@@ -73,9 +73,15 @@ std::vector<std::string> InstalledPaths(const std::string& prefix) {
   return paths;
 }
 
-void ExpectSameAsSource(const std::string& path, const std::string& source, bool compressed) {
+// The same bytes as `source`; a service's ExecStart= names the script in
+// the sbin of the prefix it was installed under.
+void ExpectSameAsSource(const std::string& path, const std::string& source, bool compressed,
+                        const std::string& prefix = "/usr") {
   ProgramRun read = RunProgram({compressed ? "zcat" : "cat", path});
   std::string bytes = ReadWholeFile(KELVOR_SOURCE_DIR "/" + source);
+  const std::string start = "\nExecStart=/usr/sbin/";
+  if (const size_t at = bytes.find(start); source.ends_with(".service") && at != std::string::npos)
+    bytes.replace(at, start.size(), "\nExecStart=" + prefix + "/sbin/");
   EXPECT_TRUE(!bytes.empty() && read.Out == bytes) << path;
 }
 
@@ -93,10 +99,11 @@ void ExpectAWorkingProgram(const std::string& program, const std::vector<std::st
   EXPECT_NE(syntax.Err.find("SYNTAX: KELVOR game"), std::string::npos) << syntax.Err;
 }
 
-void ExpectAsBuilt(const std::string& prefix) {
+// Installed below `root` under `prefix`.
+void ExpectAsBuilt(const std::string& root, const std::string& prefix) {
   for (const InstalledFile& file : Installed)
-    if (!file.Source.empty()) ExpectSameAsSource(prefix + "/" + file.Path, file.Source, file.Compressed);
-  ExpectAWorkingProgram(prefix + "/bin/kelvor");
+    if (!file.Source.empty()) ExpectSameAsSource(root + prefix + "/" + file.Path, file.Source, file.Compressed, prefix);
+  ExpectAWorkingProgram(root + prefix + "/bin/kelvor");
 }
 
 // Root's log directory: root's alone, so that no account reaches the log to
@@ -123,14 +130,12 @@ ProgramRun Make(std::vector<std::string> arguments) {
   return RunProgram(command);
 }
 
-// The unit's ExecStart= with the game directory for %f and the script in
-// the folder `sbin`.
-std::string ServiceCommand(const std::string& unit, const std::string& sbin, const std::string& games) {
+// The unit's ExecStart= with the game directory for %f.
+std::string ServiceCommand(const std::string& unit, const std::string& games) {
   const size_t start = unit.find("\nExecStart=");
   if (start == std::string::npos) return "";
   std::string command = unit.substr(start + 11, unit.find('\n', start + 1) - start - 11);
   for (size_t at; (at = command.find("%f")) != std::string::npos;) command.replace(at, 2, games);
-  if (command.starts_with("/usr/sbin/")) command.replace(0, 9, sbin);
   return command;
 }
 
@@ -138,15 +143,16 @@ std::vector<std::string> WithKelvorOnPath(const std::string& prefix) {
   return {"PATH=" + prefix + "/bin:" + std::getenv("PATH")};
 }
 
-// A night a corrupted timeclock stopped fails the service, so the timer's
-// failed night is seen (systemctl --failed, OnFailure=).
-void ExpectTheServiceFailsAFailedNight(const std::string& prefix) {
+// The service installed below `root` under `prefix` starts the script
+// installed beside it, and a night a corrupted timeclock stopped fails it,
+// so the timer's failed night is seen (systemctl --failed, OnFailure=).
+void ExpectTheServiceFailsAFailedNight(const std::string& root, const std::string& prefix) {
   ScratchDirectory games;
   games.Write("WAR01.DAT", GameWithTimeclock(1, RealLine(Days(100000))));
-  std::string command =
-      ServiceCommand(ReadWholeFile(prefix + "/lib/systemd/system/kelvor-nightly@.service"), prefix + "/sbin", games.Path());
-  ASSERT_FALSE(command.empty());
-  ProgramRun night = RunProgram({"sh", "-c", command}, {"/", WithKelvorOnPath(prefix)});
+  const std::string command =
+      ServiceCommand(ReadWholeFile(root + prefix + "/lib/systemd/system/kelvor-nightly@.service"), games.Path());
+  ASSERT_TRUE(command.starts_with(prefix + "/sbin/kelvor-nightly ")) << command;
+  ProgramRun night = RunProgram({"sh", "-c", root + command}, {"/", WithKelvorOnPath(root + prefix)});
   EXPECT_EQ(night.Status, 65) << command << "\n" << night.Out << night.Err;
   EXPECT_NE(night.Out.find("Timeclock or game 1 corrupted!"), std::string::npos) << night.Out;
 }
@@ -160,8 +166,8 @@ TEST(Package, InstallMakesRootsLogDirectoryAndUninstallLeavesTheLogs) {
   std::vector<std::string> expected = InstalledPaths("usr/local/");
   EXPECT_EQ(FilesUnder(root.Path()), expected);
   ExpectRootsLogDirectory(root.PathOf("var/log/kelvor"));
-  ExpectAsBuilt(root.PathOf("usr/local"));
-  ExpectTheServiceFailsAFailedNight(root.PathOf("usr/local"));
+  ExpectAsBuilt(root.Path(), "/usr/local");
+  ExpectTheServiceFailsAFailedNight(root.Path(), "/usr/local");
 
   root.Write("var/log/kelvor/kelvor.log", "== status 0\n");
   ProgramRun uninstall = Make({"uninstall", destination, "PREFIX=/usr/local"});
@@ -480,7 +486,10 @@ TEST(Package, TheServicesCapabilitiesLetRootGiveUpRootAndResetTheGames) {
     std::string bounding = "--bounding-set=-all";
     for (const std::string& name : kept) bounding += ",+" + name.substr(4);
     std::transform(bounding.begin(), bounding.end(), bounding.begin(), ::tolower);
-    std::string command = ServiceCommand(unit, KELVOR_SOURCE_DIR "/examples", games.Path());
+    // The shipped script in the place of the one the package installs.
+    std::string command = ServiceCommand(unit, games.Path());
+    EXPECT_TRUE(command.starts_with("/usr/sbin/kelvor-nightly ")) << command;
+    command.replace(0, 9, KELVOR_SOURCE_DIR "/examples");
     ProgramRun run = RunProgram({"setpriv", bounding, "--inh-caps=-all", "--no-new-privs", "sh", "-c", command},
                                 {"/", {"PATH=" + FolderWithKelvor(scratch.Path()) + ":" + std::getenv("PATH")}});
     return std::pair{run, WasReset(games.Read("WAR01.DAT"))};
