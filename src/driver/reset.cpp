@@ -26,14 +26,22 @@ void ShowSyntax() {
   for (std::string_view line : SyntaxLines) ConsoleWriteLine(line);
 }
 
-[[noreturn]] void RefuseUsage(std::string_view words) {
-  ShowSyntax();
-  TellSysop(ProgramName, words);
-  EndProgram(UsageEnd);
+// The end with `status`, or with the failure's report and then its words.
+[[noreturn]] void EndTelling(std::uint8_t status, const Failure& failure, void (*tell)(const Failure&)) {
+  Ending ending = ReportTheEnd(status, failure);
+  if (ending.Told) tell(ending.Told);
+  FinishProgram(ending.Status);
 }
 
-void TellArgumentFailure(std::uint8_t number, bool) {
-  TellError(ProgramName, (ShortString("the game number must be 0 to ") + IntText(LastGame).View()).View(), number);
+void TellGameNumberFailure(const Failure& failure) {
+  TellError(ProgramName, (ShortString("the game number must be 0 to ") + IntText(LastGame).View()).View(),
+            failure.Number);
+}
+
+// A game number out of range is the command line's fault, told as such,
+// whatever the game directory holds.
+void RefuseOutsideGames(const Failure& outside) {
+  if (outside) EndTelling(outside.Number, outside, TellGameNumberFailure);
 }
 
 // "; war05.dat differs only in case": a game's file under a name the game
@@ -57,64 +65,75 @@ void TellNoGame() {
 }
 
 // Each game the argument asks for, through `visit`, which answers whether
-// the game's file was there.
-void VisitGames(std::string_view argument, bool (*visit)(GameNumber)) {
-  SetFailureWords(TellArgumentFailure);
+// the game's file was there; the first failure ends the visits.
+Failure VisitGames(std::string_view argument, Presence (*visit)(GameNumber)) {
   std::int32_t number = LeadingNumber(argument);
-  RangeCheck(number, 0, 65535);
+  RefuseOutsideGames(RangeCheck(number, 0, 65535));
   std::uint16_t requestedGame = static_cast<std::uint16_t>(number);
-  if (requestedGame != 0) RangeCheck(requestedGame, FirstGame, LastGame);
-  SetFailureWords(TellFailure);
-  OpenGameDirectory();
+  if (requestedGame != 0) RefuseOutsideGames(RangeCheck(requestedGame, FirstGame, LastGame));
+  if (Failure failed = OpenGameDirectory()) return failed;
   if (requestedGame != 0) {
-    if (!visit(requestedGame)) TellMissingGame(requestedGame);
-    return;
+    Presence presence = visit(requestedGame);
+    if (!presence.Present && !presence.Failed) TellMissingGame(requestedGame);
+    return presence.Failed;
   }
   bool anyGame = false;
   for (GameNumber game = FirstGame; game <= LastGame; ++game) {
-    if (visit(game)) anyGame = true;
+    Presence presence = visit(game);
+    if (presence.Failed) return presence.Failed;
+    if (presence.Present) anyGame = true;
   }
   if (!anyGame) TellNoGame();
+  return {};
 }
 
 // A dry run: the run's own steps up to the save, whose judgment comes
 // without writing; what would stop the run stops this one the same way.
-bool CheckGame(GameNumber game) {
-  if (!GameFileExists(game)) return false;
-  LoadGame(game);
+Presence CheckGame(GameNumber game) {
+  Presence presence = GameFileExists(game);
+  if (!presence.Present) return presence;
+  if (Failure failed = LoadGame(game)) return {true, failed};
   if (TimeclockVerdict verdict = JudgeTimeclock(); verdict != TimeclockVerdict::Plausible) {
     TellSysop(GameFileName(game).View(), TimeclockWords(verdict, false).View());
-    EndProgram(NormalEnd);
+    EndRun(NormalEnd);
   }
-  JudgeSave(game);
+  if (Failure failed = JudgeSave(game)) return {true, failed};
   TellSysop(GameFileName(game).View(), "would be reset");
-  return true;
+  return presence;
+}
+
+[[noreturn]] void RefuseUsage(std::string_view words) {
+  ShowSyntax();
+  TellSysop(ProgramName, words);
+  EndRun(UsageEnd);
 }
 
 [[noreturn]] void RefuseOption(std::string_view option) {
   RefuseUsage((ShortString("unknown option \"") + option + "\"").View());
 }
 
-void CheckGames(const std::optional<ShortString>& argument) {
+Failure CheckGames(const std::optional<ShortString>& argument) {
   if (RequestOf(argument) != Request::Games) RefuseUsage("--check needs a game number, 0 for every game");
-  VisitGames(argument->View(), CheckGame);
+  return VisitGames(argument->View(), CheckGame);
 }
 
 }  // namespace
 
-void Main(int argumentCount, const char* const* arguments) {
+Failure Main(int argumentCount, const char* const* arguments) {
   if (DoorSettings.MouseInUse) MouseHideCursor();
   std::optional<ShortString> argument = FirstArgument(argumentCount, arguments);
   Request request = RequestOf(argument);
-  if (request == Request::Help) return AnswerHelp();
-  if (request == Request::Version) return AnswerVersion();
+  if (request == Request::Help || request == Request::Version) {
+    request == Request::Help ? AnswerHelp() : AnswerVersion();
+    return {};
+  }
   ConsoleWriteLine(Banner);
   switch (request) {
     case Request::Syntax:
       ShowSyntax();
       break;
     case Request::Games:
-      VisitGames(argument->View(), ResetGame);
+      if (Failure failed = VisitGames(argument->View(), ResetGame)) return failed;
       break;
     case Request::Check:
       // Each game's line is ended already: no progress line is left open.
@@ -126,18 +145,23 @@ void Main(int argumentCount, const char* const* arguments) {
       break;
   }
   ConsoleWriteLine("");
+  return {};
 }
 
-bool ResetGame(GameNumber game) {
-  if (!GameFileExists(game)) return false;
+Presence ResetGame(GameNumber game) {
+  Presence presence = GameFileExists(game);
+  if (!presence.Present) return presence;
   ConsoleWriteText((ShortString("\rProcessing game #") + IntText(game).View()).View());
   for (int load = 1;; ++load) {
-    LoadGame(game);
-    CheckTimeclock(game);
+    if (Failure failed = LoadGame(game)) return {true, failed};
+    if (!CheckTimeclock(game)) EndRun(NormalEnd);
     for (FileReal& lastPlayed : Game.LastPlayed) {
       lastPlayed = NarrowToFileReal(Now().Widen() - Extended::FromInteger(DayOffset));
     }
-    if (SaveGame(game)) return true;
-    if (load == MostLoads) FailWithCause(FileFailure::KeptChanging);
+    SaveResult saved = SaveGame(game);
+    if (saved.Failed || !saved.GameChanged) return {true, saved.Failed};
+    if (load == MostLoads) return {true, FailureWithCause(FileFailure::KeptChanging, game)};
   }
 }
+
+void EndRun(std::uint8_t status, const Failure& failure) { EndTelling(status, failure, TellFailure); }

@@ -33,17 +33,39 @@ TEST(RuntimeReport, NamesTheSourceFileWhicheverSlashTheCompilerUsed) {
   for (const Case& c : cases) EXPECT_STREQ(SourceFileName(c.Path), c.Name) << c.Path;
 }
 
-TEST(RangeCheck, PassesInsideAndEndsTheProgramOutside) {
-  RangeCheck(0, 0, 65535);
-  RangeCheck(65535, 0, 65535);
-  RangeCheck(-32768, -32768, 32767);
-  EXPECT_EXIT(RangeCheck(65536, 0, 65535), testing::ExitedWithCode(201), "");
-  EXPECT_EXIT(RangeCheck(-1, 0, 65535), testing::ExitedWithCode(201), "");
+// Inside its bounds a value passes; outside, the check answers run-time
+// error 201 at the caller's own line, and no game or cause.
+TEST(RangeCheck, PassesInsideAndFailsOutsideAtItsCaller) {
+  struct Case {
+    std::int32_t Value, Low, High;
+    bool Fails;
+  } cases[] = {
+      {0, 0, 65535, false},     {65535, 0, 65535, false}, {-32768, -32768, 32767, false},
+      {65536, 0, 65535, true},  {-1, 0, 65535, true},     {7, 1, 6, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Value);
+    const unsigned line = std::source_location::current().line() + 1;
+    Failure failed = RangeCheck(c.Value, c.Low, c.High);
+    EXPECT_EQ(static_cast<bool>(failed), c.Fails);
+    if (!c.Fails) continue;
+    EXPECT_EQ(failed.Number, 201);
+    EXPECT_EQ(failed.Cause, FileFailure::None);
+    EXPECT_EQ(failed.Game, 0);
+    EXPECT_EQ(failed.Place.line(), line);
+    EXPECT_STREQ(SourceFileName(failed.Place.file_name()), "runtime_test.cpp");
+  }
 }
 
 TEST(EndProgram, ExitsWithTheStatusAndNoReport) {
   EXPECT_EXIT(EndProgram(0), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(EndProgram(255), testing::ExitedWithCode(255), "");
+}
+
+// A failure handed to the end is reported at its own place and ends the run
+// with its number.
+TEST(FailProgram, ReportsTheFailureAtItsPlaceAndEndsWithItsNumber) {
+  EXPECT_EXIT(FailProgram(FailureOf(205)), testing::ExitedWithCode(205), "");
 }
 
 TEST(ShortString, CutsAt255AndEditsInPlace) {

@@ -21,10 +21,11 @@ ino_t InodeOf(const std::string& path) {
   return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
-void ResetLikeTheDriver() {
-  if (!GameFileExists(7)) return;
-  LoadGame(7);
-  SaveGame(7);
+Failure ResetLikeTheDriver() {
+  Presence presence = GameFileExists(7);
+  if (!presence.Present) return presence.Failed;
+  if (Failure failed = LoadGame(7)) return failed;
+  return SaveGame(7).Failed;
 }
 
 // A failure at each file operation of the probe, the load and the save in
@@ -40,7 +41,7 @@ TEST(GameIo, FaultAtEveryFileOperation) {
   std::vector<CallFacts> facts;
   {
     FaultInjectingFiles log;
-    ResetLikeTheDriver();
+    ASSERT_FALSE(ResetLikeTheDriver());
     calls = log.Calls();
     names = log.Names();
     facts = log.Facts();
@@ -60,7 +61,7 @@ TEST(GameIo, FaultAtEveryFileOperation) {
             SendStandardOutputTo(report);
             Files().OpenGameDirectory();  // as the clean run began: nothing known of the directory
             FaultInjectingFiles faults({static_cast<int>(at + 1), kind.osError, kind.shortWrite});
-            ResetLikeTheDriver();
+            if (Failure failed = ResetLikeTheDriver()) FailProgram(failed);
             EndProgram(NormalEnd);
           },
           testing::ExitedWithCode(harmless ? 0 : kind.expected), "");
@@ -86,7 +87,7 @@ TEST(GameIo, AFailedReadIsReportedAsItself) {
   std::vector<std::string> calls;
   {
     FaultInjectingFiles log;
-    LoadGame(7);
+    ASSERT_FALSE(LoadGame(7));
     calls = log.Calls();
   }
   ASSERT_EQ(Files().OpenGameDirectory(), 0);  // lets go of the game, and of its lock
@@ -98,7 +99,7 @@ TEST(GameIo, AFailedReadIsReportedAsItself) {
         SendStandardOutputTo(report);
         Files().OpenGameDirectory();
         FaultInjectingFiles faults({read, EIO, false});
-        LoadGame(7);
+        FailProgram(LoadGame(7));
       },
       testing::ExitedWithCode(162), "");
   EXPECT_EQ(ReadWholeFile(report).substr(0, 21), "Runtime error 162 at ");
