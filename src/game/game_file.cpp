@@ -52,7 +52,8 @@ Presence GameFileExists(GameNumber game) {
   if (OpenForReading(file, GameFileName(game).View()).Number == FileNotFound) return {};
   if (Failure failed = CheckFile(file, game)) return {false, failed};
   CloseFile(file);
-  return {true, CheckFile(file, game)};
+  Failure closed = CheckFile(file, game);
+  return {!closed, closed};
 }
 
 CaseVariant NameInOtherCase(GameNumber game) {

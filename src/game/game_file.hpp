@@ -15,9 +15,10 @@ ShortString GameFileName(GameNumber game);
 Failure OpenGameDirectory();
 
 // Whether the game's file is there. A file that is not there is no
-// failure; any other failure to open it is.
+// failure; any other failure to open or close it is, and tells nothing of
+// whether it is there.
 struct Presence {
-  bool Present = false;
+  bool Present = false;  // false too where its open or close failed
   Failure Failed;
 };
 Presence GameFileExists(GameNumber game);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "game/game_state.hpp"
 #include "game/load_trace.hpp"
 #include "runtime/runtime.hpp"
@@ -118,6 +120,26 @@ TEST(GameIo, AFailureOfTheHostKeepsItsCause) {
   EXPECT_EQ(failed.Game, 9);
   EXPECT_STREQ(SourceFileName(failed.Place.file_name()), "game_io.cpp");
   EXPECT_EQ(LoadFaultWords(failed).View(), "");
+}
+
+// The existence probe answers presence, absence, or its failure with the
+// game and the host's cause: a directory in a game's place is no game.
+TEST(GameFile, TheProbeAnswersWhetherTheGameIsThereOrWhyItCannotTell) {
+  InGameDirectory here;
+  here.Dir().Write("WAR07.DAT", JoinLines(SampleGameLines()));
+  std::filesystem::create_directory(here.Dir().PathOf("WAR08.DAT"));
+  Presence there = GameFileExists(7);
+  EXPECT_TRUE(there.Present);
+  EXPECT_FALSE(there.Failed);
+  Presence missing = GameFileExists(9);
+  EXPECT_FALSE(missing.Present);
+  EXPECT_FALSE(missing.Failed);
+  Presence directory = GameFileExists(8);
+  EXPECT_FALSE(directory.Present);
+  EXPECT_EQ(directory.Failed.Number, 5);
+  EXPECT_EQ(directory.Failed.Cause, FileFailure::NotARegularFile);
+  EXPECT_EQ(directory.Failed.Game, 8);
+  EXPECT_STREQ(SourceFileName(directory.Failed.Place.file_name()), "game_file.cpp");
 }
 
 }  // namespace
