@@ -20,7 +20,7 @@ void BM_TinyTokenToReal(benchmark::State& state) {
 BENCHMARK(BM_TinyTokenToReal);
 
 void BM_RealText(benchmark::State& state) {
-  FileReal value = *TokenToReal("5.47912345600128E+0003");
+  FileReal value = *TokenToReal("5.47912345600128E+0003").Value;
   for (auto _ : state) benchmark::DoNotOptimize(RealText(value));
 }
 BENCHMARK(BM_RealText);

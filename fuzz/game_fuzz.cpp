@@ -1,7 +1,7 @@
 // The game loader: any bytes as a game file, served from memory through the
-// file binding. A load either ends the program with a run-time error or
-// gives a game whose save loads again and saves to the same lines. Only the
-// status word may change on the way: its markers decode afresh.
+// file binding. A load either fails with a run-time error or gives a game
+// whose save loads again and saves to the same lines. Only the status word
+// may change on the way: its markers decode afresh.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -65,12 +65,10 @@ MemoryFiles files;
 // Loads `bytes` and saves the game into `files.Saved`; false when the load
 // ended the program.
 bool LoadAndSave(std::string_view bytes) {
-  TakeFileError();  // an earlier input's failure leaves its code pending
   files.Input = bytes;
   try {
-    LoadGame(AnyGame);
-    SaveGame(AnyGame);
-    return true;
+    if (LoadGame(AnyGame)) return false;
+    return !SaveGame(AnyGame).Failed;
   } catch (const ProgramEnded&) {
     return false;
   }

@@ -10,13 +10,11 @@
 
 namespace {
 
+// No token ends the program: too large a value fails, and only it.
 std::optional<FileReal> Converted(std::string_view token) {
-  try {
-    return TokenToReal(token);
-  } catch (const ProgramEnded& end) {
-    if (end.Status != 205) std::abort();  // only too large a value ends the program
-    return std::nullopt;
-  }
+  TokenReal real = TokenToReal(token);
+  if (real.Failed && real.Failed.Number != 205) std::abort();
+  return real.Value;
 }
 
 }  // namespace

@@ -4,6 +4,5 @@
 
 int main(int argumentCount, char** arguments) {
   StartUp();
-  Main(argumentCount, arguments);
-  EndProgram(NormalEnd);
+  EndRun(NormalEnd, Main(argumentCount, arguments));
 }

@@ -47,10 +47,10 @@ void FillSample(int variant) {
 }  // namespace
 
 int main() {
-  OpenGameDirectory();
+  if (Failure failed = OpenGameDirectory()) FailProgram(failed);
   for (GameNumber game : {1, 3, 200}) {
     FillSample(game);
-    SaveGame(game);
+    if (Failure failed = SaveGame(game).Failed) FailProgram(failed);
   }
   EndProgram(NormalEnd);
 }

@@ -58,11 +58,11 @@ void PrintMoment(const Today& today, FileReal moment) {
 }  // namespace
 
 int main(int argumentCount, char** arguments) {
-  OpenGameDirectory();
+  if (Failure failed = OpenGameDirectory()) FailProgram(failed);
   Today today = TodayFromClock();
   for (int i = 1; i < argumentCount; ++i) {
     GameNumber game = std::atoi(arguments[i]);
-    LoadGame(game);
+    if (Failure failed = LoadGame(game)) FailProgram(failed);
     for (int player = 0; player < PlayerCount; ++player) {
       std::printf("%.*s|%.*s|", int(GameFileName(game).View().size()), GameFileName(game).View().data(),
                   int(Game.PlayerName[player].View().size()), Game.PlayerName[player].View().data());

@@ -31,7 +31,7 @@ ShortString DateTextOf(const ClockSample& sample) {
 
 std::int16_t DatePart(std::string_view dateText, std::int32_t position, std::int32_t offset = 0) {
   std::int32_t value = LeadingNumber(Copy(dateText, position, 2)) + offset;
-  RangeCheck(value, INT16_MIN, INT16_MAX);
+  if (Failure outside = RangeCheck(value, INT16_MIN, INT16_MAX)) FailProgram(outside);
   return static_cast<std::int16_t>(value);
 }
 

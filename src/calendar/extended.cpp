@@ -91,7 +91,7 @@ Extended Extended::FromParts(bool negative, std::uint64_t significand, std::int3
   if (significand == 0) return {};
   int shift = std::countl_zero(significand);
   std::int64_t normalized = std::int64_t{exponent} - shift;
-  if (normalized > MaxExponent) FailProgram(FloatingPointOverflow);
+  if (normalized > MaxExponent) FailProgram(FailureOf(FloatingPointOverflow));
   if (normalized < MinExponent) return {};
   Extended value;
   value.negative_ = negative;
@@ -135,7 +135,7 @@ Extended operator/(Extended a, Extended b) {
   // The program divides only by constants other than zero; should a zero
   // divisor ever reach here, it ends the run as the coprocessor's divide
   // fault would, rather than inventing a value.
-  if (IsZero(b)) FailProgram(DivisionByZero);
+  if (IsZero(b)) FailProgram(FailureOf(DivisionByZero));
   if (IsZero(a)) return {};
   StickyBits quotient = DivideSignificands(a.significand_, b.significand_);
   return Result(a.negative_ != b.negative_, quotient.Bits, a.exponent_ - b.exponent_ - 65, quotient.Sticky);

@@ -11,7 +11,7 @@ constexpr std::uint64_t CarryOut = std::uint64_t{1} << 40;
 
 Extended FileReal::Widen() const { return Extended::FromParts(negative_, significand_, exponent_); }
 
-FileReal NarrowToFileReal(Extended value, std::source_location where) {
+Narrowed NarrowChecked(Extended value, std::source_location where) {
   if (value == Extended{}) return {};
   std::uint64_t significand = value.Significand() >> DroppedBits;
   std::int32_t exponent = value.Exponent() + DroppedBits;
@@ -21,10 +21,16 @@ FileReal NarrowToFileReal(Extended value, std::source_location where) {
     ++exponent;
   }
   if (exponent < FileReal::MinExponent) return {};
-  if (exponent > FileReal::MaxExponent) FailProgram(FloatingPointOverflow, where);
+  if (exponent > FileReal::MaxExponent) return {{}, FailureOf(FloatingPointOverflow, where)};
   FileReal narrowed;
   narrowed.negative_ = value.Negative();
   narrowed.significand_ = significand;
   narrowed.exponent_ = exponent;
-  return narrowed;
+  return {narrowed, {}};
+}
+
+FileReal NarrowToFileReal(Extended value, std::source_location where) {
+  Narrowed narrowed = NarrowChecked(value, where);
+  if (narrowed.Failed) FailProgram(narrowed.Failed);
+  return narrowed.Value;
 }

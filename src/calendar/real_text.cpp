@@ -39,6 +39,10 @@ constexpr Power PowersOfTen[PowerOfTenCount] = {
 };
 constexpr int FirstBitPower = 8;
 constexpr int LargestPower = PowerOfTenCount - 1;
+// Past this exponent a value lies beyond every file real. Steps up never
+// make a value smaller, so a value past it is too large whatever follows:
+// it is left for the narrowing to fail, before a step could overflow.
+constexpr std::int32_t BeyondFileReals = 64;
 
 // value × 10^power (÷ for a negative power), rounding after every step:
 // the low three bits of |power| first, then one step per higher set bit.
@@ -46,7 +50,13 @@ constexpr int LargestPower = PowerOfTenCount - 1;
 // each further 4096 is one more step by 10^4096.
 Extended ScaleByPowerOfTen(Extended value, std::int64_t power) {
   std::uint64_t magnitude = static_cast<std::uint64_t>(power < 0 ? -power : power);
-  auto step = [&](int index) { value = power < 0 ? value / PowerOfTen(index) : value * PowerOfTen(index); };
+  auto step = [&](int index) {
+    if (power < 0) {
+      value = value / PowerOfTen(index);
+    } else if (value.Exponent() <= BeyondFileReals) {
+      value = value * PowerOfTen(index);
+    }
+  };
   step(static_cast<int>(magnitude % 8));
   magnitude /= 8;
   for (int index = FirstBitPower; index < LargestPower; ++index, magnitude >>= 1) {
@@ -131,10 +141,10 @@ ShortString RealText(FileReal value) {
   return text;
 }
 
-std::optional<FileReal> TokenToReal(std::string_view token) {
+TokenReal TokenToReal(std::string_view token) {
   bool negative = !token.empty() && token[0] == '-';
   size_t at = !token.empty() && (token[0] == '+' || token[0] == '-') ? 1 : 0;
-  if (at == token.size()) return std::nullopt;
+  if (at == token.size()) return {};
 
   TakenDigits digits = TakeDigits(token, at, Extended{});
   std::int64_t fractionDigits = 0;
@@ -147,12 +157,14 @@ std::optional<FileReal> TokenToReal(std::string_view token) {
   std::int32_t exponent = 0;
   if (at < token.size() && (token[at] == 'E' || token[at] == 'e')) {
     std::optional<std::int32_t> written = ExponentOf(token.substr(at + 1));
-    if (!written) return std::nullopt;
+    if (!written) return {};
     exponent = *written;
     at = token.size();
   }
-  if (at != token.size()) return std::nullopt;
+  if (at != token.size()) return {};
 
   Extended value = ScaleByPowerOfTen(digits.Value, exponent - fractionDigits);
-  return NarrowToFileReal(negative ? -value : value);
+  Narrowed narrowed = NarrowChecked(negative ? -value : value);
+  if (narrowed.Failed) return {std::nullopt, narrowed.Failed};
+  return {narrowed.Value, {}};
 }

@@ -17,7 +17,7 @@ namespace {
 // reported where the port was about to be handed over.
 std::uint16_t FossilPort(std::source_location where = std::source_location::current()) {
   std::int32_t port = DoorSettings.ComPort - 1;
-  RangeCheck(port, 0, 0xFFFF, where);
+  if (Failure outside = RangeCheck(port, 0, 0xFFFF, where)) FailProgram(outside);
   return static_cast<std::uint16_t>(port);
 }
 
@@ -81,5 +81,4 @@ void DoorShutdown() {
   ConsoleSetCursor(1, ConsoleRunRow(25));
   ConsoleClearLineEnd();
   ConsoleSetCursor(1, ConsoleRunRow(15));
-  EndProgram(NormalEnd);
 }

@@ -16,5 +16,5 @@ void RemoteSendChar(std::uint8_t c);
 void CarrierWatch();
 
 // Tidies the mouse, reports a lost carrier locally, closes the door's record
-// file, releases the serial port, parks the cursor and ends with exit code 0.
-[[noreturn]] void DoorShutdown();
+// file, releases the serial port and parks the cursor; the run's end follows.
+void DoorShutdown();

@@ -27,14 +27,22 @@ void ShowSyntax() {
   for (std::string_view line : SyntaxLines) ConsoleWriteLine(line);
 }
 
-[[noreturn]] void RefuseUsage(std::string_view words) {
-  ShowSyntax();
-  TellSysop(ProgramName, words);
-  EndProgram(UsageEnd);
+// The end with `status`, or with the failure's report and then its words.
+[[noreturn]] void EndTelling(std::uint8_t status, const Failure& failure, void (*tell)(const Failure&)) {
+  Ending ending = ReportTheEnd(status, failure);
+  if (ending.Told) tell(ending.Told);
+  FinishProgram(ending.Status);
 }
 
-void TellArgumentFailure(std::uint8_t number, bool) {
-  TellError(ProgramName, (ShortString("the game number must be 0 to ") + IntText(LastGame).View()).View(), number);
+void TellGameNumberFailure(const Failure& failure) {
+  TellError(ProgramName, (ShortString("the game number must be 0 to ") + IntText(LastGame).View()).View(),
+            failure.Number);
+}
+
+// A game number out of range is the command line's fault, told as such,
+// whatever the game directory holds.
+void RefuseOutsideGames(const Failure& outside) {
+  if (outside) EndTelling(outside.Number, outside, TellGameNumberFailure);
 }
 
 // "; war05.dat differs only in case": a game's file under a name the game
@@ -57,82 +65,95 @@ void TellNoGame() {
   TellSysop(ProgramName, (words + CaseHint(0).View()).View());
 }
 
-void Required(FileFailure failure) {
-  if (failure != FileFailure::None) FailWithCause(failure);
-}
+// What the visits of the games found, up to the first failure.
+struct Visits {
+  bool AnyGame = false;
+  Failure Failed;
+};
 
 // A root run is never more than the account that could have put a game
 // where it is: it gives up root for the game directory's owner before it
 // opens the directory, or, where it keeps root, handles each game with the
 // ids of the account that placed it, and takes its own again after the
-// last. Answers whether any game's file was there.
-bool VisitAsPlacers(GameNumber first, GameNumber last, bool (*visit)(GameNumber)) {
-  bool anyGame = false;
+// last.
+Visits VisitAsPlacers(GameNumber first, GameNumber last, Presence (*visit)(GameNumber)) {
+  Visits visits;
   for (GameNumber game = first; game <= last; ++game) {
-    ConcernGame(game);
-    Required(ActAsPlacerOf(GameFileName(game).View()));
-    if (visit(game)) anyGame = true;
+    if (FileFailure refused = ActAsPlacerOf(GameFileName(game).View()); refused != FileFailure::None)
+      return {visits.AnyGame, FailureWithCause(refused, game)};
+    Presence presence = visit(game);
+    if (presence.Failed) return {visits.AnyGame, presence.Failed};
+    if (presence.Present) visits.AnyGame = true;
   }
-  Required(ActAsRunner());
-  return anyGame;
+  if (FileFailure refused = ActAsRunner(); refused != FileFailure::None)
+    return {visits.AnyGame, FailureWithCause(refused, 0)};
+  return visits;
 }
 
 // Each game the argument asks for, through `visit`, which answers whether
-// the game's file was there.
-void VisitGames(std::string_view argument, bool (*visit)(GameNumber)) {
-  SetFailureWords(TellArgumentFailure);
+// the game's file was there; the first failure ends the visits.
+Failure VisitGames(std::string_view argument, Presence (*visit)(GameNumber)) {
   std::int32_t number = LeadingNumber(argument);
-  RangeCheck(number, 0, 65535);
+  RefuseOutsideGames(RangeCheck(number, 0, 65535));
   std::uint16_t requestedGame = static_cast<std::uint16_t>(number);
-  if (requestedGame != 0) RangeCheck(requestedGame, FirstGame, LastGame);
-  SetFailureWords(TellFailure);
-  Required(GiveUpRootForGameDirectory());
-  OpenGameDirectory();
-  if (requestedGame != 0) {
-    if (!VisitAsPlacers(requestedGame, requestedGame, visit)) TellMissingGame(requestedGame);
-    return;
-  }
-  if (!VisitAsPlacers(FirstGame, LastGame, visit)) TellNoGame();
+  if (requestedGame != 0) RefuseOutsideGames(RangeCheck(requestedGame, FirstGame, LastGame));
+  if (FileFailure refused = GiveUpRootForGameDirectory(); refused != FileFailure::None)
+    return FailureWithCause(refused, 0);
+  if (Failure failed = OpenGameDirectory()) return failed;
+  bool oneGame = requestedGame != 0;
+  Visits visits = oneGame ? VisitAsPlacers(requestedGame, requestedGame, visit) : VisitAsPlacers(FirstGame, LastGame, visit);
+  if (visits.Failed) return visits.Failed;
+  if (!visits.AnyGame) oneGame ? TellMissingGame(requestedGame) : TellNoGame();
+  return {};
 }
 
 // A dry run: the run's own steps up to the save, whose judgment comes
 // without writing; what would stop the run stops this one the same way.
-bool CheckGame(GameNumber game) {
-  if (!GameFileExists(game)) return false;
-  LoadGame(game);
+Presence CheckGame(GameNumber game) {
+  Presence presence = GameFileExists(game);
+  if (!presence.Present) return presence;
+  if (Failure failed = LoadGame(game)) return {true, failed};
   if (TimeclockVerdict verdict = JudgeTimeclock(); verdict != TimeclockVerdict::Plausible) {
     TellSysop(GameFileName(game).View(), TimeclockWords(verdict, false).View());
-    EndProgram(NormalEnd);
+    EndRun(NormalEnd);
   }
-  JudgeSave(game);
+  if (Failure failed = JudgeSave(game)) return {true, failed};
   TellSysop(GameFileName(game).View(), "would be reset");
-  return true;
+  return presence;
+}
+
+[[noreturn]] void RefuseUsage(std::string_view words) {
+  ShowSyntax();
+  TellSysop(ProgramName, words);
+  EndRun(UsageEnd);
 }
 
 [[noreturn]] void RefuseOption(std::string_view option) {
   RefuseUsage((ShortString("unknown option \"") + option + "\"").View());
 }
 
-void CheckGames(const std::optional<ShortString>& argument) {
+Failure CheckGames(const std::optional<ShortString>& argument) {
   if (RequestOf(argument) != Request::Games) RefuseUsage("--check needs a game number, 0 for every game");
-  VisitGames(argument->View(), CheckGame);
+  return VisitGames(argument->View(), CheckGame);
 }
 
 }  // namespace
 
-void Main(int argumentCount, const char* const* arguments) {
+Failure Main(int argumentCount, const char* const* arguments) {
   if (DoorSettings.MouseInUse) MouseHideCursor();
   std::optional<ShortString> argument = FirstArgument(argumentCount, arguments);
   Request request = RequestOf(argument);
-  if (request == Request::Help) return AnswerHelp();
-  if (request == Request::Version) return AnswerVersion();
+  if (request == Request::Help || request == Request::Version) {
+    request == Request::Help ? AnswerHelp() : AnswerVersion();
+    return {};
+  }
   ConsoleWriteLine(Banner);
   switch (request) {
     case Request::Syntax:
       ShowSyntax();
       break;
     case Request::Games:
-      VisitGames(argument->View(), ResetGame);
+      if (Failure failed = VisitGames(argument->View(), ResetGame)) return failed;
       break;
     case Request::Check:
       // Each game's line is ended already: no progress line is left open.
@@ -144,18 +165,23 @@ void Main(int argumentCount, const char* const* arguments) {
       break;
   }
   ConsoleWriteLine("");
+  return {};
 }
 
-bool ResetGame(GameNumber game) {
-  if (!GameFileExists(game)) return false;
+Presence ResetGame(GameNumber game) {
+  Presence presence = GameFileExists(game);
+  if (!presence.Present) return presence;
   ConsoleWriteText((ShortString("\rProcessing game #") + IntText(game).View()).View());
   for (int load = 1;; ++load) {
-    LoadGame(game);
-    CheckTimeclock(game);
+    if (Failure failed = LoadGame(game)) return {true, failed};
+    if (!CheckTimeclock(game)) EndRun(NormalEnd);
     for (FileReal& lastPlayed : Game.LastPlayed) {
       lastPlayed = NarrowToFileReal(Now().Widen() - Extended::FromInteger(DayOffset));
     }
-    if (SaveGame(game)) return true;
-    if (load == MostLoads) FailWithCause(FileFailure::KeptChanging);
+    SaveResult saved = SaveGame(game);
+    if (saved.Failed || !saved.GameChanged) return {true, saved.Failed};
+    if (load == MostLoads) return {true, FailureWithCause(FileFailure::KeptChanging, game)};
   }
 }
+
+void EndRun(std::uint8_t status, const Failure& failure) { EndTelling(status, failure, TellFailure); }

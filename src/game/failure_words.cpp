@@ -8,8 +8,6 @@
 
 namespace {
 
-FileFailure namedCause = FileFailure::None;
-
 const char* NumberWords(std::uint8_t number) {
   switch (number) {
     case FileNotFound: return "file not found";
@@ -122,19 +120,16 @@ ShortString CauseWordsFor(FileFailure cause, std::string_view file) {
   return words;
 }
 
-// A cause is told only where it is this error's own: a binding that keeps
-// no record says nothing false.
-ShortString ErrorWords(std::uint8_t number, std::string_view file) {
-  FileFailure cause = namedCause != FileFailure::None ? namedCause : Files().LastFailure();
-  ShortString words(NumberWords(number));
-  if (NumberOf(cause) != number) return words;
-  return words + ": " + CauseWordsFor(cause, file).View();
+ShortString ErrorWords(const Failure& failure, std::string_view file) {
+  ShortString words(NumberWords(failure.Number));
+  if (failure.Cause == FileFailure::None) return words;
+  return words + ": " + CauseWordsFor(failure.Cause, file).View();
 }
 
-ShortString WhatWentWrong(std::uint8_t number, bool atTheEnd, std::string_view file) {
-  if (atTheEnd) return ShortString("the directory sync at the end failed: ") + ErrorWords(number, file).View();
-  ShortString fault = LoadFaultWords(number);
-  return fault.Empty() ? ErrorWords(number, file) : fault;
+ShortString WhatWentWrong(const Failure& failure, std::string_view file) {
+  if (failure.AtTheEnd) return ShortString("the directory sync at the end failed: ") + ErrorWords(failure, file).View();
+  ShortString fault = LoadFaultWords(failure);
+  return fault.Empty() ? ErrorWords(failure, file) : fault;
 }
 
 }  // namespace
@@ -148,13 +143,14 @@ void TellError(std::string_view subject, std::string_view words, std::uint8_t nu
   TellSysop(subject, (ShortString(words) + " (error " + IntText(number).View() + ")").View());
 }
 
-void FailWithCause(FileFailure cause, std::source_location where) {
-  namedCause = cause;
-  FailProgram(static_cast<std::uint8_t>(NumberOf(cause)), where);
+Failure FailureWithCause(FileFailure cause, GameNumber game, std::source_location where) {
+  Failure failure = FailureOf(static_cast<std::uint8_t>(NumberOf(cause)), where);
+  failure.Cause = cause;
+  failure.Game = game;
+  return failure;
 }
 
-void TellFailure(std::uint8_t number, bool atTheEnd) {
-  GameNumber concerned = ConcernedGame();
-  ShortString subject = concerned == 0 || atTheEnd ? ShortString(ProgramName) : GameFileName(concerned);
-  TellError(subject.View(), WhatWentWrong(number, atTheEnd, subject.View()).View(), number);
+void TellFailure(const Failure& failure) {
+  ShortString subject = failure.Game == 0 || failure.AtTheEnd ? ShortString(ProgramName) : GameFileName(failure.Game);
+  TellError(subject.View(), WhatWentWrong(failure, subject.View()).View(), failure.Number);
 }

@@ -45,22 +45,15 @@ ShortString GameFileName(GameNumber game) {
   return ShortString("WAR") + number.View() + ".DAT";
 }
 
-void OpenGameDirectory() {
-  if (FileError error = Files().OpenGameDirectory(); error != 0) FailProgram(static_cast<std::uint8_t>(error));
-}
+Failure OpenGameDirectory() { return HostFailure(Files().OpenGameDirectory()); }
 
-bool GameFileExists(GameNumber game) {
-  ConcernGame(game);
+Presence GameFileExists(GameNumber game) {
   TextFile file;
-  OpenForReading(file, GameFileName(game).View());
-  if (PendingFileError == FileNotFound) {
-    TakeFileError();
-    return false;
-  }
-  CheckFileError();
+  if (OpenForReading(file, GameFileName(game).View()).Number == FileNotFound) return {};
+  if (Failure failed = CheckFile(file, game)) return {false, failed};
   CloseFile(file);
-  CheckFileError();
-  return true;
+  Failure closed = CheckFile(file, game);
+  return {!closed, closed};
 }
 
 CaseVariant NameInOtherCase(GameNumber game) {
@@ -69,20 +62,11 @@ CaseVariant NameInOtherCase(GameNumber game) {
   return search.Found;
 }
 
-namespace {
-
-GameNumber concerned = 0;
-
-}  // namespace
-
-void ConcernGame(GameNumber game) { concerned = game; }
-
-GameNumber ConcernedGame() { return concerned; }
-
-void JudgeSave(GameNumber game) {
-  ConcernGame(game);
+Failure JudgeSave(GameNumber game) {
   ShortString name = GameFileName(game);
   char text[HostNameCapacity + 1] = {};
   for (int i = 0; i < name.Length(); ++i) text[i] = name[i];
-  if (FileError error = Files().JudgeReplacement(text); error != 0) FailProgram(static_cast<std::uint8_t>(error));
+  Failure failed = HostFailure(Files().JudgeReplacement(text));
+  failed.Game = game;
+  return failed;
 }

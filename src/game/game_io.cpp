@@ -20,73 +20,79 @@ constexpr std::int32_t Hundred = 100;
 constexpr std::int16_t OldFileTailValue = 99;
 constexpr std::int16_t DefaultTailValue = 1;
 
-// Each field is read, range-tested, ended and checked in this order, so that
-// a malformed owner line is a range error and any other malformed number a
-// format error. A read that failed is no malformed line: it is reported as
-// what it is, before the empty result could fail the range. The checks report
-// the caller's line: each field its own.
-std::int32_t ReadIntegerField(TextFile& file, std::int32_t low, std::int32_t high,
-                              Where where = Where::current()) {
-  NextField(low, high);
-  std::int32_t value = ReadInteger(file);
-  if (PendingFileError != InvalidNumericFormat) CheckFileError(where);
-  RangeCheck(value, low, high, where);
-  SkipLine(file);
-  CheckFileError(where);
-  return value;
-}
+// Reads a game's fields in turn and keeps the first failure, with the place
+// of the field's check in LoadGame: each field reports its own line. Once
+// one has failed every field reads empty and nothing more is read.
+class GameReader {
+ public:
+  explicit GameReader(GameNumber game) : game_(game) {}
+  void Open(Where where = Where::current());
+  std::int32_t Integer(std::int32_t low, std::int32_t high, Where where = Where::current());
+  std::int16_t Signed(Where where = Where::current());
+  FileReal Real(Where where = Where::current());
+  ShortString Name(Where where = Where::current());
+  bool Flag(Where where = Where::current());
+  bool More(Where where = Where::current());
+  Failure Close(Where where = Where::current());
 
-std::int16_t ReadSignedField(TextFile& file, Where where = Where::current()) {
-  return static_cast<std::int16_t>(ReadIntegerField(file, INT16_MIN, INT16_MAX, where));
-}
+ private:
+  bool Check(Where where);
+  void Fail(const Failure& failure, bool malformed);
 
-FileReal ReadRealField(TextFile& file, Where where = Where::current()) {
-  NextField();
-  FileReal value = ReadReal(file);
-  SkipLine(file);
-  CheckFileError(where);
-  return value;
-}
+  GameNumber game_;
+  TextFile file_;
+  LoadTrace trace_{file_};
+  Failure failed_;
+};
 
-ShortString ReadNameField(TextFile& file, Where where = Where::current()) {
-  NextField();
-  ShortString name = ReadName(file, NameLength);
-  SkipLine(file);
-  CheckFileError(where);
-  return name;
-}
+// Writes a game's fields in turn and keeps the first failure, with the
+// place of the field's check in SaveGame. Once one has failed nothing more
+// is written, and the close lets the half-written file go.
+class GameWriter {
+ public:
+  explicit GameWriter(GameNumber game) : game_(game) {}
+  void Create(Where where = Where::current()) {
+    CreateForWriting(file_, GameFileName(game_).View());
+    failed_ = CheckFile(file_, game_, where);
+  }
 
-bool ReadFlagField(TextFile& file, Where where = Where::current()) {
-  NextField();
-  char letter = ReadLetter(file);
-  SkipLine(file);
-  CheckFileError(where);
-  return letter == 'T';
-}
+  void Integer(std::int32_t value, Where where = Where::current()) {
+    WriteInteger(file_, value);
+    EndField(where);
+  }
 
-void WriteIntegerField(TextFile& file, std::int32_t value, Where where = Where::current()) {
-  WriteInteger(file, value);
-  EndLine(file);
-  CheckFileError(where);
-}
+  void Real(FileReal value, Where where = Where::current()) {
+    WriteReal(file_, value);
+    EndField(where);
+  }
 
-void WriteRealField(TextFile& file, FileReal value, Where where = Where::current()) {
-  WriteReal(file, value);
-  EndLine(file);
-  CheckFileError(where);
-}
+  void Name(const ShortString& name, Where where = Where::current()) {
+    WriteName(file_, name);
+    EndField(where);
+  }
 
-void WriteNameField(TextFile& file, const ShortString& name, Where where = Where::current()) {
-  WriteName(file, name);
-  EndLine(file);
-  CheckFileError(where);
-}
+  void Flag(bool flag, Where where = Where::current()) {
+    WriteLetter(file_, flag ? 'T' : 'F');
+    EndField(where);
+  }
 
-void WriteFlagField(TextFile& file, bool flag, Where where = Where::current()) {
-  WriteLetter(file, flag ? 'T' : 'F');
-  EndLine(file);
-  CheckFileError(where);
-}
+  SaveResult Close(Where where = Where::current()) {
+    if (failed_) return {false, failed_};
+    CloseFile(file_);
+    failed_ = CheckFile(file_, game_, where);
+    return {file_.GameChanged, failed_};
+  }
+
+ private:
+  void EndField(Where where) {
+    EndLine(file_);
+    if (!failed_) failed_ = CheckFile(file_, game_, where);
+  }
+
+  GameNumber game_;
+  TextFile file_;
+  Failure failed_;
+};
 
 void DecodeStatusWord(std::int32_t status) {
   Game.TenThousandMarker = status >= TenThousand;
@@ -103,63 +109,135 @@ std::uint16_t StatusWord() {
                                     (Game.TenThousandMarker ? TenThousand : 0));
 }
 
-bool MoreData(TextFile& file, Where where = Where::current()) {
-  bool more = !AtEnd(file);
-  CheckFileError(where);
-  return more;
+}  // namespace
+
+Failure LoadGame(GameNumber game) {
+  GameReader file(game);
+  // Each field is read, range-tested, ended and checked in this order, so
+  // that a malformed owner line is a range error and any other malformed
+  // number a format error.
+  file.Open();
+  DecodeStatusWord(file.Integer(0, UINT16_MAX));
+  Game.Timeclock = file.Real();
+  for (int player = 0; player < PlayerCount; ++player) {
+    Game.PlayerName[player] = file.Name();
+    Game.PlayerFlag[player] = file.Flag();
+    Game.LastPlayed[player] = file.Real();
+    for (std::int16_t& counter : Game.Counters[player]) counter = file.Signed();
+  }
+  Game.GameByte = static_cast<std::uint8_t>(file.Integer(0, UINT8_MAX));
+  for (int territory = 0; territory < TerritoryCount; ++territory) {
+    Game.Strength[territory] = file.Signed();
+    Game.Owner[territory] = static_cast<std::uint8_t>(file.Integer(1, PlayerCount));
+  }
+  for (ShortString& slot : Game.NameSlots) slot = EmptyNameSlot;
+  if (file.More()) {
+    for (ShortString& slot : Game.NameSlots) slot = file.Name();
+  }
+  if (file.More()) Game.TailValue = file.Signed();
+  // A load that failed keeps the file until the end, as it found it.
+  return file.Close();
+}
+
+SaveResult SaveGame(GameNumber game) {
+  GameWriter file(game);
+  // A failed field ends the writing: the rest writes nothing, and the game
+  // is left as it was.
+  file.Create();
+  file.Integer(StatusWord());
+  file.Real(Game.Timeclock);
+  for (int player = 0; player < PlayerCount; ++player) {
+    file.Name(Game.PlayerName[player]);
+    file.Flag(Game.PlayerFlag[player]);
+    file.Real(Game.LastPlayed[player]);
+    for (std::int16_t counter : Game.Counters[player]) file.Integer(counter);
+  }
+  file.Integer(Game.GameByte);
+  for (int territory = 0; territory < TerritoryCount; ++territory) {
+    file.Integer(Game.Strength[territory]);
+    file.Integer(Game.Owner[territory]);
+  }
+  for (const ShortString& slot : Game.NameSlots) file.Name(slot);
+  file.Integer(Game.TailValue);
+  // The new game replaces the old only here, when nothing failed.
+  return file.Close();
+}
+
+namespace {
+
+void GameReader::Open(Where where) {
+  OpenForReading(file_, GameFileName(game_).View());
+  Check(where);
+}
+
+// A read that failed is no malformed line: it is reported as what it is,
+// before the empty result could fail the range.
+std::int32_t GameReader::Integer(std::int32_t low, std::int32_t high, Where where) {
+  if (failed_) return 0;
+  trace_.NextField(low, high);
+  std::int32_t value = ReadInteger(file_);
+  bool malformed = file_.Failed.Number == InvalidNumericFormat;
+  if (!malformed && Check(where)) return 0;
+  if (Failure outside = RangeCheck(value, low, high, where)) {
+    Fail(outside, malformed);
+    return 0;
+  }
+  SkipLine(file_);
+  return Check(where) ? 0 : value;
+}
+
+std::int16_t GameReader::Signed(Where where) {
+  return static_cast<std::int16_t>(Integer(INT16_MIN, INT16_MAX, where));
+}
+
+FileReal GameReader::Real(Where where) {
+  if (failed_) return {};
+  trace_.NextField();
+  FileReal value = ReadReal(file_);
+  SkipLine(file_);
+  return Check(where) ? FileReal{} : value;
+}
+
+ShortString GameReader::Name(Where where) {
+  if (failed_) return {};
+  trace_.NextField();
+  ShortString name = ReadName(file_, NameLength);
+  SkipLine(file_);
+  return Check(where) ? ShortString() : name;
+}
+
+bool GameReader::Flag(Where where) {
+  if (failed_) return false;
+  trace_.NextField();
+  char letter = ReadLetter(file_);
+  SkipLine(file_);
+  return !Check(where) && letter == 'T';
+}
+
+bool GameReader::More(Where where) {
+  if (failed_) return false;
+  bool more = !AtEnd(file_);
+  return !Check(where) && more;
+}
+
+Failure GameReader::Close(Where where) {
+  if (failed_) return failed_;
+  CloseFile(file_);
+  Check(where);
+  return failed_;
+}
+
+// Whether the load has failed: the channel's failure, if any, is its first.
+bool GameReader::Check(Where where) {
+  if (!failed_) Fail(CheckFile(file_, game_, where), false);
+  return static_cast<bool>(failed_);
+}
+
+void GameReader::Fail(const Failure& failure, bool malformed) {
+  if (!failure) return;
+  failed_ = failure;
+  failed_.Game = game_;
+  failed_.Load = trace_.Fault(malformed);
 }
 
 }  // namespace
-
-void LoadGame(GameNumber game) {
-  ConcernGame(game);
-  TextFile file;
-  TracedLoad traced(file);
-  OpenForReading(file, GameFileName(game).View());
-  CheckFileError();
-  DecodeStatusWord(ReadIntegerField(file, 0, UINT16_MAX));
-  Game.Timeclock = ReadRealField(file);
-  for (int player = 0; player < PlayerCount; ++player) {
-    Game.PlayerName[player] = ReadNameField(file);
-    Game.PlayerFlag[player] = ReadFlagField(file);
-    Game.LastPlayed[player] = ReadRealField(file);
-    for (std::int16_t& counter : Game.Counters[player]) counter = ReadSignedField(file);
-  }
-  Game.GameByte = static_cast<std::uint8_t>(ReadIntegerField(file, 0, UINT8_MAX));
-  for (int territory = 0; territory < TerritoryCount; ++territory) {
-    Game.Strength[territory] = ReadSignedField(file);
-    Game.Owner[territory] = static_cast<std::uint8_t>(ReadIntegerField(file, 1, PlayerCount));
-  }
-  for (ShortString& slot : Game.NameSlots) slot = EmptyNameSlot;
-  if (MoreData(file)) {
-    for (ShortString& slot : Game.NameSlots) slot = ReadNameField(file);
-  }
-  if (MoreData(file)) Game.TailValue = ReadSignedField(file);
-  CloseFile(file);
-  CheckFileError();
-}
-
-bool SaveGame(GameNumber game) {
-  ConcernGame(game);
-  TextFile file;
-  CreateForWriting(file, GameFileName(game).View());
-  CheckFileError();
-  WriteIntegerField(file, StatusWord());
-  WriteRealField(file, Game.Timeclock);
-  for (int player = 0; player < PlayerCount; ++player) {
-    WriteNameField(file, Game.PlayerName[player]);
-    WriteFlagField(file, Game.PlayerFlag[player]);
-    WriteRealField(file, Game.LastPlayed[player]);
-    for (std::int16_t counter : Game.Counters[player]) WriteIntegerField(file, counter);
-  }
-  WriteIntegerField(file, Game.GameByte);
-  for (int territory = 0; territory < TerritoryCount; ++territory) {
-    WriteIntegerField(file, Game.Strength[territory]);
-    WriteIntegerField(file, Game.Owner[territory]);
-  }
-  for (const ShortString& slot : Game.NameSlots) WriteNameField(file, slot);
-  WriteIntegerField(file, Game.TailValue);
-  CloseFile(file);
-  CheckFileError();
-  return !file.GameChanged;
-}

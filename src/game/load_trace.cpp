@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "calendar/number_text.hpp"
+#include "game/game_file.hpp"
 #include "game/game_state.hpp"
 #include "game/world_map.hpp"
 #include "host/error_numbers.hpp"
@@ -18,17 +19,6 @@ constexpr int FieldsPerPlayer = 3 + CountersPerPlayer;  // name, flag, last play
 constexpr int GameByteField = FirstPlayerField + PlayerCount * FieldsPerPlayer;
 constexpr int FirstTerritoryField = GameByteField + 1;  // strength, then owner
 constexpr int FirstSlotField = FirstTerritoryField + 2 * TerritoryCount;
-
-struct Load {
-  const TextFile* File = nullptr;
-  int Field = 0;       // its line in the layout
-  int FieldAtEnd = 0;  // the field being read when the file's end was first passed; 0: not yet
-  bool WholeNumber = false;
-  std::int32_t Low = 0;
-  std::int32_t High = 0;
-};
-
-Load load;
 
 ShortString Number(std::int32_t value) { return IntText(value); }
 
@@ -87,19 +77,20 @@ ShortString Found(const ReadingPlace& place) {
   return found + (place.TokenCut ? "...\"" : "\"");
 }
 
-ShortString ValueWords(std::uint8_t number, const ReadingPlace& place) {
+ShortString ValueWords(std::uint8_t number, const LoadFault& load) {
+  const ReadingPlace& place = load.Reading;
   if (number == InvalidNumericFormat)
     return ShortString(load.WholeNumber ? " must be a whole number, not " : " must be a number, not ") +
            Found(place).View();
   if (number == FloatingPointOverflow)
     return ShortString(" is too large a number for the game: ") + Found(place).View();
   // A malformed number reads as 0 and may fail its range first.
-  ShortString words(PendingFileError == InvalidNumericFormat ? " must be a whole number from " : " must be from ");
+  ShortString words(load.Malformed ? " must be a whole number from " : " must be from ");
   return words + Number(load.Low).View() + " to " + Number(load.High).View() + ", not " + Found(place).View();
 }
 
-ShortString EndWords(const ReadingPlace& place) {
-  int lines = LinesRead(place);
+ShortString EndWords(const LoadFault& load) {
+  int lines = LinesRead(load.Reading);
   if (lines == 0) return ShortString("the file is empty");
   int due = load.FieldAtEnd != 0 ? load.FieldAtEnd : load.Field;
   return ShortString("the file ends after line ") + Number(lines).View() + ", before " + FieldName(due).View();
@@ -121,32 +112,38 @@ bool IsFaultOfTheContents(std::uint8_t number) {
   return number == InvalidNumericFormat || number == RangeCheckError || number == FloatingPointOverflow;
 }
 
-void Advance(bool wholeNumber, std::int32_t low, std::int32_t high) {
-  if (load.File != nullptr && load.File->Place.PastEnd && load.FieldAtEnd == 0) load.FieldAtEnd = load.Field;
-  ++load.Field;
-  load.WholeNumber = wholeNumber;
-  load.Low = low;
-  load.High = high;
-}
 
 }  // namespace
 
-TracedLoad::TracedLoad(const TextFile& file) { load = {&file}; }
+void LoadTrace::NextField() { Advance(false, 0, 0); }
 
-TracedLoad::~TracedLoad() { load = {}; }
+void LoadTrace::NextField(std::int32_t low, std::int32_t high) { Advance(true, low, high); }
 
-void NextField() { Advance(false, 0, 0); }
+void LoadTrace::Advance(bool wholeNumber, std::int32_t low, std::int32_t high) {
+  if (file_.Place.PastEnd && fault_.FieldAtEnd == 0) fault_.FieldAtEnd = fault_.Field;
+  ++fault_.Field;
+  fault_.WholeNumber = wholeNumber;
+  fault_.Low = low;
+  fault_.High = high;
+}
 
-void NextField(std::int32_t low, std::int32_t high) { Advance(true, low, high); }
+LoadFault LoadTrace::Fault(bool malformed) const {
+  LoadFault fault = fault_;
+  fault.Malformed = malformed;
+  fault.Reading = file_.Place;
+  return fault;
+}
 
-ShortString LoadFaultWords(std::uint8_t number) {
-  if (load.File == nullptr || !IsFaultOfTheContents(number)) return {};
-  const ReadingPlace& place = load.File->Place;
+ShortString LoadFaultWords(const Failure& failure) {
+  const LoadFault& load = failure.Load;
+  if (load.Field == 0 || !IsFaultOfTheContents(failure.Number)) return {};
+  const ReadingPlace& place = load.Reading;
   // Once the file has ended every value reads empty: the end is the fault, not the value.
   if (place.RunOnLine != 0)
     return ShortString("from line ") + Number(place.RunOnLine).View() +
-           " on, the lines end in LF alone, not CR LF: put CR LF back with " + LineEndsMendOf(load.File->Name).View();
-  if (place.PastEnd) return EndWords(place);
+           " on, the lines end in LF alone, not CR LF: put CR LF back with " +
+           LineEndsMendOf(GameFileName(failure.Game).View()).View();
+  if (place.PastEnd) return EndWords(load);
   return ShortString("line ") + Number(place.TokenLine).View() + ": " + FieldName(load.Field).View() +
-         ValueWords(number, place).View();
+         ValueWords(failure.Number, load).View();
 }

@@ -7,8 +7,6 @@
 #include "door/console.hpp"
 #include "runtime/runtime.hpp"
 
-std::uint16_t PendingFileError = 0;
-
 namespace {
 
 constexpr std::uint8_t CarriageReturn = 13;
@@ -17,24 +15,30 @@ constexpr std::uint8_t Blank = 32;
 constexpr int IntegerTokenLength = 32;
 constexpr int RealTokenLength = 64;
 
-void Fail(FileError error) {
-  if (error != 0) PendingFileError = error;
+// The channel's failures have no place of their own: the check that finds
+// one gives it its place. The host's answer keeps its cause.
+void Fail(TextFile& file, FileError error) {
+  if (error != 0) file.Failed = HostFailure(error, {});
 }
 
-// Whether an operation of the given kind may go ahead; stores the code of a
-// channel in the wrong mode.
+void Fail(TextFile& file, RuntimeError number) { file.Failed = FailureOf(number, {}); }
+
+bool Failing(const TextFile& file) { return static_cast<bool>(file.Failed); }
+
+// Whether an operation of the given kind may go ahead; fails a channel in
+// the wrong mode.
 bool Ready(TextFile& file, ChannelMode mode) {
-  if (PendingFileError != 0) return false;
+  if (Failing(file)) return false;
   if (file.Mode == mode) return true;
-  PendingFileError = mode == ChannelMode::Reading ? FileNotOpenForInput : FileNotOpenForOutput;
+  Fail(file, mode == ChannelMode::Reading ? FileNotOpenForInput : FileNotOpenForOutput);
   return false;
 }
 
 // The next byte, not consumed; the end mark once the file has no more.
 std::uint8_t Peek(TextFile& file) {
-  if (file.Position == file.End && PendingFileError == 0) {
+  if (file.Position == file.End && !Failing(file)) {
     file.Position = file.End = 0;
-    Fail(Files().Read(file.Handle, file.Buffer, TextFileBufferSize, file.End));
+    Fail(file, Files().Read(file.Handle, file.Buffer, TextFileBufferSize, file.End));
   }
   return file.Position < file.End ? file.Buffer[file.Position] : EndMark;
 }
@@ -47,7 +51,7 @@ void Consume(TextFile& file) {
 }
 
 // The end mark came from the file's end, not from a stored 26.
-bool AtFileEnd(const TextFile& file) { return file.Position == file.End && PendingFileError == 0; }
+bool AtFileEnd(const TextFile& file) { return file.Position == file.End && !Failing(file); }
 
 // A read that found no value: the file may have ended before it.
 void NoteIfPastEnd(TextFile& file) {
@@ -85,22 +89,23 @@ std::string_view ReadToken(TextFile& file, char* token, int capacity) {
 void Flush(TextFile& file) {
   int count = file.Position;
   file.Position = 0;
-  if (count > 0) Fail(Files().Write(file.Handle, file.Buffer, count));
+  if (count > 0) Fail(file, Files().Write(file.Handle, file.Buffer, count));
 }
 
-void Put(TextFile& file, std::string_view bytes) {
-  if (!Ready(file, ChannelMode::Writing)) return;
+const Failure& Put(TextFile& file, std::string_view bytes) {
+  if (!Ready(file, ChannelMode::Writing)) return file.Failed;
   for (char c : bytes) {
     file.Buffer[file.Position++] = static_cast<std::uint8_t>(c);
     if (file.Position == TextFileBufferSize) {
       Flush(file);
-      if (PendingFileError != 0) return;
+      if (Failing(file)) break;
     }
   }
+  return file.Failed;
 }
 
-void Open(TextFile& file, std::string_view name, ChannelMode mode) {
-  if (file.Mode != ChannelMode::Closed) CloseFile(file);
+const Failure& Open(TextFile& file, std::string_view name, ChannelMode mode) {
+  if (file.Mode != ChannelMode::Closed) (void)CloseFile(file);
   size_t length = name.size() < TextFileNameCapacity ? name.size() : TextFileNameCapacity;
   std::memcpy(file.Name, name.data(), length);
   file.Name[length] = '\0';
@@ -108,8 +113,9 @@ void Open(TextFile& file, std::string_view name, ChannelMode mode) {
   file.Place = {};
   FileError error = mode == ChannelMode::Reading ? Files().OpenForReading(file.Name, file.Handle)
                                                  : Files().CreateForWriting(file.Name, file.Handle);
-  if (error != 0) return Fail(error);
-  file.Mode = mode;
+  Fail(file, error);
+  if (error == 0) file.Mode = mode;
+  return file.Failed;
 }
 
 }  // namespace
@@ -119,56 +125,59 @@ int LinesRead(const ReadingPlace& place) {
   return endedALine ? place.Line - 1 : place.Line;
 }
 
-std::uint16_t TakeFileError() {
-  std::uint16_t error = PendingFileError;
-  PendingFileError = 0;
-  return error;
-}
-
-void CheckFileError(std::source_location where) {
-  if (PendingFileError == 0) return;
+Failure CheckFile(const TextFile& file, int game, std::source_location where) {
+  if (!Failing(file)) return {};
   // A break during a wait for the file (its lock, its rewriting) ended the
   // wait: the failure is the break's.
   ConsoleTakeBreak();
-  FailProgram(static_cast<std::uint8_t>(PendingFileError), where);
+  Failure failure = file.Failed;
+  failure.Game = game;
+  if (failure.Place.line() == 0) failure.Place = where;
+  return failure;
 }
 
-void OpenForReading(TextFile& file, std::string_view name) { Open(file, name, ChannelMode::Reading); }
+const Failure& OpenForReading(TextFile& file, std::string_view name) { return Open(file, name, ChannelMode::Reading); }
 
-void CreateForWriting(TextFile& file, std::string_view name) { Open(file, name, ChannelMode::Writing); }
+const Failure& CreateForWriting(TextFile& file, std::string_view name) {
+  return Open(file, name, ChannelMode::Writing);
+}
 
-void CloseFile(TextFile& file) {
-  if (file.Mode == ChannelMode::Closed) return Fail(FileNotOpen);
-  if (file.Mode == ChannelMode::Writing && PendingFileError == 0) Flush(file);
+const Failure& CloseFile(TextFile& file) {
+  if (file.Mode == ChannelMode::Closed) {
+    Fail(file, FileNotOpen);
+    return file.Failed;
+  }
+  if (file.Mode == ChannelMode::Writing && !Failing(file)) Flush(file);
   // Half-written contents never replace a game.
-  if (file.Mode == ChannelMode::Writing && PendingFileError != 0) {
+  if (file.Mode == ChannelMode::Writing && Failing(file)) {
     Files().Abandon(file.Handle);
   } else {
     FileError error = Files().Close(file.Handle);
     file.GameChanged = error == HostFiles::FileChanged;
-    if (!file.GameChanged) Fail(error);
+    if (!file.GameChanged) Fail(file, error);
   }
   file.Mode = ChannelMode::Closed;
+  return file.Failed;
 }
 
-void WriteInteger(TextFile& file, std::int32_t value) { Put(file, IntText(value).View()); }
+const Failure& WriteInteger(TextFile& file, std::int32_t value) { return Put(file, IntText(value).View()); }
 
-void WriteLetter(TextFile& file, char letter) { Put(file, {&letter, 1}); }
+const Failure& WriteLetter(TextFile& file, char letter) { return Put(file, {&letter, 1}); }
 
-void WriteName(TextFile& file, const ShortString& name) { Put(file, name.View()); }
+const Failure& WriteName(TextFile& file, const ShortString& name) { return Put(file, name.View()); }
 
-void WriteReal(TextFile& file, FileReal value) { Put(file, RealText(value).View()); }
+const Failure& WriteReal(TextFile& file, FileReal value) { return Put(file, RealText(value).View()); }
 
-void EndLine(TextFile& file) { Put(file, "\r\n"); }
+const Failure& EndLine(TextFile& file) { return Put(file, "\r\n"); }
 
 std::int32_t ReadInteger(TextFile& file) {
   if (!Ready(file, ChannelMode::Reading)) return 0;
   char bytes[IntegerTokenLength];
   std::string_view token = ReadToken(file, bytes, IntegerTokenLength);
-  if (token.empty() || PendingFileError != 0) return 0;
+  if (token.empty() || Failing(file)) return 0;
   IntegerConversion number = TextToInteger(token);
   if (number.ErrorPosition == 0) return number.Value;
-  PendingFileError = InvalidNumericFormat;
+  Fail(file, InvalidNumericFormat);
   return 0;
 }
 
@@ -176,9 +185,10 @@ FileReal ReadReal(TextFile& file) {
   if (!Ready(file, ChannelMode::Reading)) return {};
   char bytes[RealTokenLength];
   std::string_view token = ReadToken(file, bytes, RealTokenLength);
-  if (token.empty() || PendingFileError != 0) return {};
-  if (std::optional<FileReal> value = TokenToReal(token)) return *value;
-  PendingFileError = InvalidNumericFormat;
+  if (token.empty() || Failing(file)) return {};
+  TokenReal real = TokenToReal(token);
+  if (real.Value) return *real.Value;
+  file.Failed = real.Failed ? real.Failed : FailureOf(InvalidNumericFormat);
   return {};
 }
 
@@ -191,7 +201,7 @@ ShortString ReadName(TextFile& file, int maximum) {
     Consume(file);
   }
   if (name.Empty()) NoteIfPastEnd(file);
-  return PendingFileError == 0 ? name : ShortString();
+  return Failing(file) ? ShortString() : name;
 }
 
 char ReadLetter(TextFile& file) {
@@ -207,19 +217,21 @@ char ReadLetter(TextFile& file) {
   return letter;
 }
 
-void SkipLine(TextFile& file) {
-  if (!Ready(file, ChannelMode::Reading)) return;
+const Failure& SkipLine(TextFile& file) {
+  if (!Ready(file, ChannelMode::Reading)) return file.Failed;
   int from = file.Place.Line;
   std::uint8_t c = Peek(file);
   for (; c != CarriageReturn && c != EndMark; c = Peek(file)) Consume(file);
   // Lines that end in LF alone never end for the channel: the rest of the file is this one line.
   if (c != CarriageReturn && AtFileEnd(file) && file.Place.Line > from) file.Place.RunOnLine = from;
-  if (c != CarriageReturn) return;
-  Consume(file);
-  if (Peek(file) == LineFeed) Consume(file);
+  if (c == CarriageReturn) {
+    Consume(file);
+    if (Peek(file) == LineFeed) Consume(file);
+  }
+  return file.Failed;
 }
 
 bool AtEnd(TextFile& file) {
   if (!Ready(file, ChannelMode::Reading)) return false;
-  return Peek(file) == EndMark && PendingFileError == 0;
+  return Peek(file) == EndMark && !Failing(file);
 }

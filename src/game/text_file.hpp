@@ -6,34 +6,20 @@
 
 #include "calendar/file_real.hpp"
 #include "host/files.hpp"
+#include "runtime/failure.hpp"
 #include "runtime/short_string.hpp"
 
 // The text channel of the game files: one value per line, CR LF line ends,
-// bytes as they are. A failing operation leaves its code in
-// PendingFileError; while one is pending every read and write does nothing
-// and reads give their empty result (0, 0.0, the empty name, the end mark).
-// Callers check it after every field.
+// bytes as they are. A failing operation leaves its failure in the channel,
+// and each operation but a read answers it; once one has failed every read
+// and write does nothing and reads give their empty result (0, 0.0, the
+// empty name, the end mark). Callers check it after every field.
 
 constexpr std::uint8_t EndMark = 26;
 constexpr int TextFileBufferSize = 128;
 constexpr int TextFileNameCapacity = 79;
-constexpr int TokenShown = 20;
 
 enum class ChannelMode : std::uint8_t { Closed, Reading, Writing };
-
-// Where reading stands in the file's own lines, for telling a sysop where a
-// fault lies: a CR, and an LF not after a CR, each end a line, as an editor
-// counts them.
-struct ReadingPlace {
-  int Line = 1;                  // the line of the next byte
-  std::uint8_t Previous = '\n';  // the byte last consumed; a line end before the first
-  int TokenLine = 0;             // where the last number's token began
-  char Token[TokenShown] = {};   // its first bytes
-  int TokenLength = 0;
-  bool TokenCut = false;         // it had more
-  bool PastEnd = false;          // a read wanted a value after the file's last byte
-  int RunOnLine = 0;             // a line skipped on to the file's end through LF line ends; 0: none
-};
 
 struct TextFile {
   char Name[TextFileNameCapacity + 1] = {};
@@ -44,30 +30,30 @@ struct TextFile {
   int End = 0;
   ReadingPlace Place;
   bool GameChanged = false;  // closed unsaved: the game changed on the disk since its load
+  Failure Failed;            // its number and the host's cause; no place, no game
 };
 
 // How many lines the file holds, once reading has passed its end.
 int LinesRead(const ReadingPlace& place);
 
-extern std::uint16_t PendingFileError;
+// The channel's failure, if any, as the failure of the check at `where` on
+// `game`'s file; one that brings its own place (a real too large) keeps it.
+Failure CheckFile(const TextFile& file, int game, std::source_location where = std::source_location::current());
 
-std::uint16_t TakeFileError();
-void CheckFileError(std::source_location where = std::source_location::current());
+const Failure& OpenForReading(TextFile& file, std::string_view name);
+// The file is replaced only when it is closed with nothing failed.
+const Failure& CreateForWriting(TextFile& file, std::string_view name);
+const Failure& CloseFile(TextFile& file);
 
-void OpenForReading(TextFile& file, std::string_view name);
-// The file is replaced only when it is closed without a pending error.
-void CreateForWriting(TextFile& file, std::string_view name);
-void CloseFile(TextFile& file);
-
-void WriteInteger(TextFile& file, std::int32_t value);
-void WriteLetter(TextFile& file, char letter);
-void WriteName(TextFile& file, const ShortString& name);
-void WriteReal(TextFile& file, FileReal value);
-void EndLine(TextFile& file);
+const Failure& WriteInteger(TextFile& file, std::int32_t value);
+const Failure& WriteLetter(TextFile& file, char letter);
+const Failure& WriteName(TextFile& file, const ShortString& name);
+const Failure& WriteReal(TextFile& file, FileReal value);
+const Failure& EndLine(TextFile& file);
 
 std::int32_t ReadInteger(TextFile& file);
 FileReal ReadReal(TextFile& file);
 ShortString ReadName(TextFile& file, int maximum);
 char ReadLetter(TextFile& file);
-void SkipLine(TextFile& file);
+const Failure& SkipLine(TextFile& file);
 bool AtEnd(TextFile& file);

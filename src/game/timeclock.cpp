@@ -48,13 +48,14 @@ ShortString TimeclockWords(TimeclockVerdict verdict, bool ran) {
   return words + ": check the machine's clock first, then line 2 of the game";
 }
 
-void CheckTimeclock(GameNumber game) {
+bool CheckTimeclock(GameNumber game) {
   TimeclockVerdict verdict = JudgeTimeclock();
-  if (verdict == TimeclockVerdict::Plausible) return;
+  if (verdict == TimeclockVerdict::Plausible) return true;
   // A screen shows the message where the game puts it; a log, where a
   // reader and a grep find it. Why follows on the line below, on either.
   ConsoleStartLogLine();
   DoorSendLine(ShortString("Timeclock or game ") + IntText(game).View() + " corrupted!  Inform Sysop!");
   TellSysop(GameFileName(game).View(), TimeclockWords(verdict, true).View());
   DoorShutdown();
+  return false;
 }

@@ -8,10 +8,10 @@
 enum class TimeclockVerdict { Plausible, Ahead, TooFarBack };
 TimeclockVerdict JudgeTimeclock();
 
-// Returns only when the loaded game's timeclock is plausible; otherwise tells
-// the sysop through the door and shuts the door down. A log gets the reason
-// on a line after the game's message.
-void CheckTimeclock(GameNumber game);
+// Whether the loaded game's timeclock is plausible; where it is not, tells
+// the sysop through the door and shuts the door down, and the run is to
+// end. A log gets the reason on a line after the game's message.
+bool CheckTimeclock(GameNumber game);
 
 // Why an implausible timeclock stops the run, and what to do: "the
 // timeclock, 03/02/95 12:00:00, lies in the future (today is ...); this game

@@ -9,52 +9,54 @@
 
 namespace {
 
-FailureWords failureWords = nullptr;
-
-// The report goes out while a break is still only a flag: one that cuts it
-// short ends the run as a break, one that cuts nothing is held off. The
-// words are console text, after which a break is acted on as after any.
-[[noreturn]] void End(std::uint8_t status, const RuntimeReport* report) {
-  // However the run ends, what it renamed must be on the disk; an end that
-  // cannot promise that is a run-time error of its own.
-  RuntimeReport unsynced;
-  bool syncFailed = false;
-  if (FileError error = Files().SyncDirectories(); error != 0 && report == nullptr) {
-    unsynced = FormatRuntimeReport(static_cast<std::uint8_t>(error), std::source_location::current());
-    report = &unsynced;
-    status = static_cast<std::uint8_t>(error);
-    syncFailed = true;
-  }
-  // The console's open line ends first, so that a log holding both streams
-  // shows the report on a line of its own.
-  if (report != nullptr) EndConsole();
-  bool reportCut = report != nullptr &&
-                   WriteStandardOutput({report->Text, static_cast<size_t>(report->Length)}) ==
-                       OutputEnd::CutByBreak;
-  if (report != nullptr && !reportCut && failureWords != nullptr) failureWords(status, syncFailed);
-  RestoreSignalDispositions();
-  EndProcess(reportCut ? std::uint8_t{BreakEnd} : status);
+Failure SyncAtTheEnd(std::source_location where = std::source_location::current()) {
+  Failure unsynced = HostFailure(Files().SyncDirectories(), where);
+  unsynced.AtTheEnd = true;
+  return unsynced;
 }
 
 }  // namespace
+
+Failure HostFailure(FileError error, std::source_location where) {
+  if (error == 0) return {};
+  Failure failure = FailureOf(static_cast<std::uint8_t>(error), where);
+  if (FileFailure cause = Files().LastFailure(); NumberOf(cause) == error) failure.Cause = cause;
+  return failure;
+}
+
+Failure FailureOf(std::uint8_t number, std::source_location where) {
+  Failure failure;
+  failure.Number = number;
+  failure.Place = where;
+  return failure;
+}
 
 void StartRuntime() {
   RecordSignalDispositions();
   InstallSignalDispositions();
 }
 
-void EndProgram(std::uint8_t status) { End(status, nullptr); }
-
-void SetFailureWords(FailureWords words) { failureWords = words; }
-
-void FailProgram(std::uint8_t number, std::source_location where) {
-  RuntimeReport report = FormatRuntimeReport(number, where);
-  End(number, &report);
+Ending ReportTheEnd(std::uint8_t status, const Failure& failure) {
+  Failure unsynced = SyncAtTheEnd();
+  const Failure& told = failure ? failure : unsynced;
+  if (!told) return {status, {}};
+  // The console's open line ends first, so that a log holding both streams
+  // shows the report on a line of its own.
+  EndConsole();
+  RuntimeReport report = FormatRuntimeReport(told.Number, told.Place);
+  if (WriteStandardOutput({report.Text, static_cast<size_t>(report.Length)}) == OutputEnd::CutByBreak)
+    return {BreakEnd, {}};
+  return {told.Number, told};
 }
 
-void RangeCheck(std::int32_t value, std::int32_t low, std::int32_t high, std::source_location where) {
-  if (value < low || value > high) FailProgram(RangeCheckError, where);
+void FinishProgram(std::uint8_t status) {
+  RestoreSignalDispositions();
+  EndProcess(status);
 }
+
+void EndProgram(std::uint8_t status) { FinishProgram(ReportTheEnd(status, {}).Status); }
+
+void FailProgram(const Failure& failure) { FinishProgram(ReportTheEnd(failure.Number, failure).Status); }
 
 RuntimeReport FormatRuntimeReport(std::uint8_t number, std::source_location where) {
   RuntimeReport report;

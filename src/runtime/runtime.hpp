@@ -5,6 +5,7 @@
 
 #include "host/error_numbers.hpp"
 #include "host/signals.hpp"
+#include "runtime/failure.hpp"
 
 // Every failure ends the whole run at once: there is no recovery and no
 // partial result. The run-time error number becomes the exit status.
@@ -18,19 +19,31 @@ enum ExitStatus : std::uint8_t {
 // Records the signal dispositions and installs the run's own.
 void StartRuntime();
 
+// The end of the program, in its steps, so that the layer above can tell a
+// failure's words between the report and the end of the process. However the
+// run ends, what it renamed must be on the disk: an end that cannot promise
+// that fails of its own, where nothing else failed. The report goes out
+// while a break is still only a flag: one that cuts it short ends the run
+// as a break, with no words.
+struct Ending {
+  std::uint8_t Status;
+  Failure Told;  // the failure whose report went out whole; its words are due
+};
+Ending ReportTheEnd(std::uint8_t status, const Failure& failure);
+[[noreturn]] void FinishProgram(std::uint8_t status);
+
+// Ends with `status`, where no words can be told: at a break.
 [[noreturn]] void EndProgram(std::uint8_t status);
+// Ends with the failure's report alone: for a fault that cannot happen.
+[[noreturn]] void FailProgram(const Failure& failure);
 
-// Tells a run-time error in words, after its report: `number` is the
-// error's, `atTheEnd` says that the end's own sync of the games' directory
-// failed. The layers above register it; the run-time cannot know the words.
-using FailureWords = void (*)(std::uint8_t number, bool atTheEnd);
-void SetFailureWords(FailureWords words);
+Failure FailureOf(std::uint8_t number, std::source_location where = std::source_location::current());
 
-[[noreturn]] void FailProgram(std::uint8_t number,
-                              std::source_location where = std::source_location::current());
-
-void RangeCheck(std::int32_t value, std::int32_t low, std::int32_t high,
-                std::source_location where = std::source_location::current());
+inline Failure RangeCheck(std::int32_t value, std::int32_t low, std::int32_t high,
+                          std::source_location where = std::source_location::current()) {
+  if (value < low || value > high) return FailureOf(RangeCheckError, where);
+  return {};
+}
 
 // "Runtime error NNN at file.cpp:LINE." and CR LF, as written to standard output.
 struct RuntimeReport {

@@ -85,7 +85,7 @@ TEST(RealTextTest, ReadsTokens) {
       {"$10", nullptr},
   };
   for (const TokenCase& c : cases) {
-    std::optional<FileReal> value = TokenToReal(c.token);
+    std::optional<FileReal> value = TokenToReal(c.token).Value;
     if (c.text == nullptr) {
       EXPECT_FALSE(value.has_value()) << c.token;
     } else {
@@ -95,7 +95,7 @@ TEST(RealTextTest, ReadsTokens) {
   }
 }
 
-TEST(RealTextTest, TokensTooLargeEndWithAnOverflowError) {
+TEST(RealTextTest, TokensTooLargeFailWithAnOverflowError) {
   const char* tokens[] = {
       "1E4998",  // overflows while scaling
       "999999999999999999999999999999999999999999999999999999999999E4900",
@@ -103,7 +103,11 @@ TEST(RealTextTest, TokensTooLargeEndWithAnOverflowError) {
       "1.70141183460470E+0038",
       "-1E39",
   };
-  for (const char* token : tokens) EXPECT_EXIT(TokenToReal(token), testing::ExitedWithCode(205), "") << token;
+  for (const char* token : tokens) {
+    TokenReal real = TokenToReal(token);
+    EXPECT_FALSE(real.Value.has_value()) << token;
+    EXPECT_EQ(real.Failed.Number, 205) << token;
+  }
 }
 
 TEST(RealTextTest, EveryFileRealSurvivesItsFormUnchanged) {
@@ -117,7 +121,7 @@ TEST(RealTextTest, EveryFileRealSurvivesItsFormUnchanged) {
     FileReal value = Real(random() % 2 == 0, significand, exponent);
     ShortString text = RealText(value);
     ASSERT_EQ(text.Length(), 23) << text.View();
-    std::optional<FileReal> back = TokenToReal(TokenOf(text));
+    std::optional<FileReal> back = TokenToReal(TokenOf(text)).Value;
     ASSERT_TRUE(back.has_value()) << text.View();
     ASSERT_EQ(*back, value) << text.View() << " reads back as " << RealText(*back).View();
   }

@@ -19,7 +19,9 @@ TEST(ResetGame, TakesAGameThatChangedAgainFromItsLoad) {
   ConsoleStartDetached(80, 25);
   {
     RewritingBeforeEachSave rewriter(1);
-    ResetGame(7);
+    Presence presence = ResetGame(7);
+    EXPECT_TRUE(presence.Present);
+    EXPECT_FALSE(presence.Failed);
   }
   EXPECT_EQ(ShapeAgainst(here.Dir().Read("WAR07.DAT"), JoinLines(SampleGameLines(11))), GameShape::New);
   EXPECT_EQ(here.Dir().Names(), std::vector<std::string>{"WAR07.DAT"});

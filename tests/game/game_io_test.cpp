@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "game/game_state.hpp"
+#include "game/load_trace.hpp"
+#include "runtime/runtime.hpp"
 #include "support/game_directory.hpp"
 #include "support/game_fixture.hpp"
 
@@ -11,8 +15,8 @@ namespace {
 std::string LoadAndSave(const std::string& bytes) {
   InGameDirectory here;
   here.Dir().Write("WAR07.DAT", bytes);
-  LoadGame(7);
-  SaveGame(7);
+  EXPECT_FALSE(LoadGame(7));
+  EXPECT_FALSE(SaveGame(7).Failed);
   return here.Dir().Read("WAR07.DAT");
 }
 
@@ -24,7 +28,7 @@ std::vector<std::string> Cut(std::vector<std::string> lines, size_t count) {
 TEST(GameIo, LoadFillsEveryField) {
   InGameDirectory here;
   here.Dir().Write("WAR07.DAT", JoinLines(SampleGameLines()));
-  LoadGame(7);
+  ASSERT_FALSE(LoadGame(7));
   EXPECT_TRUE(Game.TenThousandMarker);
   EXPECT_TRUE(Game.HundredMarker);
   EXPECT_EQ(Game.StatusBase, 50);
@@ -53,13 +57,89 @@ TEST(GameIo, SecondLoadLeavesNoTraceOfTheFirst) {
   InGameDirectory here;
   here.Dir().Write("WAR01.DAT", JoinLines(SampleGameLines(1)));
   here.Dir().Write("WAR02.DAT", JoinLines(Cut(SampleGameLines(2), 123)));
-  LoadGame(1);
-  LoadGame(2);
-  SaveGame(2);
+  ASSERT_FALSE(LoadGame(1));
+  ASSERT_FALSE(LoadGame(2));
+  ASSERT_FALSE(SaveGame(2).Failed);
   std::vector<std::string> expected = SampleGameLines(2);
   expected[123] = expected[124] = expected[125] = "NONE";
   expected[126] = "1";
   EXPECT_EQ(here.Dir().Read("WAR02.DAT"), JoinLines(expected));
+}
+
+// A load that fails comes back as one failure: its number, the host's cause
+// where the host gave one, the game, the source place of the field's check,
+// and the field with where in the file it stood; the words come from it.
+TEST(GameIo, EachFailingFieldKindComesBackAsItsFailure) {
+  struct Case {
+    const char* What;
+    std::vector<std::pair<size_t, std::string>> Lines;  // 0-based line, its text
+    size_t Keep;                                        // lines kept; 0: all
+    std::uint8_t Number;
+    int Field;
+    const char* Words;
+  } cases[] = {
+      {"a malformed whole number", {{5, "12abc"}}, 0, 106, 6,
+       "line 6: player 1's counter 1 must be a whole number, not \"12abc\""},
+      {"a malformed real", {{1, "1.2.3"}}, 0, 106, 2, "line 2: the timeclock must be a number, not \"1.2.3\""},
+      {"a blank flag line shifts the lines: a name is read as a number", {{3, ""}}, 0, 106, 8,
+       "line 9: player 1's counter 3 must be a whole number, not \"Genghis\""},
+      {"a number out of range", {{6, "40000"}}, 0, 201, 7,
+       "line 7: player 1's counter 2 must be from -32768 to 32767, not \"40000\""},
+      {"a word where an owner is: its range fails first", {{40, "x"}}, 0, 201, 41,
+       "line 41: the owner of territory 1 (Afghanistan) must be a whole number from 1 to 6, not \"x\""},
+      {"a real too large", {{4, "1E4998"}}, 0, 205, 5,
+       "line 5: player 1's last-played moment is too large a number for the game: \"1E4998\""},
+      {"the file cut among the players", {}, 8, 201, 0, "the file ends after line 8, before player 2's name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<std::string> lines = SampleGameLines();
+    for (const auto& [at, text] : c.Lines) lines[at] = text;
+    if (c.Keep != 0) lines.resize(c.Keep);
+    InGameDirectory here;
+    here.Dir().Write("WAR07.DAT", JoinLines(lines));
+    Failure failed = LoadGame(7);
+    EXPECT_EQ(failed.Number, c.Number);
+    EXPECT_EQ(failed.Cause, FileFailure::None);
+    EXPECT_EQ(failed.Game, 7);
+    EXPECT_FALSE(failed.AtTheEnd);
+    if (c.Field != 0) {
+      EXPECT_EQ(failed.Load.Field, c.Field);
+    }
+    EXPECT_EQ(LoadFaultWords(failed).View(), c.Words);
+  }
+}
+
+// A failure the host answers keeps the host's cause, and its place is the
+// check's in game_io.cpp: a file that is not there when the load opens it.
+TEST(GameIo, AFailureOfTheHostKeepsItsCause) {
+  InGameDirectory here;
+  Failure failed = LoadGame(9);
+  EXPECT_EQ(failed.Number, 2);
+  EXPECT_EQ(failed.Cause, FileFailure::NoSuchFile);
+  EXPECT_EQ(failed.Game, 9);
+  EXPECT_STREQ(SourceFileName(failed.Place.file_name()), "game_io.cpp");
+  EXPECT_EQ(LoadFaultWords(failed).View(), "");
+}
+
+// The existence probe answers presence, absence, or its failure with the
+// game and the host's cause: a directory in a game's place is no game.
+TEST(GameFile, TheProbeAnswersWhetherTheGameIsThereOrWhyItCannotTell) {
+  InGameDirectory here;
+  here.Dir().Write("WAR07.DAT", JoinLines(SampleGameLines()));
+  std::filesystem::create_directory(here.Dir().PathOf("WAR08.DAT"));
+  Presence there = GameFileExists(7);
+  EXPECT_TRUE(there.Present);
+  EXPECT_FALSE(there.Failed);
+  Presence missing = GameFileExists(9);
+  EXPECT_FALSE(missing.Present);
+  EXPECT_FALSE(missing.Failed);
+  Presence directory = GameFileExists(8);
+  EXPECT_FALSE(directory.Present);
+  EXPECT_EQ(directory.Failed.Number, 5);
+  EXPECT_EQ(directory.Failed.Cause, FileFailure::NotARegularFile);
+  EXPECT_EQ(directory.Failed.Game, 8);
+  EXPECT_STREQ(SourceFileName(directory.Failed.Place.file_name()), "game_file.cpp");
 }
 
 }  // namespace

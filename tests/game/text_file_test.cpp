@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "calendar/real_text.hpp"
+#include "runtime/runtime.hpp"
 #include "support/game_directory.hpp"
 #include "support/scratch_directory.hpp"
 
@@ -14,8 +15,15 @@ struct ReadCase {
   const char* what;
   std::string bytes;
   std::function<void(TextFile&)> reads;
-  std::uint16_t pending;  // the error left pending after the reads
+  std::uint8_t pending;  // the channel's failure after the reads
 };
+
+// The channel's failure number, which the channel then forgets.
+std::uint8_t Take(TextFile& file) {
+  std::uint8_t number = file.Failed.Number;
+  file.Failed = {};
+  return number;
+}
 
 void RunReadCase(const ReadCase& c) {
   SCOPED_TRACE(c.what);
@@ -24,11 +32,11 @@ void RunReadCase(const ReadCase& c) {
   dir.Write("WAR01.DAT", c.bytes);
   TextFile file;
   OpenForReading(file, "WAR01.DAT");
-  ASSERT_EQ(TakeFileError(), 0);
+  ASSERT_EQ(Take(file), 0);
   c.reads(file);
-  EXPECT_EQ(TakeFileError(), c.pending);
+  EXPECT_EQ(Take(file), c.pending);
   CloseFile(file);
-  EXPECT_EQ(TakeFileError(), 0);
+  EXPECT_EQ(Take(file), 0);
 }
 
 const char End = static_cast<char>(EndMark);
@@ -165,18 +173,19 @@ TEST(TextFile, LinesAcrossTheBuffer) {
                0});
 }
 
-// While an error is pending nothing happens: no byte is consumed, reads give
-// their empty results, and a later take finds the file where it was.
-TEST(TextFile, PendingErrorStopsEveryOperation) {
+// Once the channel has failed nothing happens: no byte is consumed, reads
+// give their empty results, and once the failure is taken the file is where
+// it was.
+TEST(TextFile, AFailureStopsEveryOperation) {
   RunReadCase({"pending", "12\r\nName\r\n",
                [](TextFile& f) {
-                 PendingFileError = 106;
+                 f.Failed = FailureOf(106);
                  EXPECT_EQ(ReadInteger(f), 0);
                  EXPECT_EQ(ReadName(f, 17), "");
                  EXPECT_EQ(ReadLetter(f), End);
                  EXPECT_FALSE(AtEnd(f));
-                 SkipLine(f);
-                 EXPECT_EQ(TakeFileError(), 106);
+                 EXPECT_EQ(SkipLine(f).Number, 106);
+                 EXPECT_EQ(Take(f), 106);
                  EXPECT_EQ(ReadInteger(f), 12);
                  SkipLine(f);
                  EXPECT_EQ(ReadName(f, 17), "Name");
@@ -190,20 +199,20 @@ TEST(TextFile, ChannelInTheWrongMode) {
   dir.Write("WAR01.DAT", "1\r\n");
   TextFile file;
   EXPECT_EQ(ReadInteger(file), 0);
-  EXPECT_EQ(TakeFileError(), 104);
+  EXPECT_EQ(Take(file), 104);
   WriteInteger(file, 1);
-  EXPECT_EQ(TakeFileError(), 105);
+  EXPECT_EQ(Take(file), 105);
   CloseFile(file);
-  EXPECT_EQ(TakeFileError(), 103);
+  EXPECT_EQ(Take(file), 103);
   OpenForReading(file, "WAR01.DAT");
   WriteLetter(file, 'T');
-  EXPECT_EQ(TakeFileError(), 105);
+  EXPECT_EQ(Take(file), 105);
   CloseFile(file);
-  EXPECT_EQ(TakeFileError(), 0);
+  EXPECT_EQ(Take(file), 0);
   OpenForReading(file, "WAR02.DAT");
-  EXPECT_EQ(TakeFileError(), 2);
+  EXPECT_EQ(Take(file), 2);
   CloseFile(file);
-  EXPECT_EQ(TakeFileError(), 103);  // a failed open leaves the channel closed
+  EXPECT_EQ(Take(file), 103);  // a failed open leaves the channel closed
 }
 
 TEST(TextFile, NameIsCutTo79Characters) {
@@ -212,7 +221,7 @@ TEST(TextFile, NameIsCutTo79Characters) {
   here.Dir().Write(name, "9\r\n");
   TextFile file;
   OpenForReading(file, name + "IGNORED");
-  EXPECT_EQ(TakeFileError(), 0);
+  EXPECT_EQ(Take(file), 0);
   EXPECT_EQ(ReadInteger(file), 9);
   CloseFile(file);
 }
@@ -223,7 +232,7 @@ TEST(TextFile, WritingForms) {
   dir.Write("WAR01.DAT", "old\r\n");
   TextFile file;
   CreateForWriting(file, "WAR01.DAT");
-  ASSERT_EQ(TakeFileError(), 0);
+  ASSERT_EQ(Take(file), 0);
   std::string expected;
   for (int i = 0; i < 40; ++i) {  // well past one buffer
     WriteInteger(file, -i * 1000);
@@ -239,7 +248,7 @@ TEST(TextFile, WritingForms) {
   expected.replace(0, 1, "");                   // 0 has no sign
   EXPECT_EQ(dir.Read("WAR01.DAT"), "old\r\n");  // nothing shows until the close
   CloseFile(file);
-  EXPECT_EQ(TakeFileError(), 0);
+  EXPECT_EQ(Take(file), 0);
   EXPECT_EQ(dir.Read("WAR01.DAT"), expected);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR01.DAT"});
 }
@@ -347,32 +356,34 @@ TEST(TextFile, ReadingPlace) {
   for (const ReadCase& c : cases) RunReadCase(c);
 }
 
-TEST(TextFile, CloseWithAnErrorPendingKeepsTheOldFile) {
+TEST(TextFile, CloseAfterAFailureKeepsTheOldFile) {
   InGameDirectory here;
   const ScratchDirectory& dir = here.Dir();
   dir.Write("WAR01.DAT", "old\r\n");
   TextFile file;
   CreateForWriting(file, "WAR01.DAT");
   WriteInteger(file, 5);
-  PendingFileError = 106;
-  CloseFile(file);
-  EXPECT_EQ(TakeFileError(), 106);
+  file.Failed = FailureOf(106);
+  EXPECT_EQ(CloseFile(file).Number, 106);
   EXPECT_EQ(dir.Read("WAR01.DAT"), "old\r\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR01.DAT"});
 }
 
-TEST(TextFile, CheckFileErrorReportsItsOwnPlace) {
-  int line = __LINE__ + 1;
-  auto check = [] { CheckFileError(); };
-  const std::string report = "Runtime error 106 at text_file_test\\.cpp:" + std::to_string(line) + "\\.";
-  EXPECT_EXIT(
-      {
-        SendStandardOutputToStandardError();
-        PendingFileError = 106;
-        check();
-      },
-      testing::ExitedWithCode(106), report);
-  CheckFileError();  // nothing pending: nothing happens
+// The check gives the channel's failure the game and the check's own place;
+// a failure that brought its own place keeps it. Nothing failed, nothing found.
+TEST(TextFile, CheckFileGivesTheFailureItsGameAndPlace) {
+  TextFile file;
+  EXPECT_FALSE(CheckFile(file, 7));
+  file.Failed = FailureOf(106, {});
+  const unsigned checked = std::source_location::current().line() + 1;
+  Failure failed = CheckFile(file, 7);
+  EXPECT_EQ(failed.Number, 106);
+  EXPECT_EQ(failed.Game, 7);
+  EXPECT_EQ(failed.Place.line(), checked);
+  EXPECT_STREQ(SourceFileName(failed.Place.file_name()), "text_file_test.cpp");
+  const unsigned own = std::source_location::current().line() + 1;
+  file.Failed = FailureOf(205);
+  EXPECT_EQ(CheckFile(file, 7).Place.line(), own);
 }
 
 }  // namespace

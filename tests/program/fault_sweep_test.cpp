@@ -160,9 +160,9 @@ std::vector<const CallCost*> TableCallsOfTheRun(GameSet& games) {
   {
     FaultInjectingFiles log;
     for (GameNumber game = 1; game <= 255; ++game) {
-      if (!GameFileExists(game)) continue;
-      LoadGame(game);
-      SaveGame(game);
+      if (!GameFileExists(game).Present) continue;
+      EXPECT_FALSE(LoadGame(game));
+      EXPECT_FALSE(SaveGame(game).Failed);
     }
     EXPECT_EQ(Files().SyncDirectories(), 0);
     costs = log.Costs();

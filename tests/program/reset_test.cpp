@@ -80,7 +80,7 @@ void ExpectReset(const std::string& bytes, const std::vector<std::string>& expec
   ASSERT_EQ(lines.size(), 127u);
   for (int player = 1; player <= 6; ++player) {
     const std::string& line = lines[LastPlayedIndex(player)];
-    std::optional<FileReal> value = TokenToReal(line.substr(line.find_first_not_of(' ')));
+    std::optional<FileReal> value = TokenToReal(line.substr(line.find_first_not_of(' '))).Value;
     ASSERT_TRUE(value.has_value()) << line;
     EXPECT_EQ(RealText(*value), line);
     EXPECT_TRUE(window.Holds(value->Widen())) << line;

@@ -14,6 +14,5 @@ int main(int argumentCount, char** arguments) {
   static FrozenClock clock = moment != nullptr ? FrozenClock(moment) : FrozenClock();
   BindClock(&clock);
   StartUp();
-  Main(argumentCount, arguments);
-  EndProgram(NormalEnd);
+  EndRun(NormalEnd, Main(argumentCount, arguments));
 }

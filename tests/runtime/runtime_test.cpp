@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/files.hpp"
 #include "runtime/short_string.hpp"
 
 namespace {
@@ -33,17 +34,87 @@ TEST(RuntimeReport, NamesTheSourceFileWhicheverSlashTheCompilerUsed) {
   for (const Case& c : cases) EXPECT_STREQ(SourceFileName(c.Path), c.Name) << c.Path;
 }
 
-TEST(RangeCheck, PassesInsideAndEndsTheProgramOutside) {
-  RangeCheck(0, 0, 65535);
-  RangeCheck(65535, 0, 65535);
-  RangeCheck(-32768, -32768, 32767);
-  EXPECT_EXIT(RangeCheck(65536, 0, 65535), testing::ExitedWithCode(201), "");
-  EXPECT_EXIT(RangeCheck(-1, 0, 65535), testing::ExitedWithCode(201), "");
+// Inside its bounds a value passes; outside, the check answers run-time
+// error 201 at the caller's own line, and no game or cause.
+TEST(RangeCheck, PassesInsideAndFailsOutsideAtItsCaller) {
+  struct Case {
+    std::int32_t Value, Low, High;
+    bool Fails;
+  } cases[] = {
+      {0, 0, 65535, false},     {65535, 0, 65535, false}, {-32768, -32768, 32767, false},
+      {65536, 0, 65535, true},  {-1, 0, 65535, true},     {7, 1, 6, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Value);
+    const unsigned line = std::source_location::current().line() + 1;
+    Failure failed = RangeCheck(c.Value, c.Low, c.High);
+    EXPECT_EQ(static_cast<bool>(failed), c.Fails);
+    if (!c.Fails) continue;
+    EXPECT_EQ(failed.Number, 201);
+    EXPECT_EQ(failed.Cause, FileFailure::None);
+    EXPECT_EQ(failed.Game, 0);
+    EXPECT_EQ(failed.Place.line(), line);
+    EXPECT_STREQ(SourceFileName(failed.Place.file_name()), "runtime_test.cpp");
+  }
+}
+
+// Answers every call with one number and remembers one cause, as a host
+// whose record may be left from an earlier call.
+class RememberingFiles final : public HostFiles {
+ public:
+  RememberingFiles(FileError answer, FileFailure remembered) : answer_(answer), remembered_(remembered) {}
+  FileError OpenGameDirectory() override { return answer_; }
+  FileError OpenForReading(const char*, HostFile&) override { return answer_; }
+  FileError CreateForWriting(const char*, HostFile&) override { return answer_; }
+  FileError JudgeReplacement(const char*) override { return answer_; }
+  FileError Read(HostFile&, std::uint8_t*, int, int&) override { return answer_; }
+  FileError Write(HostFile&, const std::uint8_t*, int) override { return answer_; }
+  FileError Close(HostFile&) override { return answer_; }
+  void Abandon(HostFile&) override {}
+  FileError SyncDirectories() override { return answer_; }
+  FileFailure LastFailure() const override { return remembered_; }
+  void ListGameDirectory(EntryVisitor, void*) override {}
+
+ private:
+  FileError answer_;
+  FileFailure remembered_;
+};
+
+// The host's cause goes with a failure only where it is this error's own: a
+// cause left from another error, or none kept, says nothing.
+TEST(HostFailure, KeepsTheHostsCauseOnlyWhereItIsThisErrorsOwn) {
+  struct Case {
+    FileError Answer;
+    FileFailure Remembered;
+    FileFailure Cause;
+  } cases[] = {
+      {5, FileFailure::Locked, FileFailure::Locked},
+      {101, FileFailure::DiskFull, FileFailure::DiskFull},
+      {5, FileFailure::NoSuchFile, FileFailure::None},  // the probe's, of a missing game
+      {162, FileFailure::None, FileFailure::None},
+      {0, FileFailure::Locked, FileFailure::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Answer);
+    RememberingFiles files(c.Answer, c.Remembered);
+    HostFiles* host = BindFiles(&files);
+    Failure failed = HostFailure(Files().OpenGameDirectory());
+    BindFiles(host);
+    EXPECT_EQ(failed.Number, c.Answer);
+    EXPECT_EQ(failed.Cause, c.Cause);
+    EXPECT_EQ(failed.Game, 0);
+  }
 }
 
 TEST(EndProgram, ExitsWithTheStatusAndNoReport) {
   EXPECT_EXIT(EndProgram(0), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(EndProgram(255), testing::ExitedWithCode(255), "");
+}
+
+// A failure handed to the end is reported at its own place and ends the run
+// with its number.
+TEST(FailProgram, ReportsTheFailureAtItsPlaceAndEndsWithItsNumber) {
+  EXPECT_EXIT(FailProgram(FailureOf(205)), testing::ExitedWithCode(205), "");
 }
 
 TEST(ShortString, CutsAt255AndEditsInPlace) {

@@ -24,7 +24,7 @@ bool IsLastPlayedIndex(size_t index) {
 // moments are fractions of the current day, so one day ago lies in [-1, 0).
 bool IsDayAgo(const std::string& line) {
   if (line.size() != 23 || line[0] != '-') return false;
-  std::optional<FileReal> value = TokenToReal(line);
+  std::optional<FileReal> value = TokenToReal(line).Value;
   if (!value || RealText(*value).View() != line) return false;
   Extended wide = value->Widen();
   return Extended::FromInteger(-1) <= wide && wide < Extended{};

@@ -10,11 +10,13 @@
 #include "door/door_output.hpp"
 #include "door/door_settings.hpp"
 #include "door/pc/uart.hpp"
+#include "runtime/runtime.hpp"
 #include "support/shared_door_records.hpp"
 #include "support/simulated_pc.hpp"
 
-// The shutdown ends the process, so it runs in a death test's child; what the
-// child did is read back from the log and screen it shares with the parent.
+// The shutdown comes before the end of the process, so it runs in a death
+// test's child that then ends; what the child did is read back from the log
+// and screen it shares with the parent.
 
 namespace {
 
@@ -51,7 +53,7 @@ struct Shutdown {
   bool CarrierLostShown;
 };
 
-TEST(DoorShutdown, ReleasesTheLineParksTheCursorAndEndsWithZero) {
+TEST(DoorShutdown, ReleasesTheLineAndParksTheCursorBeforeAnEndWithZero) {
   ForkDeathTestsSharingTheDoorRecords();
   const auto overFossil = [](DoorBench& bench, ByteScript status) {
     DoorSettings.LocalMode = false;
@@ -116,7 +118,7 @@ TEST(DoorShutdown, ReleasesTheLineParksTheCursorAndEndsWithZero) {
     c.Arrange(bench);
     DirtyTheScreen();
     EventLog::Shared().Clear();
-    EXPECT_EXIT(DoorShutdown(), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT((DoorShutdown(), EndProgram(NormalEnd)), testing::ExitedWithCode(0), "");
 
     Log expected = c.Accesses;
     if (c.CarrierLostShown)
@@ -194,7 +196,8 @@ TEST(DoorOutput, ComPortBelowOneIsNoErrorWhereNoPortIsHandedToTheSerialDriver) {
     DoorSettings.LocalMode = c.LocalMode;
     DoorSettings.UseFossil = c.UseFossil;
     DoorSettings.ComPort = 0;
-    EXPECT_EXIT((DoorSendLine(ShortString("AB")), DoorShutdown()), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT((DoorSendLine(ShortString("AB")), DoorShutdown(), EndProgram(NormalEnd)), testing::ExitedWithCode(0),
+                "");
     EXPECT_EQ(SharedScreen().CursorRow, 15);
   }
 }

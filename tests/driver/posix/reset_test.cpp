@@ -7,7 +7,6 @@
 #include "door/console.hpp"
 #include "door/plain_presenter.hpp"
 #include "driver/reset.hpp"
-#include "game/failure_words.hpp"
 #include "runtime/runtime.hpp"
 #include "support/game_directory.hpp"
 #include "support/game_fixture.hpp"
@@ -29,9 +28,8 @@ TEST(ResetGame, AGameThatKeepsChangingIsInUse) {
         StandardErrorSink sink;
         PlainPresenter console(sink);
         ConsoleStartPresenting(console, 80, 25, 1, 1);
-        SetFailureWords(TellFailure);
         RewritingBeforeEachSave rewriter(3);
-        ResetGame(7);
+        EndRun(NormalEnd, ResetGame(7).Failed);
       },
       testing::ExitedWithCode(5), "WAR07\\.DAT: access denied: in use: someone else kept rewriting it; run kelvor again when no caller is on \\(error 5\\)");
   EXPECT_EQ(here.Dir().Read("WAR07.DAT"), JoinLines(SampleGameLines(13)));

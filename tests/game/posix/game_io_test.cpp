@@ -27,7 +27,7 @@ TEST(GameIo, AFailedReadIsReportedAsItself) {
   std::vector<std::string> calls;
   {
     FaultInjectingFiles log;
-    LoadGame(7);
+    ASSERT_FALSE(LoadGame(7));
     calls = log.Calls();
   }
   ASSERT_EQ(Files().OpenGameDirectory(), 0);  // lets go of the game, and of its lock
@@ -39,7 +39,7 @@ TEST(GameIo, AFailedReadIsReportedAsItself) {
         SendStandardOutputTo(report);
         Files().OpenGameDirectory();
         FaultInjectingFiles faults({read, EIO, false});
-        LoadGame(7);
+        FailProgram(LoadGame(7));
       },
       testing::ExitedWithCode(162), "");
   EXPECT_EQ(ReadWholeFile(report).substr(0, 21), "Runtime error 162 at ");
