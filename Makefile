@@ -2,6 +2,7 @@
 BUILD   ?= build
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+VERSION  = $(shell sed -n 's/^project.kelvor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 CMAKE_FLAGS ?=
 
 # Debian packages for building and testing; missing ones are installed.
@@ -94,15 +95,7 @@ test-sanitize: test-deps
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_SANITIZE=ON -DKELVOR_BENCH=OFF
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
-
-# The package and the programs of the build, checked inside a Debian 12
-# booted under qemu (tests/system/run.sh): its image is kept in
-# /var/cache/kelvor-system, outside any clone; the console log, the checks'
-# words and a failed check's journal in $(BUILD)-system/.
-test-system: system-deps deb $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target make_demo_games show_last_played
-	sh tests/system/run.sh $(BUILD) $(BUILD)-system
+	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) -E '^Package\.'
 
 # The Windows build, made with mingw-w64 and tested under wine in a prefix
 # of its own, made before the build lists the tests under it. A wine server
@@ -174,6 +167,7 @@ DEB_DIR      = $(BUILD)/deb
 DEB_TREE     = $(DEB_DIR)/$(DEB_ARCH)/kelvor-$(VERSION)
 DEB_SOURCES  = CMakeLists.txt LICENSE README.md cmake debian examples fuzz man packaging src tools
 HOST_ARCH   := $(shell dpkg --print-architecture)
+DEB_FILE     = $(DEB_DIR)/kelvor_$(VERSION)_$(DEB_ARCH).deb
 DEB_CROSS    = $(if $(filter $(DEB_ARCH),$(HOST_ARCH)),,$(call deb_triple,$(DEB_ARCH)))
 deb:
 	$(if $(DEB_CROSS),$(call add_architectures,$(DEB_ARCH)))
@@ -185,6 +179,19 @@ deb:
 	mv $(addprefix $(DEB_DIR)/$(DEB_ARCH)/kelvor,_$(VERSION)_$(DEB_ARCH).deb _$(VERSION)_$(DEB_ARCH).changes \
 	     _$(VERSION)_$(DEB_ARCH).buildinfo -dbgsym_$(VERSION)_$(DEB_ARCH).deb) $(DEB_DIR)/
 	rm -rf $(DEB_DIR)/$(DEB_ARCH)
+
+# The package of `make deb`, made again only when a file it is built from
+# changed since: the package tests of `make test` leave this machine's.
+$(DEB_FILE): $(shell find $(DEB_SOURCES) -type f 2>/dev/null)
+	$(MAKE) --no-print-directory deb
+
+# The package and the programs of the build, checked inside a Debian 12
+# booted under qemu (tests/system/run.sh): its image is kept in
+# /var/cache/kelvor-system, outside any clone; the console log, the checks'
+# words and a failed check's journal in $(BUILD)-system/.
+test-system: system-deps $(DEB_FILE) $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target make_demo_games show_last_played
+	sh tests/system/run.sh $(BUILD) $(BUILD)-system
 
 clean:
 	rm -rf $(BUILD) $(WINDOWS_BUILD) $(BUILD)-cross $(BUILD)-dist $(BUILD)-system demo dist
@@ -233,7 +240,6 @@ test-cross-all:
 # Windows's is a zip of the folder a sysop puts in place: kelvor.exe under
 # the name its nightly script calls, the script with the CR LF line ends
 # cmd reads, and the licence.
-VERSION      = $(shell sed -n 's/^project.kelvor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 DIST_BUILD   = $(BUILD)-dist
 # triple:name of each Linux release; the host's needs no toolchain file.
 DIST_LINUX   = x86_64-linux-gnu:x86_64 aarch64-linux-gnu:arm64 arm-linux-gnueabihf:armhf
