@@ -494,7 +494,7 @@ TEST_F(SaveProtocolTest, AFileLargerThanAnyGameIsRefusedUnread) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Size << " bytes");
     world = World{};
-    world.Contents = std::string(std::min<std::uint64_t>(c.Size, MostGameFileBytes + 1), 'x');
+    world.Contents = std::string(static_cast<std::size_t>(std::min<std::uint64_t>(c.Size, MostGameFileBytes + 1)), 'x');
     world.ClaimedSize = c.Size;
     ASSERT_EQ(files->OpenGameDirectory(), 0);
     std::string loaded;
