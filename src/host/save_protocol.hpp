@@ -15,6 +15,12 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// A game's new file beside it: its own handle, and its name there.
+struct HostFile {
+  HostHandle Handle = NoHandle;
+  char Name[HostNameCapacity + 1] = {};
+};
+
 // What the protocol judges a game by, as each host reads it from a state.
 struct FileFacts {
   bool ReadOnly = false;  // read-only as the host has it: no write bit, or the attribute
@@ -78,6 +84,8 @@ concept SavePrimitives = requires(P host, const P constant, typename P::State st
   // Closes a replacement put in place; removes one and closes it.
   { host.Close(file) } -> std::same_as<void>;
   { host.Remove(file) } -> std::same_as<void>;
+  // Closes a file opened apart from the games.
+  { host.CloseHandle(HostHandle{}) } -> std::same_as<void>;
   // Keeps the game's directory for its sync; syncs and lets go the one kept.
   { host.NoteDirectoryUnsynced() } -> std::same_as<void>;
   { host.SyncNotedDirectory() } -> std::same_as<FileFailure>;
@@ -114,84 +122,33 @@ class SaveProtocol final : public HostFiles {
     return error;
   }
 
-  FileError OpenForReading(const char* name, HostFile& file) override {
-    file = HostFile{};
+  LoadedGame LoadGame(const char* name) override {
     if (!Holds(name)) {
-      if (FileError error = Take(name, true); error != 0) return error;
+      if (FileError error = Take(name, true); error != 0) return {error};
       if (host_.HasGame()) {
-        if (FileError error = Snapshot(); error != 0) return error;
+        if (FileError error = Snapshot(); error != 0) return {error};
       }
     }
-    if (!host_.HasGame()) return Answer(FileFailure::NoSuchFile);
-    position_ = 0;
-    file.Kind = HostFileKind::Reading;
-    return 0;
+    if (!host_.HasGame()) return {Answer(FileFailure::NoSuchFile)};
+    return {0, snapshot_, game_.SnapshotLength};
   }
 
-  FileError CreateForWriting(const char* name, HostFile& file) override {
-    file = HostFile{};
-    if (!Holds(name)) {
-      if (FileError error = Take(name, false); error != 0) return error;
-      game_.Loaded = game_.Found;
-    }
-    bool exists = host_.HasGame();
-    game_.Replacing = exists;
-    if (exists) {
-      if (FileFailure failure = WhyNotReplaceable(); failure != FileFailure::None) return Answer(failure);
-    }
-    if (FileError error = PrepareDirectory(); error != 0) return error;
-    if (FileFailure failure = host_.CreateReplacement(exists, file); failure != FileFailure::None)
-      return Answer(failure);
-    file.Kind = HostFileKind::Replacement;
-    written_ = 0;
-    if (!exists) return 0;
-    FileFailure failure = host_.CopyOwnershipAndAccess(file, game_.Loaded);
-    if (failure != FileFailure::None) Abandon(file);
-    return Answer(failure);
+  SavedGame SaveGame(const char* name, const std::uint8_t* bytes, int length) override {
+    HostFile file;
+    if (FileError error = MakeReplacement(name, file); error != 0) return {SaveOutcome::Refused, error};
+    return Commit(file, bytes, length);
   }
 
-  FileError JudgeReplacement(const char* name) override {
+  FileError JudgeSave(const char* name) override {
     FileFailure failure = FileFailure::None;
     if (Holds(name) && host_.HasGame()) failure = WhyNotReplaceable();
     Release();
     return Answer(failure);
   }
 
-  // From the snapshot alone: it holds the whole file.
-  FileError Read(HostFile&, std::uint8_t* buffer, int capacity, int& count) override {
-    int left = game_.SnapshotLength - position_;
-    count = capacity < left ? capacity : left;
-    std::memcpy(buffer, snapshot_ + position_, static_cast<size_t>(count));
-    position_ += count;
-    return 0;
-  }
-
-  // Collected and written at once when the file is closed.
-  FileError Write(HostFile& file, const std::uint8_t* bytes, int count) override {
-    if (written_ + count > WriteBufferCapacity) {
-      if (FileError error = WriteOut(file); error != 0) return error;
-    }
-    std::memcpy(writeBuffer_ + written_, bytes, static_cast<size_t>(count));
-    written_ += count;
-    return 0;
-  }
-
-  FileError Close(HostFile& file) override {
-    if (file.Kind != HostFileKind::Replacement) {
-      file = HostFile{};
-      return 0;
-    }
-    return Commit(file);
-  }
-
   FileFailure LastFailure() const override { return lastFailure_; }
 
   void ListGameDirectory(EntryVisitor visit, void* context) override { host_.List(visit, context); }
-
-  void Abandon(HostFile& file) override {
-    if (file.Kind == HostFileKind::Replacement) host_.Remove(file);
-    file = HostFile{};
-  }
 
   FileError SyncDirectories() override {
     if (!unsynced_) return 0;
@@ -200,9 +157,10 @@ class SaveProtocol final : public HostFiles {
     return Answer(failure);
   }
 
+  void Close(HostHandle handle) override { host_.CloseHandle(handle); }
+
   // One read takes a game whole, and shows a file that grew past any game.
   static constexpr int SnapshotCapacity = MostGameFileBytes + 1;
-  static constexpr int WriteBufferCapacity = 65536;
   // Someone else's hold on a game: how long to wait for it, and how often to look.
   static constexpr int LockWaitMilliseconds = 2000;
   static constexpr int LockPollMilliseconds = 20;
@@ -232,6 +190,27 @@ class SaveProtocol final : public HostFiles {
   void Release() {
     host_.Forget();
     game_ = GameInHand{};
+  }
+
+  // The game's new file, made beside it with its owner and access, once the
+  // game is judged fit to be replaced.
+  FileError MakeReplacement(const char* name, HostFile& file) {
+    if (!Holds(name)) {
+      if (FileError error = Take(name, false); error != 0) return error;
+      game_.Loaded = game_.Found;
+    }
+    bool exists = host_.HasGame();
+    game_.Replacing = exists;
+    if (exists) {
+      if (FileFailure failure = WhyNotReplaceable(); failure != FileFailure::None) return Answer(failure);
+    }
+    if (FileError error = PrepareDirectory(); error != 0) return error;
+    if (FileFailure failure = host_.CreateReplacement(exists, file); failure != FileFailure::None)
+      return Answer(failure);
+    if (!exists) return 0;
+    FileFailure failure = host_.CopyOwnershipAndAccess(file, game_.Loaded);
+    if (failure != FileFailure::None) Remove(file);
+    return Answer(failure);
   }
 
   // Looks the name up afresh and takes what it leads to in hand, locked. To
@@ -324,60 +303,59 @@ class SaveProtocol final : public HostFiles {
     return 0;
   }
 
-  FileError WriteOut(HostFile& file) {
-    int length = 0;
-    FileFailure failure = host_.Write(file, writeBuffer_, written_, length);
-    if (failure == FileFailure::None && length != written_) failure = FileFailure::ShortWrite;
-    written_ = 0;
-    if (failure != FileFailure::None) return Failed(file, failure);
-    return 0;
-  }
-
   // Nothing is renamed unless the new contents are known to be on the disk
   // and the game is still the file that was loaded.
-  FileError Commit(HostFile& file) {
-    if (FileError error = WriteOut(file); error != 0) return error;
-    if (FileFailure failure = host_.Flush(file); failure != FileFailure::None) return Failed(file, failure);
-    if (FileError error = CheckStillLoaded(); error != 0) return Dropped(file, error);
+  SavedGame Commit(HostFile& file, const std::uint8_t* bytes, int length) {
+    int written = 0;
+    FileFailure failure = host_.Write(file, bytes, length, written);
+    if (failure == FileFailure::None && written != length) failure = FileFailure::ShortWrite;
+    if (failure == FileFailure::None) failure = host_.Flush(file);
+    if (failure != FileFailure::None) return Failed(file, failure);
+    if (SavedGame still = StillAsLoaded(); still.Outcome != SaveOutcome::Saved) return Dropped(file, still);
     FileFailure refused = host_.RenameOverGame(file);
     return refused == FileFailure::None ? Placed(file) : AfterRefusal(file, refused);
   }
 
-  FileError CheckStillLoaded() {
+  // Saved: nothing stops the rename. The name leads to the very game
+  // loaded, unchanged, or to nothing where nothing was.
+  SavedGame StillAsLoaded() {
     bool present = false;
     State now;
     if (FileFailure failure = host_.StateOfName(present, game_.Replacing ? &now : nullptr);
         failure != FileFailure::None)
-      return Answer(failure);
-    if (!game_.Replacing) return present ? HostFiles::FileChanged : 0;
-    return present && Primitives::Same(now, game_.Loaded) ? 0 : HostFiles::FileChanged;
+      return {SaveOutcome::Failed, Answer(failure)};
+    bool still = game_.Replacing ? present && Primitives::Same(now, game_.Loaded) : !present;
+    return still ? SavedGame{} : ChangedMeanwhile();
   }
 
+  static SavedGame ChangedMeanwhile() { return {SaveOutcome::ChangedMeanwhile}; }
+
   // Kept open up to its rename, so that a run clearing dead replacements
-  // never takes it; its contents are on the disk, so its close cannot fail them.
-  FileError Placed(HostFile& file) {
+  // never takes it; its contents are on the disk, so its close cannot fail
+  // them. A sync of another directory before it may.
+  SavedGame Placed(HostFile& file) {
     host_.Close(file);
     file = HostFile{};
     FileError error = NoteUnsynced();
     Release();
-    return error;
+    return error == 0 ? SavedGame{} : SavedGame{SaveOutcome::Failed, error};
   }
 
   // The replacement dropped and the game let go: one that someone else
   // changed is whole, and is taken again.
-  FileError Dropped(HostFile& file, FileError error) {
-    Abandon(file);
+  SavedGame Dropped(HostFile& file, SavedGame answer) {
+    Remove(file);
     Release();
-    return error;
+    return answer;
   }
 
   // The replacement may be the only game left: it stays under its hidden
   // name, which a later run's sweep leaves alone while the game's is free.
-  FileError Kept(HostFile& file, FileFailure failure) {
+  SavedGame Kept(HostFile& file, FileFailure failure) {
     host_.Close(file);
     file = HostFile{};
     Release();
-    return Answer(failure);
+    return {SaveOutcome::Failed, Answer(failure)};
   }
 
   enum class NameLeads { Nowhere, ToTheLoadedGame, ToTheReplacement, Elsewhere, Unseen };
@@ -403,10 +381,10 @@ class SaveProtocol final : public HostFiles {
   // last handle closes (cifs: its delete on close), or the rename may be
   // done and only its answer lost. So the replacement is removed only where
   // the name is seen to lead to the very game loaded, unchanged.
-  FileError AfterRefusal(HostFile& file, FileFailure refused) {
+  SavedGame AfterRefusal(HostFile& file, FileFailure refused) {
     switch (WhereTheNameLeads(file)) {
       case NameLeads::ToTheReplacement: return Placed(file);
-      case NameLeads::Elsewhere: return Dropped(file, HostFiles::FileChanged);
+      case NameLeads::Elsewhere: return Dropped(file, ChangedMeanwhile());
       case NameLeads::Unseen: return Kept(file, refused);
       case NameLeads::Nowhere:
         if (!game_.Replacing) return Failed(file, refused);
@@ -426,16 +404,17 @@ class SaveProtocol final : public HostFiles {
   // again: only one that opens, writes and closes it between that last look
   // and the rename could lose its update. Afterwards the name must lead to
   // the very replacement written.
-  FileError RenameWithTheGameClosed(HostFile& file) {
+  SavedGame RenameWithTheGameClosed(HostFile& file) {
     host_.CloseGame();
     NameLeads before = WhereTheNameLeads(file);
-    if (before == NameLeads::Elsewhere) return Dropped(file, HostFiles::FileChanged);
+    if (before == NameLeads::Elsewhere) return Dropped(file, ChangedMeanwhile());
     if (before == NameLeads::Unseen) return Kept(file, FileFailure::ReplacementKept);
     host_.RenameOverGame(file);  // answered by where the name then leads
     switch (WhereTheNameLeads(file)) {
       case NameLeads::ToTheReplacement: return Placed(file);
-      case NameLeads::ToTheLoadedGame: return Dropped(file, Answer(FileFailure::RenameRefused));
-      case NameLeads::Elsewhere: return Dropped(file, HostFiles::FileChanged);
+      case NameLeads::ToTheLoadedGame:
+        return Dropped(file, {SaveOutcome::Failed, Answer(FileFailure::RenameRefused)});
+      case NameLeads::Elsewhere: return Dropped(file, ChangedMeanwhile());
       case NameLeads::Nowhere:
       case NameLeads::Unseen: break;
     }
@@ -453,20 +432,23 @@ class SaveProtocol final : public HostFiles {
     return error;
   }
 
-  FileError Failed(HostFile& file, FileFailure failure) {
+  SavedGame Failed(HostFile& file, FileFailure failure) {
     FileError error = Answer(failure);
-    Abandon(file);
-    return error;
+    Remove(file);
+    return {SaveOutcome::Failed, error};
+  }
+
+  // Removes a new file and leaves its game as it was.
+  void Remove(HostFile& file) {
+    host_.Remove(file);
+    file = HostFile{};
   }
 
   Primitives host_;
   FileFailure lastFailure_ = FileFailure::None;
   FileIdentity gameDirectoryIdentity_;
   GameInHand game_;
-  int position_ = 0;
   FileIdentity prepared_;
   std::optional<FileIdentity> unsynced_;  // the directory that holds renames not yet synced
-  int written_ = 0;
   std::uint8_t snapshot_[SnapshotCapacity];
-  std::uint8_t writeBuffer_[WriteBufferCapacity];
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/dead_replacements.hpp"
+#include "support/file_runs.hpp"
 
 namespace {
 
@@ -191,6 +192,7 @@ class FakePrimitives {
   }
   void Close(const HostFile&) { world_->Call("Close"); }
   void Remove(const HostFile&) { world_->Call("Remove"); }
+  void CloseHandle(HostHandle) {}
   void NoteDirectoryUnsynced() { world_->Call("NoteDirectoryUnsynced"); }
   FileFailure SyncNotedDirectory() {
     ++world_->Syncs;
@@ -233,21 +235,13 @@ class SaveProtocolTest : public testing::Test {
 
   // What the program does with a game: reads it whole, then saves it.
   FileError Load(std::string& contents) {
-    HostFile file;
-    if (FileError error = files->OpenForReading("WAR01.DAT", file); error != 0) return error;
-    std::uint8_t buffer[16];
-    for (int count = 0; files->Read(file, buffer, sizeof buffer, count) == 0 && count > 0;)
-      contents.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(count));
-    return files->Close(file);
+    LoadedGame game = files->LoadGame("WAR01.DAT");
+    if (game.Error == 0) contents.assign(reinterpret_cast<const char*>(game.Bytes), static_cast<size_t>(game.Length));
+    return game.Error;
   }
   FileError Save(const std::string& contents) {
-    HostFile file;
-    if (FileError error = files->CreateForWriting("WAR01.DAT", file); error != 0) return error;
-    if (FileError error = files->Write(file, reinterpret_cast<const std::uint8_t*>(contents.data()),
-                                       static_cast<int>(contents.size()));
-        error != 0)
-      return error;
-    return files->Close(file);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(contents.data());
+    return AnswerOf(files->SaveGame("WAR01.DAT", bytes, static_cast<int>(contents.size())));
   }
   FileError LoadAndSave(const std::string& contents = "new game") {
     std::string loaded;
@@ -369,7 +363,7 @@ TEST_F(SaveProtocolTest, AGameChangedBeforeTheRenameIsNotReplacedButTakenAgain) 
     world.AppearsBeforeRename = c.AppearsBeforeRename;
     ASSERT_EQ(files->OpenGameDirectory(), 0);
     std::string before = world.Contents;
-    EXPECT_EQ(c.GamePresent ? LoadAndSave() : Save("new game"), HostFiles::FileChanged);
+    EXPECT_EQ(c.GamePresent ? LoadAndSave() : Save("new game"), ChangedMeanwhile);
     EXPECT_EQ(world.Count("RenameOverGame"), 0);
     EXPECT_EQ(world.Count("Remove"), 1);
     EXPECT_NE(world.Contents, "new game");
@@ -450,7 +444,7 @@ TEST_F(SaveProtocolTest, AShareThatRefusesToReplaceAnOpenGameNeverLosesIt) {
       {"removes the game and refuses even with it closed", {false, true, true, false}, InUse,
        FileFailure::ReplacementKept, "(gone)"},
       {"refuses while the game is open, which a writer rewrites once it is closed", {true, false, false, true},
-       HostFiles::FileChanged, FileFailure::None, "game by a writer"},
+       ChangedMeanwhile, FileFailure::None, "game by a writer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
