@@ -80,15 +80,22 @@ std::string_view ReadToken(TextFile& file, char* token, int capacity) {
   return {token, static_cast<size_t>(length)};
 }
 
+// No game outgrows what any load takes; one that would is never saved.
 const Failure& Put(TextFile& file, std::string_view bytes) {
   if (!Ready(file, ChannelMode::Writing)) return file.Failed;
-  file.Written.insert(file.Written.end(), bytes.begin(), bytes.end());
+  if (bytes.size() > static_cast<size_t>(MostGameFileBytes - file.WrittenLength)) {
+    file.Failed = FailureOf(RangeCheckError, {});
+    file.Failed.Cause = FileFailure::LargerThanAnyGame;
+    return file.Failed;
+  }
+  std::memcpy(file.Written + file.WrittenLength, bytes.data(), bytes.size());
+  file.WrittenLength += static_cast<int>(bytes.size());
   return file.Failed;
 }
 
 // The new game in place of the old, or the reason it is not.
 void Save(TextFile& file) {
-  SavedGame saved = Files().SaveGame(file.Name, file.Written.data(), static_cast<int>(file.Written.size()));
+  SavedGame saved = Files().SaveGame(file.Name, file.Written, file.WrittenLength);
   file.Saved = saved.Outcome;
   Fail(file, saved.Error);
 }
@@ -100,7 +107,7 @@ const Failure& Open(TextFile& file, std::string_view name, ChannelMode mode) {
   file.Name[length] = '\0';
   file.Position = file.End = 0;
   file.Bytes = nullptr;
-  file.Written.clear();
+  file.WrittenLength = 0;
   file.Place = {};
   file.Saved = SaveOutcome::Saved;
   if (mode == ChannelMode::Reading) {

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <source_location>
 #include <string_view>
-#include <vector>
 
 #include "calendar/file_real.hpp"
 #include "host/files.hpp"
@@ -28,7 +27,8 @@ struct TextFile {
   const std::uint8_t* Bytes = nullptr;  // reading: the game as loaded, held by the host
   int Position = 0;
   int End = 0;
-  std::vector<std::uint8_t> Written;  // writing: the new game, saved at the close
+  std::uint8_t Written[MostGameFileBytes];  // writing: the new game, saved at the close
+  int WrittenLength = 0;
   ReadingPlace Place;
   SaveOutcome Saved = SaveOutcome::Saved;  // how the close's save ended
   Failure Failed;            // its number and the host's cause; no place, no game

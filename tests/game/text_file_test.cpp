@@ -234,7 +234,7 @@ TEST(TextFile, WritingForms) {
   CreateForWriting(file, "WAR01.DAT");
   ASSERT_EQ(Take(file), 0);
   std::string expected;
-  for (int i = 0; i < 40; ++i) {  // well past one buffer
+  for (int i = 0; i < 40; ++i) {
     WriteInteger(file, -i * 1000);
     EndLine(file);
     WriteInteger(file, 65535);
@@ -250,6 +250,28 @@ TEST(TextFile, WritingForms) {
   CloseFile(file);
   EXPECT_EQ(Take(file), 0);
   EXPECT_EQ(dir.Read("WAR01.DAT"), expected);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR01.DAT"});
+}
+
+// No game outgrows what any load takes (127 lines of 255 characters and CR
+// LF): a channel that would write more fails as a game too large, and saves nothing.
+TEST(TextFile, AGameLargerThanAnyLoadTakesIsNeverWritten) {
+  InGameDirectory here;
+  const ScratchDirectory& dir = here.Dir();
+  dir.Write("WAR01.DAT", "old\r\n");
+  TextFile file;
+  CreateForWriting(file, "WAR01.DAT");
+  const ShortString longest(std::string(LongestLineText, 'x'));
+  for (int line = 0; line < GameFileLines; ++line) {
+    WriteName(file, longest);
+    EndLine(file);
+  }
+  EXPECT_EQ(file.Failed.Number, 0) << "the largest game";
+  WriteLetter(file, 'T');
+  EXPECT_EQ(file.Failed.Number, 201);
+  EXPECT_EQ(file.Failed.Cause, FileFailure::LargerThanAnyGame);
+  CloseFile(file);
+  EXPECT_EQ(dir.Read("WAR01.DAT"), "old\r\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR01.DAT"});
 }
 
