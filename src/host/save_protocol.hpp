@@ -27,60 +27,79 @@ struct FileFacts {
   std::uint64_t Links = 1;
 };
 
+// A primitive's answer: what it found, or why a call failed (and nothing found).
+template <typename T>
+struct Found {
+  FileFailure Failure = FileFailure::None;
+  T Value = {};
+};
+
+// Where a game lies, and whether the run may make a file there.
+struct GameLies {
+  FileIdentity Directory;
+  bool MayMakeFiles = false;
+};
+
+// What is made ready in a directory before a new file is made there.
+enum class Sweep : std::uint8_t { Nothing, DeadReplacements };
+// What a new file is for: a game that is not there yet, or one it replaces.
+enum class NewFile : std::uint8_t { ForANewGame, InPlaceOfAGame };
+
 // A host's calls of the system for the save. Each makes a call or a few and
 // answers what it found, or why a call failed; every rule is the protocol's.
 // They hold the handles: the game directory's, the game in hand's (what its
 // lookup left open) and the directory whose renames wait for their sync.
 template <typename P>
-concept SavePrimitives = requires(P host, const P constant, typename P::State state, const typename P::State
-                                  constState, FileIdentity identity, bool flag, HostFile file, std::uint8_t* buffer,
-                                  int count, EntryVisitor visit, void* context) {
+concept SavePrimitives = requires(P host, const P constant, const typename P::State constState, HostFile file,
+                                  std::uint8_t* buffer, int count, EntryVisitor visit, void* context) {
   // A file's state at one moment.
   requires std::default_initializable<typename P::State>;
   // What a host's read-only is called in the sysop's report.
   { P::ReadOnlyFailure } -> std::convertible_to<FileFailure>;
   // Closes the one open; opens the current directory.
-  { host.OpenGameDirectory(identity) } -> std::same_as<FileFailure>;
+  { host.OpenGameDirectory() } -> std::same_as<Found<FileIdentity>>;
   // Takes the name in hand; Locked while it is held.
-  { host.LookUp("", state) } -> std::same_as<FileFailure>;
+  { host.LookUp("") } -> std::same_as<Found<typename P::State>>;
   // Whether the lookup found a file; lets the game in hand go.
   { constant.HasGame() } -> std::same_as<bool>;
   { host.Forget() } -> std::same_as<void>;
   // The game's lock, once; Locked while someone else holds it.
   { host.TryLock() } -> std::same_as<FileFailure>;
   // The game's state now; the very file, not written between the two.
-  { host.ReadState(state) } -> std::same_as<FileFailure>;
+  { host.ReadState() } -> std::same_as<Found<typename P::State>>;
   { P::Same(constState, constState) } -> std::same_as<bool>;
   { P::FactsOf(constState) } -> std::same_as<FileFacts>;
   // A file's size in bytes; whether two states are of one file, changed or not.
   { P::SizeOf(constState) } -> std::same_as<std::uint64_t>;
   { P::SameFile(constState, constState) } -> std::same_as<bool>;
-  // Reads the game from its start.
-  { host.ReadAt(buffer, count, count) } -> std::same_as<FileFailure>;
-  // What the game's name names now; its state if asked.
-  { host.StateOfName(flag, &state) } -> std::same_as<FileFailure>;
+  // Reads the game from its start: the number of bytes read.
+  { host.ReadAt(buffer, count) } -> std::same_as<Found<int>>;
+  // Whether the game's name names a file now; what it names, none if nothing.
+  { host.NamePresent() } -> std::same_as<Found<bool>>;
+  { host.StateOfName() } -> std::same_as<Found<std::optional<typename P::State>>>;
   // Closes the game's own handles, its lock with them; its directory and name stay.
   { host.CloseGame() } -> std::same_as<void>;
   // Whether the process may write the game.
   { host.MayWrite() } -> std::same_as<FileFailure>;
   // The game's directory is one the lookup opened, not the game directory's handle.
-  { constant.OwnsDirectory() } -> std::same_as<bool>;
+  { constant.LookupOpenedItsDirectory() } -> std::same_as<bool>;
   // Where the game lies, and whether the run, with the ids it handles the
   // game with (never more than its placer's), may make a file there.
-  { host.MayMakeFilesThere(constState, identity, flag) } -> std::same_as<FileFailure>;
+  { host.WhereTheGameLies(constState) } -> std::same_as<Found<GameLies>>;
   // Opens the game's directory anew, fit for its sync.
-  { host.ReopenDirectory(identity) } -> std::same_as<FileFailure>;
+  { host.ReopenDirectory() } -> std::same_as<Found<FileIdentity>>;
   // Whether only a file's owner may remove it from the game's directory.
   { constant.DirectoryIsSticky() } -> std::same_as<bool>;
-  // Removes the replacements no live run holds, if asked; readies the directory.
-  { host.PrepareDirectory(flag, constState) } -> std::same_as<void>;
-  { host.CreateReplacement(flag, file) } -> std::same_as<FileFailure>;
+  // Removes what the sweep takes (the replacements no live run holds); readies the directory.
+  { host.PrepareDirectory(Sweep{}, constState) } -> std::same_as<void>;
+  { host.CreateReplacement(NewFile{}) } -> std::same_as<Found<HostFile>>;
   { host.CopyOwnershipAndAccess(file, constState) } -> std::same_as<FileFailure>;
-  { host.Write(file, buffer, count, count) } -> std::same_as<FileFailure>;
+  // The number of bytes written.
+  { host.Write(file, buffer, count) } -> std::same_as<Found<int>>;
   { host.Flush(file) } -> std::same_as<FileFailure>;
   { host.RenameOverGame(file) } -> std::same_as<FileFailure>;
   // A replacement's state, through its own handle.
-  { host.StateOfReplacement(file, state) } -> std::same_as<FileFailure>;
+  { host.StateOfReplacement(file) } -> std::same_as<Found<typename P::State>>;
   // Closes a replacement put in place; removes one and closes it.
   { host.Close(file) } -> std::same_as<void>;
   { host.Remove(file) } -> std::same_as<void>;
@@ -115,10 +134,9 @@ class SaveProtocol final : public HostFiles {
     Release();
     FileError error = SyncDirectories();
     prepared_ = {};
-    FileIdentity identity;
-    if (FileFailure failure = host_.OpenGameDirectory(identity); failure != FileFailure::None)
-      return Answer(failure);
-    gameDirectoryIdentity_ = identity;
+    Found<FileIdentity> directory = host_.OpenGameDirectory();
+    if (directory.Failure != FileFailure::None) return Answer(directory.Failure);
+    gameDirectoryIdentity_ = directory.Value;
     return error;
   }
 
@@ -185,6 +203,13 @@ class SaveProtocol final : public HostFiles {
     return NumberOf(failure);
   }
 
+  // Keeps what was found; answers why nothing was.
+  template <typename T>
+  static FileFailure Into(T& kept, const Found<T>& found) {
+    if (found.Failure == FileFailure::None) kept = found.Value;
+    return found.Failure;
+  }
+
   bool Holds(const char* name) const { return game_.Name[0] != '\0' && std::strcmp(game_.Name, name) == 0; }
 
   void Release() {
@@ -205,8 +230,9 @@ class SaveProtocol final : public HostFiles {
       if (FileFailure failure = WhyNotReplaceable(); failure != FileFailure::None) return Answer(failure);
     }
     if (FileError error = PrepareDirectory(); error != 0) return error;
-    if (FileFailure failure = host_.CreateReplacement(exists, file); failure != FileFailure::None)
-      return Answer(failure);
+    Found<HostFile> made = host_.CreateReplacement(exists ? NewFile::InPlaceOfAGame : NewFile::ForANewGame);
+    if (made.Failure != FileFailure::None) return Answer(made.Failure);
+    file = made.Value;
     if (!exists) return 0;
     FileFailure failure = host_.CopyOwnershipAndAccess(file, game_.Loaded);
     if (failure != FileFailure::None) Remove(file);
@@ -219,7 +245,7 @@ class SaveProtocol final : public HostFiles {
     Release();
     if (std::strlen(name) > HostNameCapacity) return Answer(FileFailure::NameTooLong);
     FileFailure failure =
-        WaitedOut([&] { return host_.LookUp(name, game_.Found); }, [] { return FileFailure::None; });
+        WaitedOut([&] { return Into(game_.Found, host_.LookUp(name)); }, [] { return FileFailure::None; });
     if (failure != FileFailure::None) {
       bool leadsNowhere = failure == FileFailure::NoSuchFile || failure == FileFailure::NotADirectory;
       return Answer(reading && leadsNowhere ? FileFailure::NoSuchFile : failure);
@@ -227,7 +253,7 @@ class SaveProtocol final : public HostFiles {
     std::strcpy(game_.Name, name);
     if (!host_.HasGame()) return 0;
     // The holder of the lock may write the game before it lets go.
-    failure = WaitedOut([&] { return host_.TryLock(); }, [&] { return host_.ReadState(game_.Found); });
+    failure = WaitedOut([&] { return host_.TryLock(); }, [&] { return Into(game_.Found, host_.ReadState()); });
     if (failure != FileFailure::None) Release();
     return Answer(failure);
   }
@@ -251,15 +277,15 @@ class SaveProtocol final : public HostFiles {
     State before = game_.Found;
     for (int reading = 1;; ++reading) {
       if (Primitives::SizeOf(before) > MostGameFileBytes) return Answer(FileFailure::LargerThanAnyGame);
-      int length = 0;
-      if (FileFailure failure = host_.ReadAt(snapshot_, SnapshotCapacity, length); failure != FileFailure::None)
-        return Answer(failure);
-      if (length > MostGameFileBytes) return Answer(FileFailure::LargerThanAnyGame);
-      State after;
-      if (FileFailure failure = host_.ReadState(after); failure != FileFailure::None) return Answer(failure);
+      Found<int> read = host_.ReadAt(snapshot_, SnapshotCapacity);
+      if (read.Failure != FileFailure::None) return Answer(read.Failure);
+      if (read.Value > MostGameFileBytes) return Answer(FileFailure::LargerThanAnyGame);
+      Found<State> now = host_.ReadState();
+      if (now.Failure != FileFailure::None) return Answer(now.Failure);
+      const State& after = now.Value;
       if (Primitives::Same(after, before)) {
         game_.Loaded = after;
-        game_.SnapshotLength = length;
+        game_.SnapshotLength = read.Value;
         return 0;
       }
       if (reading == MostReadings || host_.BreakPending()) return Answer(FileFailure::KeptChanging);
@@ -276,12 +302,11 @@ class SaveProtocol final : public HostFiles {
     FileFacts facts = Primitives::FactsOf(game_.Loaded);
     if (facts.ReadOnly) return Primitives::ReadOnlyFailure;
     if (facts.Links > 1) return FileFailure::MoreThanOneLink;
-    if (host_.OwnsDirectory()) {
-      FileIdentity directory;
-      bool may = false;
-      if (FileFailure failure = host_.MayMakeFilesThere(game_.Loaded, directory, may); failure != FileFailure::None)
-        return failure;
-      if (!may && directory != gameDirectoryIdentity_) return FileFailure::OwnerMayNotWriteThere;
+    if (host_.LookupOpenedItsDirectory()) {
+      Found<GameLies> lies = host_.WhereTheGameLies(game_.Loaded);
+      if (lies.Failure != FileFailure::None) return lies.Failure;
+      if (!lies.Value.MayMakeFiles && lies.Value.Directory != gameDirectoryIdentity_)
+        return FileFailure::OwnerMayNotWriteThere;
     }
     return host_.MayWrite();
   }
@@ -292,13 +317,14 @@ class SaveProtocol final : public HostFiles {
   // alive. Another directory a link led to is never cleared.
   FileError PrepareDirectory() {
     FileIdentity identity = gameDirectoryIdentity_;
-    if (host_.OwnsDirectory()) {
-      if (FileFailure failure = host_.ReopenDirectory(identity); failure != FileFailure::None)
-        return Answer(failure);
+    if (host_.LookupOpenedItsDirectory()) {
+      Found<FileIdentity> reopened = host_.ReopenDirectory();
+      if (reopened.Failure != FileFailure::None) return Answer(reopened.Failure);
+      identity = reopened.Value;
     }
     if (prepared_ == identity) return 0;
-    bool sweep = identity == gameDirectoryIdentity_ && !host_.DirectoryIsSticky();
-    host_.PrepareDirectory(sweep, game_.Loaded);
+    bool sweeps = identity == gameDirectoryIdentity_ && !host_.DirectoryIsSticky();
+    host_.PrepareDirectory(sweeps ? Sweep::DeadReplacements : Sweep::Nothing, game_.Loaded);
     prepared_ = identity;
     return 0;
   }
@@ -306,9 +332,9 @@ class SaveProtocol final : public HostFiles {
   // Nothing is renamed unless the new contents are known to be on the disk
   // and the game is still the file that was loaded.
   SavedGame Commit(HostFile& file, const std::uint8_t* bytes, int length) {
-    int written = 0;
-    FileFailure failure = host_.Write(file, bytes, length, written);
-    if (failure == FileFailure::None && written != length) failure = FileFailure::ShortWrite;
+    Found<int> written = host_.Write(file, bytes, length);
+    FileFailure failure = written.Failure;
+    if (failure == FileFailure::None && written.Value != length) failure = FileFailure::ShortWrite;
     if (failure == FileFailure::None) failure = host_.Flush(file);
     if (failure != FileFailure::None) return Failed(file, failure);
     if (SavedGame still = StillAsLoaded(); still.Outcome != SaveOutcome::Saved) return Dropped(file, still);
@@ -319,13 +345,14 @@ class SaveProtocol final : public HostFiles {
   // Saved: nothing stops the rename. The name leads to the very game
   // loaded, unchanged, or to nothing where nothing was.
   SavedGame StillAsLoaded() {
-    bool present = false;
-    State now;
-    if (FileFailure failure = host_.StateOfName(present, game_.Replacing ? &now : nullptr);
-        failure != FileFailure::None)
-      return {SaveOutcome::Failed, Answer(failure)};
-    bool still = game_.Replacing ? present && Primitives::Same(now, game_.Loaded) : !present;
-    return still ? SavedGame{} : ChangedMeanwhile();
+    if (!game_.Replacing) {
+      Found<bool> present = host_.NamePresent();
+      if (present.Failure != FileFailure::None) return {SaveOutcome::Failed, Answer(present.Failure)};
+      return present.Value ? ChangedMeanwhile() : SavedGame{};
+    }
+    Found<std::optional<State>> now = host_.StateOfName();
+    if (now.Failure != FileFailure::None) return {SaveOutcome::Failed, Answer(now.Failure)};
+    return now.Value && Primitives::Same(*now.Value, game_.Loaded) ? SavedGame{} : ChangedMeanwhile();
   }
 
   static SavedGame ChangedMeanwhile() { return {SaveOutcome::ChangedMeanwhile}; }
@@ -362,13 +389,13 @@ class SaveProtocol final : public HostFiles {
 
   // Where the game's name leads now, looked up afresh.
   NameLeads WhereTheNameLeads(const HostFile& file) {
-    bool present = false;
-    State now, written;
-    if (host_.StateOfName(present, &now) != FileFailure::None) return NameLeads::Unseen;
-    if (!present) return NameLeads::Nowhere;
-    if (game_.Replacing && Primitives::Same(now, game_.Loaded)) return NameLeads::ToTheLoadedGame;
-    if (host_.StateOfReplacement(file, written) != FileFailure::None) return NameLeads::Unseen;
-    return Primitives::SameFile(now, written) ? NameLeads::ToTheReplacement : NameLeads::Elsewhere;
+    Found<std::optional<State>> now = host_.StateOfName();
+    if (now.Failure != FileFailure::None) return NameLeads::Unseen;
+    if (!now.Value) return NameLeads::Nowhere;
+    if (game_.Replacing && Primitives::Same(*now.Value, game_.Loaded)) return NameLeads::ToTheLoadedGame;
+    Found<State> written = host_.StateOfReplacement(file);
+    if (written.Failure != FileFailure::None) return NameLeads::Unseen;
+    return Primitives::SameFile(*now.Value, written.Value) ? NameLeads::ToTheReplacement : NameLeads::Elsewhere;
   }
 
   // A refusal a share gives while the file to be replaced is open.
