@@ -131,7 +131,7 @@ class SaveProtocol final : public HostFiles {
   Primitives& Host() { return host_; }
 
   FileError OpenGameDirectory() override {
-    Release();
+    Forget();
     FileError error = SyncDirectories();
     prepared_ = {};
     Found<FileIdentity> directory = host_.OpenGameDirectory();
@@ -160,7 +160,7 @@ class SaveProtocol final : public HostFiles {
   FileError JudgeSave(const char* name) override {
     FileFailure failure = FileFailure::None;
     if (Holds(name) && host_.HasGame()) failure = WhyNotReplaceable();
-    Release();
+    Forget();
     return Answer(failure);
   }
 
@@ -212,7 +212,8 @@ class SaveProtocol final : public HostFiles {
 
   bool Holds(const char* name) const { return game_.Name[0] != '\0' && std::strcmp(game_.Name, name) == 0; }
 
-  void Release() {
+  // Lets the game in hand go, its lock with it.
+  void Forget() {
     host_.Forget();
     game_ = GameInHand{};
   }
@@ -242,7 +243,7 @@ class SaveProtocol final : public HostFiles {
   // Looks the name up afresh and takes what it leads to in hand, locked. To
   // a reader, a name that leads nowhere names no file.
   FileError Take(const char* name, bool reading) {
-    Release();
+    Forget();
     if (std::strlen(name) > HostNameCapacity) return Answer(FileFailure::NameTooLong);
     FileFailure failure =
         WaitedOut([&] { return Into(game_.Found, host_.LookUp(name)); }, [] { return FileFailure::None; });
@@ -254,7 +255,7 @@ class SaveProtocol final : public HostFiles {
     if (!host_.HasGame()) return 0;
     // The holder of the lock may write the game before it lets go.
     failure = WaitedOut([&] { return host_.TryLock(); }, [&] { return Into(game_.Found, host_.ReadState()); });
-    if (failure != FileFailure::None) Release();
+    if (failure != FileFailure::None) Forget();
     return Answer(failure);
   }
 
@@ -364,7 +365,7 @@ class SaveProtocol final : public HostFiles {
     host_.Close(file);
     file = HostFile{};
     FileError error = NoteUnsynced();
-    Release();
+    Forget();
     return error == 0 ? SavedGame{} : SavedGame{SaveOutcome::Failed, error};
   }
 
@@ -372,7 +373,7 @@ class SaveProtocol final : public HostFiles {
   // changed is whole, and is taken again.
   SavedGame Dropped(HostFile& file, SavedGame answer) {
     Remove(file);
-    Release();
+    Forget();
     return answer;
   }
 
@@ -381,7 +382,7 @@ class SaveProtocol final : public HostFiles {
   SavedGame Kept(HostFile& file, FileFailure failure) {
     host_.Close(file);
     file = HostFile{};
-    Release();
+    Forget();
     return {SaveOutcome::Failed, Answer(failure)};
   }
 
