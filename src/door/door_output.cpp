@@ -28,7 +28,7 @@ void ReportCarrierLost() {
 
 // Whatever closing it answers, the door is ending anyway.
 void CloseDoorFile() {
-  if (DoorFile.Handle != NoHandle) Files().Close(DoorFile);
+  if (DoorFile != NoHandle) Files().Close(DoorFile);
 }
 
 void ReleaseLine() {

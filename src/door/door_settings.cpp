@@ -2,4 +2,4 @@
 
 DoorSettingsRecord DoorSettings;
 bool CarrierLost = false;
-HostFile DoorFile;
+HostHandle DoorFile = NoHandle;

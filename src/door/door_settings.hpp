@@ -22,4 +22,4 @@ extern bool CarrierLost;
 
 // The door's file of records: closed unless someone opened it, and Kelvor
 // never does.
-extern HostFile DoorFile;
+extern HostHandle DoorFile;

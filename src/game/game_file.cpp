@@ -66,7 +66,7 @@ Failure JudgeSave(GameNumber game) {
   ShortString name = GameFileName(game);
   char text[HostNameCapacity + 1] = {};
   for (int i = 0; i < name.Length(); ++i) text[i] = name[i];
-  Failure failed = HostFailure(Files().JudgeReplacement(text));
+  Failure failed = HostFailure(Files().JudgeSave(text));
   failed.Game = game;
   return failed;
 }

@@ -45,15 +45,14 @@ class GameReader {
   Failure failed_;
 };
 
-// Writes a game's fields in turn and keeps the first failure, with the
-// place of the field's check in SaveGame. Once one has failed nothing more
-// is written, and the close lets the half-written file go.
+// Writes a game's fields in turn and keeps the first failure, with the place of the field's
+// check in SaveGame (a save refused before it wrote: the creation's); then writes no more.
 class GameWriter {
  public:
   explicit GameWriter(GameNumber game) : game_(game) {}
   void Create(Where where = Where::current()) {
     CreateForWriting(file_, GameFileName(game_).View());
-    failed_ = CheckFile(file_, game_, where);
+    failed_ = CheckFile(file_, game_, created_ = where);
   }
 
   void Integer(std::int32_t value, Where where = Where::current()) {
@@ -79,8 +78,8 @@ class GameWriter {
   SaveResult Close(Where where = Where::current()) {
     if (failed_) return {false, failed_};
     CloseFile(file_);
-    failed_ = CheckFile(file_, game_, where);
-    return {file_.GameChanged, failed_};
+    failed_ = CheckFile(file_, game_, file_.Saved == SaveOutcome::Refused ? created_ : where);
+    return {file_.Saved == SaveOutcome::ChangedMeanwhile, failed_};
   }
 
  private:
@@ -92,6 +91,7 @@ class GameWriter {
   GameNumber game_;
   TextFile file_;
   Failure failed_;
+  Where created_;
 };
 
 void DecodeStatusWord(std::int32_t status) {

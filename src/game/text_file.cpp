@@ -35,16 +35,10 @@ bool Ready(TextFile& file, ChannelMode mode) {
 }
 
 // The next byte, not consumed; the end mark once the file has no more.
-std::uint8_t Peek(TextFile& file) {
-  if (file.Position == file.End && !Failing(file)) {
-    file.Position = file.End = 0;
-    Fail(file, Files().Read(file.Handle, file.Buffer, TextFileBufferSize, file.End));
-  }
-  return file.Position < file.End ? file.Buffer[file.Position] : EndMark;
-}
+std::uint8_t Peek(const TextFile& file) { return file.Position < file.End ? file.Bytes[file.Position] : EndMark; }
 
 void Consume(TextFile& file) {
-  std::uint8_t c = file.Buffer[file.Position++];
+  std::uint8_t c = file.Bytes[file.Position++];
   ReadingPlace& place = file.Place;
   if (c == CarriageReturn || (c == LineFeed && place.Previous != CarriageReturn)) ++place.Line;
   place.Previous = c;
@@ -86,22 +80,24 @@ std::string_view ReadToken(TextFile& file, char* token, int capacity) {
   return {token, static_cast<size_t>(length)};
 }
 
-void Flush(TextFile& file) {
-  int count = file.Position;
-  file.Position = 0;
-  if (count > 0) Fail(file, Files().Write(file.Handle, file.Buffer, count));
-}
-
+// No game outgrows what any load takes; one that would is never saved.
 const Failure& Put(TextFile& file, std::string_view bytes) {
   if (!Ready(file, ChannelMode::Writing)) return file.Failed;
-  for (char c : bytes) {
-    file.Buffer[file.Position++] = static_cast<std::uint8_t>(c);
-    if (file.Position == TextFileBufferSize) {
-      Flush(file);
-      if (Failing(file)) break;
-    }
+  if (bytes.size() > static_cast<size_t>(MostGameFileBytes - file.WrittenLength)) {
+    file.Failed = FailureOf(RangeCheckError, {});
+    file.Failed.Cause = FileFailure::LargerThanAnyGame;
+    return file.Failed;
   }
+  std::memcpy(file.Written + file.WrittenLength, bytes.data(), bytes.size());
+  file.WrittenLength += static_cast<int>(bytes.size());
   return file.Failed;
+}
+
+// The new game in place of the old, or the reason it is not.
+void Save(TextFile& file) {
+  SavedGame saved = Files().SaveGame(file.Name, file.Written, file.WrittenLength);
+  file.Saved = saved.Outcome;
+  Fail(file, saved.Error);
 }
 
 const Failure& Open(TextFile& file, std::string_view name, ChannelMode mode) {
@@ -110,11 +106,18 @@ const Failure& Open(TextFile& file, std::string_view name, ChannelMode mode) {
   std::memcpy(file.Name, name.data(), length);
   file.Name[length] = '\0';
   file.Position = file.End = 0;
+  file.Bytes = nullptr;
+  file.WrittenLength = 0;
   file.Place = {};
-  FileError error = mode == ChannelMode::Reading ? Files().OpenForReading(file.Name, file.Handle)
-                                                 : Files().CreateForWriting(file.Name, file.Handle);
-  Fail(file, error);
-  if (error == 0) file.Mode = mode;
+  file.Saved = SaveOutcome::Saved;
+  if (mode == ChannelMode::Reading) {
+    LoadedGame game = Files().LoadGame(file.Name);
+    Fail(file, game.Error);
+    if (game.Error != 0) return file.Failed;
+    file.Bytes = game.Bytes;
+    file.End = game.Length;
+  }
+  file.Mode = mode;
   return file.Failed;
 }
 
@@ -147,16 +150,10 @@ const Failure& CloseFile(TextFile& file) {
     Fail(file, FileNotOpen);
     return file.Failed;
   }
-  if (file.Mode == ChannelMode::Writing && !Failing(file)) Flush(file);
   // Half-written contents never replace a game.
-  if (file.Mode == ChannelMode::Writing && Failing(file)) {
-    Files().Abandon(file.Handle);
-  } else {
-    FileError error = Files().Close(file.Handle);
-    file.GameChanged = error == HostFiles::FileChanged;
-    if (!file.GameChanged) Fail(file, error);
-  }
+  if (file.Mode == ChannelMode::Writing && !Failing(file)) Save(file);
   file.Mode = ChannelMode::Closed;
+  file.Bytes = nullptr;
   return file.Failed;
 }
 
@@ -212,7 +209,7 @@ char ReadLetter(TextFile& file) {
     NoteIfPastEnd(file);
     return static_cast<char>(EndMark);
   }
-  char letter = static_cast<char>(file.Buffer[file.Position]);
+  char letter = static_cast<char>(file.Bytes[file.Position]);
   Consume(file);
   return letter;
 }

@@ -10,13 +10,13 @@
 #include "runtime/short_string.hpp"
 
 // The text channel of the game files: one value per line, CR LF line ends,
-// bytes as they are. A failing operation leaves its failure in the channel,
+// bytes as they are. A game is read from its bytes as loaded whole, and
+// written whole at the close. A failing operation leaves its failure in the channel,
 // and each operation but a read answers it; once one has failed every read
 // and write does nothing and reads give their empty result (0, 0.0, the
 // empty name, the end mark). Callers check it after every field.
 
 constexpr std::uint8_t EndMark = 26;
-constexpr int TextFileBufferSize = 128;
 constexpr int TextFileNameCapacity = 79;
 
 enum class ChannelMode : std::uint8_t { Closed, Reading, Writing };
@@ -24,12 +24,13 @@ enum class ChannelMode : std::uint8_t { Closed, Reading, Writing };
 struct TextFile {
   char Name[TextFileNameCapacity + 1] = {};
   ChannelMode Mode = ChannelMode::Closed;
-  HostFile Handle;
-  std::uint8_t Buffer[TextFileBufferSize] = {};
+  const std::uint8_t* Bytes = nullptr;  // reading: the game as loaded, held by the host
   int Position = 0;
   int End = 0;
+  std::uint8_t Written[MostGameFileBytes];  // writing: the new game, saved at the close
+  int WrittenLength = 0;
   ReadingPlace Place;
-  bool GameChanged = false;  // closed unsaved: the game changed on the disk since its load
+  SaveOutcome Saved = SaveOutcome::Saved;  // how the close's save ended
   Failure Failed;            // its number and the host's cause; no place, no game
 };
 
@@ -41,7 +42,8 @@ int LinesRead(const ReadingPlace& place);
 Failure CheckFile(const TextFile& file, int game, std::source_location where = std::source_location::current());
 
 const Failure& OpenForReading(TextFile& file, std::string_view name);
-// The file is replaced only when it is closed with nothing failed.
+// The file is replaced only when it is closed with nothing failed; a save
+// refused before it wrote leaves Saved at Refused.
 const Failure& CreateForWriting(TextFile& file, std::string_view name);
 const Failure& CloseFile(TextFile& file);
 

@@ -5,9 +5,9 @@
 #include "host/error_numbers.hpp"
 
 // The file operations of the game files, behind one narrow interface so that
-// tests can bind a double that fails any operation on purpose. Every
-// operation answers 0 or the program's file-error number, and Close one
-// answer more: HostFiles::FileChanged.
+// tests can bind a double that fails any operation on purpose: a game is
+// loaded whole and saved whole. Every failure is the program's file-error
+// number.
 using FileError = std::uint16_t;
 
 // The longest name of one directory entry.
@@ -71,16 +71,33 @@ FileError NumberOf(FileFailure failure);
 // Called with each name in a directory and the caller's context.
 using EntryVisitor = void (*)(const char* name, void* context);
 
-enum class HostFileKind : std::uint8_t { None, Reading, Replacement };
-
 // An open file of the host: a descriptor or a handle, whichever it uses.
 using HostHandle = std::intptr_t;
 constexpr HostHandle NoHandle = -1;
 
-struct HostFile {
-  HostFileKind Kind = HostFileKind::None;
-  HostHandle Handle = NoHandle;  // a replacement's own; a game's is held by the save protocol
-  char Name[HostNameCapacity + 1] = {};  // a replacement's name beside its game
+// A game's bytes as they stood at one moment, or why they could not be had.
+// The bytes are the host's copy, good until its next call.
+struct LoadedGame {
+  FileError Error = 0;
+  const std::uint8_t* Bytes = nullptr;
+  int Length = 0;
+};
+
+enum class SaveOutcome : std::uint8_t {
+  Saved,
+  // The game changed on the disk after it was loaded: nothing was written
+  // over it, and the caller loads it again.
+  ChangedMeanwhile,
+  // Refused before a byte was written: the game may not be replaced, or its
+  // new file could not be made.
+  Refused,
+  // Failed while the new file was written or put in place.
+  Failed,
+};
+
+struct SavedGame {
+  SaveOutcome Outcome = SaveOutcome::Saved;
+  FileError Error = 0;  // 0 unless Refused or Failed
 };
 
 // Every name is looked up in the game directory, opened once, one component
@@ -92,28 +109,24 @@ struct HostFile {
 // refusal never tells what lies behind it. A game is judged (a regular file
 // of one link, reached by trusted links) before it is opened for reading.
 //
-// Run by the superuser in a game directory another account owns, opening
-// the directory takes that account's user, group and supplementary groups
-// for the rest of the run, before any game is looked at (POSIX).
+// The game in hand: a game loaded stays open, and locked against every
+// cooperating writer, until it is saved or another name is loaded; loading
+// the same name again gives the same bytes without looking it up again. A
+// game that someone else holds locked is waited for briefly, then refused
+// with 5. What is loaded is the file as it stood at one moment: a file that
+// changes while it is read is read again.
 //
-// The game in hand: a game opened for reading stays open, and locked against
-// every cooperating writer, until its replacement is put in place or another
-// name is opened; opening the same name again reads the same file from its
-// start without looking it up again. A game that someone else holds locked
-// is waited for briefly, then refused with 5. What is read is the file as it
-// stood at one moment: a file that changes while it is read is read again.
-//
-// A save never writes into a game file. CreateForWriting makes a new file
+// A save never writes into a game file. It makes a new file
 // ".NAME.kelvor-XXXXXX" in the game's own directory, with the game's owner,
 // group, permission bits and extended attributes (its access control list
-// among them); Close flushes it to the disk and, if the game is still the
-// very file that was loaded, unchanged, renames it over the game; if the game
-// changed, Close drops the new file and answers FileChanged. Any failure
-// removes the new file and leaves the game as it was. A game a link led into
-// another directory is saved only where the game's owner could have made
-// the new file itself. New files left by a run that was killed are removed
-// by the next save in the game directory, unless it is sticky: only regular
-// files of one link that belong to the runner or to the game's owner.
+// among them), writes it, flushes it to the disk and, if the game is still
+// the very file that was loaded, unchanged, renames it over the game; if the
+// game changed, the new file is dropped. Any failure removes the new file
+// and leaves the game as it was. A game a link led into another directory
+// is saved only where the game's owner could have made the new file itself.
+// New files left by a run that was killed are removed by the next save in
+// the game directory, unless it is sticky: only regular files of one link
+// that belong to the runner or to the game's owner.
 //
 // The game is refused with 5 when it is no regular file, when it has no write
 // permission bit at all (read-only as under DOS, even for the superuser),
@@ -126,33 +139,24 @@ class HostFiles {
   // looked up in it. A directory that cannot be read is refused at once.
   virtual FileError OpenGameDirectory() = 0;
   // No such file, or a file where a directory is needed, is FileNotFound.
-  virtual FileError OpenForReading(const char* name, HostFile& file) = 0;
-  virtual FileError CreateForWriting(const char* name, HostFile& file) = 0;
-  // `count` is the number of bytes read, 0 at the end of the file.
-  virtual FileError Read(HostFile& file, std::uint8_t* buffer, int capacity, int& count) = 0;
-  // A failed write, or one done only in part (101), removes the new file.
-  virtual FileError Write(HostFile& file, const std::uint8_t* bytes, int count) = 0;
+  virtual LoadedGame LoadGame(const char* name) = 0;
+  // Puts `length` bytes in place of the game of that name, or makes it.
+  virtual SavedGame SaveGame(const char* name, const std::uint8_t* bytes, int length) = 0;
   // What a save of the game in hand would judge before it writes: whether
-  // it may be replaced as it was read. Then lets it go, its lock with it;
+  // it may be replaced as it was loaded. Then lets it go, its lock with it;
   // nothing is created, written or changed.
-  virtual FileError JudgeReplacement(const char* name) = 0;
-  // Puts a new file in place of its game; for a game read, nothing to do.
-  virtual FileError Close(HostFile& file) = 0;
-  // Close's answer for a game that changed on the disk after it was loaded:
-  // its new file was dropped, and the caller loads it again. No error, and
-  // none of their numbers, which each fit the byte of an exit status.
-  static constexpr FileError FileChanged = 256;
-  // Removes a new file and leaves its game as it was.
-  virtual void Abandon(HostFile& file) = 0;
+  virtual FileError JudgeSave(const char* name) = 0;
+  // Hands every name in the game directory to `visit`; a directory that
+  // cannot be listed has none.
+  virtual void ListGameDirectory(EntryVisitor visit, void* context) = 0;
   // Makes every rename done so far survive a power cut; the end of the
   // program calls it, whatever the end.
   virtual FileError SyncDirectories() = 0;
   // Why the last operation that answered an error failed; None when the
   // double bound in its place keeps no record. Its number is always the one answered.
   virtual FileFailure LastFailure() const = 0;
-  // Hands every name in the game directory to `visit`; a directory that
-  // cannot be listed has none.
-  virtual void ListGameDirectory(EntryVisitor visit, void* context) = 0;
+  // Closes a file opened apart from the games (the door's file of records).
+  virtual void Close(HostHandle handle) = 0;
 };
 
 // The binding in use; the operating system's unless a test bound another.

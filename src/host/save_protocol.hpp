@@ -15,69 +15,96 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// A game's new file beside it: its own handle, and its name there.
+struct HostFile {
+  HostHandle Handle = NoHandle;
+  char Name[HostNameCapacity + 1] = {};
+};
+
 // What the protocol judges a game by, as each host reads it from a state.
 struct FileFacts {
   bool ReadOnly = false;  // read-only as the host has it: no write bit, or the attribute
   std::uint64_t Links = 1;
 };
 
+// A primitive's answer: what it found, or why a call failed (and nothing found).
+template <typename T>
+struct Found {
+  FileFailure Failure = FileFailure::None;
+  T Value = {};
+};
+
+// Where a game lies, and whether the run may make a file there.
+struct GameLies {
+  FileIdentity Directory;
+  bool MayMakeFiles = false;
+};
+
+// What is made ready in a directory before a new file is made there.
+enum class Sweep : std::uint8_t { Nothing, DeadReplacements };
+// What a new file is for: a game that is not there yet, or one it replaces.
+enum class NewFile : std::uint8_t { ForANewGame, InPlaceOfAGame };
+
 // A host's calls of the system for the save. Each makes a call or a few and
 // answers what it found, or why a call failed; every rule is the protocol's.
 // They hold the handles: the game directory's, the game in hand's (what its
 // lookup left open) and the directory whose renames wait for their sync.
 template <typename P>
-concept SavePrimitives = requires(P host, const P constant, typename P::State state, const typename P::State
-                                  constState, FileIdentity identity, bool flag, HostFile file, std::uint8_t* buffer,
-                                  int count, EntryVisitor visit, void* context) {
+concept SavePrimitives = requires(P host, const P constant, const typename P::State constState, HostFile file,
+                                  std::uint8_t* buffer, int count, EntryVisitor visit, void* context) {
   // A file's state at one moment.
   requires std::default_initializable<typename P::State>;
   // What a host's read-only is called in the sysop's report.
   { P::ReadOnlyFailure } -> std::convertible_to<FileFailure>;
   // Closes the one open; opens the current directory.
-  { host.OpenGameDirectory(identity) } -> std::same_as<FileFailure>;
+  { host.OpenGameDirectory() } -> std::same_as<Found<FileIdentity>>;
   // Takes the name in hand; Locked while it is held.
-  { host.LookUp("", state) } -> std::same_as<FileFailure>;
+  { host.LookUp("") } -> std::same_as<Found<typename P::State>>;
   // Whether the lookup found a file; lets the game in hand go.
   { constant.HasGame() } -> std::same_as<bool>;
   { host.Forget() } -> std::same_as<void>;
   // The game's lock, once; Locked while someone else holds it.
   { host.TryLock() } -> std::same_as<FileFailure>;
   // The game's state now; the very file, not written between the two.
-  { host.ReadState(state) } -> std::same_as<FileFailure>;
+  { host.ReadState() } -> std::same_as<Found<typename P::State>>;
   { P::Same(constState, constState) } -> std::same_as<bool>;
   { P::FactsOf(constState) } -> std::same_as<FileFacts>;
   // A file's size in bytes; whether two states are of one file, changed or not.
   { P::SizeOf(constState) } -> std::same_as<std::uint64_t>;
   { P::SameFile(constState, constState) } -> std::same_as<bool>;
-  // Reads the game from its start.
-  { host.ReadAt(buffer, count, count) } -> std::same_as<FileFailure>;
-  // What the game's name names now; its state if asked.
-  { host.StateOfName(flag, &state) } -> std::same_as<FileFailure>;
+  // Reads the game from its start: the number of bytes read.
+  { host.ReadAt(buffer, count) } -> std::same_as<Found<int>>;
+  // Whether the game's name names a file now; what it names, none if nothing.
+  { host.NamePresent() } -> std::same_as<Found<bool>>;
+  { host.StateOfName() } -> std::same_as<Found<std::optional<typename P::State>>>;
   // Closes the game's own handles, its lock with them; its directory and name stay.
   { host.CloseGame() } -> std::same_as<void>;
   // Whether the process may write the game.
   { host.MayWrite() } -> std::same_as<FileFailure>;
   // The game's directory is one the lookup opened, not the game directory's handle.
-  { constant.OwnsDirectory() } -> std::same_as<bool>;
+  { constant.LookupOpenedItsDirectory() } -> std::same_as<bool>;
   // Where the game lies, and whether the run, with the ids it handles the
   // game with (never more than its placer's), may make a file there.
-  { host.MayMakeFilesThere(constState, identity, flag) } -> std::same_as<FileFailure>;
+  { host.WhereTheGameLies(constState) } -> std::same_as<Found<GameLies>>;
   // Opens the game's directory anew, fit for its sync.
-  { host.ReopenDirectory(identity) } -> std::same_as<FileFailure>;
+  { host.ReopenDirectory() } -> std::same_as<Found<FileIdentity>>;
   // Whether only a file's owner may remove it from the game's directory.
   { constant.DirectoryIsSticky() } -> std::same_as<bool>;
-  // Removes the replacements no live run holds, if asked; readies the directory.
-  { host.PrepareDirectory(flag, constState) } -> std::same_as<void>;
-  { host.CreateReplacement(flag, file) } -> std::same_as<FileFailure>;
+  // Removes what the sweep takes (the replacements no live run holds); readies the directory.
+  { host.PrepareDirectory(Sweep{}, constState) } -> std::same_as<void>;
+  { host.CreateReplacement(NewFile{}) } -> std::same_as<Found<HostFile>>;
   { host.CopyOwnershipAndAccess(file, constState) } -> std::same_as<FileFailure>;
-  { host.Write(file, buffer, count, count) } -> std::same_as<FileFailure>;
+  // The number of bytes written.
+  { host.Write(file, buffer, count) } -> std::same_as<Found<int>>;
   { host.Flush(file) } -> std::same_as<FileFailure>;
   { host.RenameOverGame(file) } -> std::same_as<FileFailure>;
   // A replacement's state, through its own handle.
-  { host.StateOfReplacement(file, state) } -> std::same_as<FileFailure>;
+  { host.StateOfReplacement(file) } -> std::same_as<Found<typename P::State>>;
   // Closes a replacement put in place; removes one and closes it.
   { host.Close(file) } -> std::same_as<void>;
   { host.Remove(file) } -> std::same_as<void>;
+  // Closes a file opened apart from the games.
+  { host.CloseHandle(HostHandle{}) } -> std::same_as<void>;
   // Keeps the game's directory for its sync; syncs and lets go the one kept.
   { host.NoteDirectoryUnsynced() } -> std::same_as<void>;
   { host.SyncNotedDirectory() } -> std::same_as<FileFailure>;
@@ -104,94 +131,42 @@ class SaveProtocol final : public HostFiles {
   Primitives& Host() { return host_; }
 
   FileError OpenGameDirectory() override {
-    Release();
+    Forget();
     FileError error = SyncDirectories();
     prepared_ = {};
-    FileIdentity identity;
-    if (FileFailure failure = host_.OpenGameDirectory(identity); failure != FileFailure::None)
-      return Answer(failure);
-    gameDirectoryIdentity_ = identity;
+    Found<FileIdentity> directory = host_.OpenGameDirectory();
+    if (directory.Failure != FileFailure::None) return Answer(directory.Failure);
+    gameDirectoryIdentity_ = directory.Value;
     return error;
   }
 
-  FileError OpenForReading(const char* name, HostFile& file) override {
-    file = HostFile{};
+  LoadedGame LoadGame(const char* name) override {
     if (!Holds(name)) {
-      if (FileError error = Take(name, true); error != 0) return error;
+      if (FileError error = Take(name, true); error != 0) return {error};
       if (host_.HasGame()) {
-        if (FileError error = Snapshot(); error != 0) return error;
+        if (FileError error = Snapshot(); error != 0) return {error};
       }
     }
-    if (!host_.HasGame()) return Answer(FileFailure::NoSuchFile);
-    position_ = 0;
-    file.Kind = HostFileKind::Reading;
-    return 0;
+    if (!host_.HasGame()) return {Answer(FileFailure::NoSuchFile)};
+    return {0, snapshot_, game_.SnapshotLength};
   }
 
-  FileError CreateForWriting(const char* name, HostFile& file) override {
-    file = HostFile{};
-    if (!Holds(name)) {
-      if (FileError error = Take(name, false); error != 0) return error;
-      game_.Loaded = game_.Found;
-    }
-    bool exists = host_.HasGame();
-    game_.Replacing = exists;
-    if (exists) {
-      if (FileFailure failure = WhyNotReplaceable(); failure != FileFailure::None) return Answer(failure);
-    }
-    if (FileError error = PrepareDirectory(); error != 0) return error;
-    if (FileFailure failure = host_.CreateReplacement(exists, file); failure != FileFailure::None)
-      return Answer(failure);
-    file.Kind = HostFileKind::Replacement;
-    written_ = 0;
-    if (!exists) return 0;
-    FileFailure failure = host_.CopyOwnershipAndAccess(file, game_.Loaded);
-    if (failure != FileFailure::None) Abandon(file);
-    return Answer(failure);
+  SavedGame SaveGame(const char* name, const std::uint8_t* bytes, int length) override {
+    HostFile file;
+    if (FileError error = MakeReplacement(name, file); error != 0) return {SaveOutcome::Refused, error};
+    return Commit(file, bytes, length);
   }
 
-  FileError JudgeReplacement(const char* name) override {
+  FileError JudgeSave(const char* name) override {
     FileFailure failure = FileFailure::None;
     if (Holds(name) && host_.HasGame()) failure = WhyNotReplaceable();
-    Release();
+    Forget();
     return Answer(failure);
-  }
-
-  // From the snapshot alone: it holds the whole file.
-  FileError Read(HostFile&, std::uint8_t* buffer, int capacity, int& count) override {
-    int left = game_.SnapshotLength - position_;
-    count = capacity < left ? capacity : left;
-    std::memcpy(buffer, snapshot_ + position_, static_cast<size_t>(count));
-    position_ += count;
-    return 0;
-  }
-
-  // Collected and written at once when the file is closed.
-  FileError Write(HostFile& file, const std::uint8_t* bytes, int count) override {
-    if (written_ + count > WriteBufferCapacity) {
-      if (FileError error = WriteOut(file); error != 0) return error;
-    }
-    std::memcpy(writeBuffer_ + written_, bytes, static_cast<size_t>(count));
-    written_ += count;
-    return 0;
-  }
-
-  FileError Close(HostFile& file) override {
-    if (file.Kind != HostFileKind::Replacement) {
-      file = HostFile{};
-      return 0;
-    }
-    return Commit(file);
   }
 
   FileFailure LastFailure() const override { return lastFailure_; }
 
   void ListGameDirectory(EntryVisitor visit, void* context) override { host_.List(visit, context); }
-
-  void Abandon(HostFile& file) override {
-    if (file.Kind == HostFileKind::Replacement) host_.Remove(file);
-    file = HostFile{};
-  }
 
   FileError SyncDirectories() override {
     if (!unsynced_) return 0;
@@ -200,9 +175,10 @@ class SaveProtocol final : public HostFiles {
     return Answer(failure);
   }
 
+  void Close(HostHandle handle) override { host_.CloseHandle(handle); }
+
   // One read takes a game whole, and shows a file that grew past any game.
   static constexpr int SnapshotCapacity = MostGameFileBytes + 1;
-  static constexpr int WriteBufferCapacity = 65536;
   // Someone else's hold on a game: how long to wait for it, and how often to look.
   static constexpr int LockWaitMilliseconds = 2000;
   static constexpr int LockPollMilliseconds = 20;
@@ -227,20 +203,50 @@ class SaveProtocol final : public HostFiles {
     return NumberOf(failure);
   }
 
+  // Keeps what was found; answers why nothing was.
+  template <typename T>
+  static FileFailure Into(T& kept, const Found<T>& found) {
+    if (found.Failure == FileFailure::None) kept = found.Value;
+    return found.Failure;
+  }
+
   bool Holds(const char* name) const { return game_.Name[0] != '\0' && std::strcmp(game_.Name, name) == 0; }
 
-  void Release() {
+  // Lets the game in hand go, its lock with it.
+  void Forget() {
     host_.Forget();
     game_ = GameInHand{};
+  }
+
+  // The game's new file, made beside it with its owner and access, once the
+  // game is judged fit to be replaced.
+  FileError MakeReplacement(const char* name, HostFile& file) {
+    if (!Holds(name)) {
+      if (FileError error = Take(name, false); error != 0) return error;
+      game_.Loaded = game_.Found;
+    }
+    bool exists = host_.HasGame();
+    game_.Replacing = exists;
+    if (exists) {
+      if (FileFailure failure = WhyNotReplaceable(); failure != FileFailure::None) return Answer(failure);
+    }
+    if (FileError error = PrepareDirectory(); error != 0) return error;
+    Found<HostFile> made = host_.CreateReplacement(exists ? NewFile::InPlaceOfAGame : NewFile::ForANewGame);
+    if (made.Failure != FileFailure::None) return Answer(made.Failure);
+    file = made.Value;
+    if (!exists) return 0;
+    FileFailure failure = host_.CopyOwnershipAndAccess(file, game_.Loaded);
+    if (failure != FileFailure::None) Remove(file);
+    return Answer(failure);
   }
 
   // Looks the name up afresh and takes what it leads to in hand, locked. To
   // a reader, a name that leads nowhere names no file.
   FileError Take(const char* name, bool reading) {
-    Release();
+    Forget();
     if (std::strlen(name) > HostNameCapacity) return Answer(FileFailure::NameTooLong);
     FileFailure failure =
-        WaitedOut([&] { return host_.LookUp(name, game_.Found); }, [] { return FileFailure::None; });
+        WaitedOut([&] { return Into(game_.Found, host_.LookUp(name)); }, [] { return FileFailure::None; });
     if (failure != FileFailure::None) {
       bool leadsNowhere = failure == FileFailure::NoSuchFile || failure == FileFailure::NotADirectory;
       return Answer(reading && leadsNowhere ? FileFailure::NoSuchFile : failure);
@@ -248,8 +254,8 @@ class SaveProtocol final : public HostFiles {
     std::strcpy(game_.Name, name);
     if (!host_.HasGame()) return 0;
     // The holder of the lock may write the game before it lets go.
-    failure = WaitedOut([&] { return host_.TryLock(); }, [&] { return host_.ReadState(game_.Found); });
-    if (failure != FileFailure::None) Release();
+    failure = WaitedOut([&] { return host_.TryLock(); }, [&] { return Into(game_.Found, host_.ReadState()); });
+    if (failure != FileFailure::None) Forget();
     return Answer(failure);
   }
 
@@ -272,15 +278,15 @@ class SaveProtocol final : public HostFiles {
     State before = game_.Found;
     for (int reading = 1;; ++reading) {
       if (Primitives::SizeOf(before) > MostGameFileBytes) return Answer(FileFailure::LargerThanAnyGame);
-      int length = 0;
-      if (FileFailure failure = host_.ReadAt(snapshot_, SnapshotCapacity, length); failure != FileFailure::None)
-        return Answer(failure);
-      if (length > MostGameFileBytes) return Answer(FileFailure::LargerThanAnyGame);
-      State after;
-      if (FileFailure failure = host_.ReadState(after); failure != FileFailure::None) return Answer(failure);
+      Found<int> read = host_.ReadAt(snapshot_, SnapshotCapacity);
+      if (read.Failure != FileFailure::None) return Answer(read.Failure);
+      if (read.Value > MostGameFileBytes) return Answer(FileFailure::LargerThanAnyGame);
+      Found<State> now = host_.ReadState();
+      if (now.Failure != FileFailure::None) return Answer(now.Failure);
+      const State& after = now.Value;
       if (Primitives::Same(after, before)) {
         game_.Loaded = after;
-        game_.SnapshotLength = length;
+        game_.SnapshotLength = read.Value;
         return 0;
       }
       if (reading == MostReadings || host_.BreakPending()) return Answer(FileFailure::KeptChanging);
@@ -297,12 +303,11 @@ class SaveProtocol final : public HostFiles {
     FileFacts facts = Primitives::FactsOf(game_.Loaded);
     if (facts.ReadOnly) return Primitives::ReadOnlyFailure;
     if (facts.Links > 1) return FileFailure::MoreThanOneLink;
-    if (host_.OwnsDirectory()) {
-      FileIdentity directory;
-      bool may = false;
-      if (FileFailure failure = host_.MayMakeFilesThere(game_.Loaded, directory, may); failure != FileFailure::None)
-        return failure;
-      if (!may && directory != gameDirectoryIdentity_) return FileFailure::OwnerMayNotWriteThere;
+    if (host_.LookupOpenedItsDirectory()) {
+      Found<GameLies> lies = host_.WhereTheGameLies(game_.Loaded);
+      if (lies.Failure != FileFailure::None) return lies.Failure;
+      if (!lies.Value.MayMakeFiles && lies.Value.Directory != gameDirectoryIdentity_)
+        return FileFailure::OwnerMayNotWriteThere;
     }
     return host_.MayWrite();
   }
@@ -313,84 +318,85 @@ class SaveProtocol final : public HostFiles {
   // alive. Another directory a link led to is never cleared.
   FileError PrepareDirectory() {
     FileIdentity identity = gameDirectoryIdentity_;
-    if (host_.OwnsDirectory()) {
-      if (FileFailure failure = host_.ReopenDirectory(identity); failure != FileFailure::None)
-        return Answer(failure);
+    if (host_.LookupOpenedItsDirectory()) {
+      Found<FileIdentity> reopened = host_.ReopenDirectory();
+      if (reopened.Failure != FileFailure::None) return Answer(reopened.Failure);
+      identity = reopened.Value;
     }
     if (prepared_ == identity) return 0;
-    bool sweep = identity == gameDirectoryIdentity_ && !host_.DirectoryIsSticky();
-    host_.PrepareDirectory(sweep, game_.Loaded);
+    bool sweeps = identity == gameDirectoryIdentity_ && !host_.DirectoryIsSticky();
+    host_.PrepareDirectory(sweeps ? Sweep::DeadReplacements : Sweep::Nothing, game_.Loaded);
     prepared_ = identity;
-    return 0;
-  }
-
-  FileError WriteOut(HostFile& file) {
-    int length = 0;
-    FileFailure failure = host_.Write(file, writeBuffer_, written_, length);
-    if (failure == FileFailure::None && length != written_) failure = FileFailure::ShortWrite;
-    written_ = 0;
-    if (failure != FileFailure::None) return Failed(file, failure);
     return 0;
   }
 
   // Nothing is renamed unless the new contents are known to be on the disk
   // and the game is still the file that was loaded.
-  FileError Commit(HostFile& file) {
-    if (FileError error = WriteOut(file); error != 0) return error;
-    if (FileFailure failure = host_.Flush(file); failure != FileFailure::None) return Failed(file, failure);
-    if (FileError error = CheckStillLoaded(); error != 0) return Dropped(file, error);
+  SavedGame Commit(HostFile& file, const std::uint8_t* bytes, int length) {
+    Found<int> written = host_.Write(file, bytes, length);
+    FileFailure failure = written.Failure;
+    if (failure == FileFailure::None && written.Value != length) failure = FileFailure::ShortWrite;
+    if (failure == FileFailure::None) failure = host_.Flush(file);
+    if (failure != FileFailure::None) return Failed(file, failure);
+    if (SavedGame still = StillAsLoaded(); still.Outcome != SaveOutcome::Saved) return Dropped(file, still);
     FileFailure refused = host_.RenameOverGame(file);
     return refused == FileFailure::None ? Placed(file) : AfterRefusal(file, refused);
   }
 
-  FileError CheckStillLoaded() {
-    bool present = false;
-    State now;
-    if (FileFailure failure = host_.StateOfName(present, game_.Replacing ? &now : nullptr);
-        failure != FileFailure::None)
-      return Answer(failure);
-    if (!game_.Replacing) return present ? HostFiles::FileChanged : 0;
-    return present && Primitives::Same(now, game_.Loaded) ? 0 : HostFiles::FileChanged;
+  // Saved: nothing stops the rename. The name leads to the very game
+  // loaded, unchanged, or to nothing where nothing was.
+  SavedGame StillAsLoaded() {
+    if (!game_.Replacing) {
+      Found<bool> present = host_.NamePresent();
+      if (present.Failure != FileFailure::None) return {SaveOutcome::Failed, Answer(present.Failure)};
+      return present.Value ? ChangedMeanwhile() : SavedGame{};
+    }
+    Found<std::optional<State>> now = host_.StateOfName();
+    if (now.Failure != FileFailure::None) return {SaveOutcome::Failed, Answer(now.Failure)};
+    return now.Value && Primitives::Same(*now.Value, game_.Loaded) ? SavedGame{} : ChangedMeanwhile();
   }
 
+  static SavedGame ChangedMeanwhile() { return {SaveOutcome::ChangedMeanwhile}; }
+
   // Kept open up to its rename, so that a run clearing dead replacements
-  // never takes it; its contents are on the disk, so its close cannot fail them.
-  FileError Placed(HostFile& file) {
+  // never takes it; its contents are on the disk, so its close cannot fail
+  // them. A sync of another directory before it may.
+  SavedGame Placed(HostFile& file) {
     host_.Close(file);
     file = HostFile{};
     FileError error = NoteUnsynced();
-    Release();
-    return error;
+    Forget();
+    return error == 0 ? SavedGame{} : SavedGame{SaveOutcome::Failed, error};
   }
 
   // The replacement dropped and the game let go: one that someone else
   // changed is whole, and is taken again.
-  FileError Dropped(HostFile& file, FileError error) {
-    Abandon(file);
-    Release();
-    return error;
+  SavedGame Dropped(HostFile& file, SavedGame answer) {
+    Remove(file);
+    Forget();
+    return answer;
   }
 
   // The replacement may be the only game left: it stays under its hidden
   // name, which a later run's sweep leaves alone while the game's is free.
-  FileError Kept(HostFile& file, FileFailure failure) {
+  SavedGame Kept(HostFile& file, FileFailure failure) {
     host_.Close(file);
     file = HostFile{};
-    Release();
-    return Answer(failure);
+    Forget();
+    return {SaveOutcome::Failed, Answer(failure)};
   }
 
   enum class NameLeads { Nowhere, ToTheLoadedGame, ToTheReplacement, Elsewhere, Unseen };
 
   // Where the game's name leads now, looked up afresh.
   NameLeads WhereTheNameLeads(const HostFile& file) {
-    bool present = false;
-    State now, written;
-    if (host_.StateOfName(present, &now) != FileFailure::None) return NameLeads::Unseen;
-    if (!present) return NameLeads::Nowhere;
-    if (game_.Replacing && Primitives::Same(now, game_.Loaded)) return NameLeads::ToTheLoadedGame;
-    if (host_.StateOfReplacement(file, written) != FileFailure::None) return NameLeads::Unseen;
-    return Primitives::SameFile(now, written) ? NameLeads::ToTheReplacement : NameLeads::Elsewhere;
+    Found<std::optional<State>> now = host_.StateOfName();
+    if (now.Failure != FileFailure::None) return NameLeads::Unseen;
+    if (!now.Value) return NameLeads::Nowhere;
+    if (game_.Replacing && Primitives::Same(*now.Value, game_.Loaded)) return NameLeads::ToTheLoadedGame;
+    Found<State> written = host_.StateOfReplacement(file);
+    if (written.Failure != FileFailure::None) return NameLeads::Unseen;
+    return Primitives::SameFile(*now.Value, written.Value) ? NameLeads::ToTheReplacement : NameLeads::Elsewhere;
   }
 
   // A refusal a share gives while the file to be replaced is open.
@@ -403,10 +409,10 @@ class SaveProtocol final : public HostFiles {
   // last handle closes (cifs: its delete on close), or the rename may be
   // done and only its answer lost. So the replacement is removed only where
   // the name is seen to lead to the very game loaded, unchanged.
-  FileError AfterRefusal(HostFile& file, FileFailure refused) {
+  SavedGame AfterRefusal(HostFile& file, FileFailure refused) {
     switch (WhereTheNameLeads(file)) {
       case NameLeads::ToTheReplacement: return Placed(file);
-      case NameLeads::Elsewhere: return Dropped(file, HostFiles::FileChanged);
+      case NameLeads::Elsewhere: return Dropped(file, ChangedMeanwhile());
       case NameLeads::Unseen: return Kept(file, refused);
       case NameLeads::Nowhere:
         if (!game_.Replacing) return Failed(file, refused);
@@ -426,16 +432,17 @@ class SaveProtocol final : public HostFiles {
   // again: only one that opens, writes and closes it between that last look
   // and the rename could lose its update. Afterwards the name must lead to
   // the very replacement written.
-  FileError RenameWithTheGameClosed(HostFile& file) {
+  SavedGame RenameWithTheGameClosed(HostFile& file) {
     host_.CloseGame();
     NameLeads before = WhereTheNameLeads(file);
-    if (before == NameLeads::Elsewhere) return Dropped(file, HostFiles::FileChanged);
+    if (before == NameLeads::Elsewhere) return Dropped(file, ChangedMeanwhile());
     if (before == NameLeads::Unseen) return Kept(file, FileFailure::ReplacementKept);
     host_.RenameOverGame(file);  // answered by where the name then leads
     switch (WhereTheNameLeads(file)) {
       case NameLeads::ToTheReplacement: return Placed(file);
-      case NameLeads::ToTheLoadedGame: return Dropped(file, Answer(FileFailure::RenameRefused));
-      case NameLeads::Elsewhere: return Dropped(file, HostFiles::FileChanged);
+      case NameLeads::ToTheLoadedGame:
+        return Dropped(file, {SaveOutcome::Failed, Answer(FileFailure::RenameRefused)});
+      case NameLeads::Elsewhere: return Dropped(file, ChangedMeanwhile());
       case NameLeads::Nowhere:
       case NameLeads::Unseen: break;
     }
@@ -453,20 +460,23 @@ class SaveProtocol final : public HostFiles {
     return error;
   }
 
-  FileError Failed(HostFile& file, FileFailure failure) {
+  SavedGame Failed(HostFile& file, FileFailure failure) {
     FileError error = Answer(failure);
-    Abandon(file);
-    return error;
+    Remove(file);
+    return {SaveOutcome::Failed, error};
+  }
+
+  // Removes a new file and leaves its game as it was.
+  void Remove(HostFile& file) {
+    host_.Remove(file);
+    file = HostFile{};
   }
 
   Primitives host_;
   FileFailure lastFailure_ = FileFailure::None;
   FileIdentity gameDirectoryIdentity_;
   GameInHand game_;
-  int position_ = 0;
   FileIdentity prepared_;
   std::optional<FileIdentity> unsynced_;  // the directory that holds renames not yet synced
-  int written_ = 0;
   std::uint8_t snapshot_[SnapshotCapacity];
-  std::uint8_t writeBuffer_[WriteBufferCapacity];
 };

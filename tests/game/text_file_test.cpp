@@ -234,7 +234,7 @@ TEST(TextFile, WritingForms) {
   CreateForWriting(file, "WAR01.DAT");
   ASSERT_EQ(Take(file), 0);
   std::string expected;
-  for (int i = 0; i < 40; ++i) {  // well past one buffer
+  for (int i = 0; i < 40; ++i) {
     WriteInteger(file, -i * 1000);
     EndLine(file);
     WriteInteger(file, 65535);
@@ -356,17 +356,47 @@ TEST(TextFile, ReadingPlace) {
   for (const ReadCase& c : cases) RunReadCase(c);
 }
 
+// A channel that failed never replaces the game: whatever failed, or a game
+// that would outgrow what any load takes (127 lines of 255 characters and CR
+// LF), which fails as one larger than any game.
 TEST(TextFile, CloseAfterAFailureKeepsTheOldFile) {
-  InGameDirectory here;
-  const ScratchDirectory& dir = here.Dir();
-  dir.Write("WAR01.DAT", "old\r\n");
-  TextFile file;
-  CreateForWriting(file, "WAR01.DAT");
-  WriteInteger(file, 5);
-  file.Failed = FailureOf(106);
-  EXPECT_EQ(CloseFile(file).Number, 106);
-  EXPECT_EQ(dir.Read("WAR01.DAT"), "old\r\n");
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR01.DAT"});
+  const struct {
+    const char* What;
+    std::function<void(TextFile&)> Writes;
+    std::uint8_t Number;
+    FileFailure Cause;
+  } cases[] = {
+      {"a failure",
+       [](TextFile& f) {
+         WriteInteger(f, 5);
+         f.Failed = FailureOf(106);
+       },
+       106, FileFailure::None},
+      {"a byte past the largest game",
+       [](TextFile& f) {
+         const ShortString longest(std::string(LongestLineText, 'x'));
+         for (int line = 0; line < GameFileLines; ++line) {
+           WriteName(f, longest);
+           EndLine(f);
+         }
+         EXPECT_EQ(f.Failed.Number, 0) << "the largest game";
+         WriteLetter(f, 'T');
+       },
+       201, FileFailure::LargerThanAnyGame},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    InGameDirectory here;
+    const ScratchDirectory& dir = here.Dir();
+    dir.Write("WAR01.DAT", "old\r\n");
+    TextFile file;
+    CreateForWriting(file, "WAR01.DAT");
+    c.Writes(file);
+    EXPECT_EQ(file.Failed.Cause, c.Cause);
+    EXPECT_EQ(CloseFile(file).Number, c.Number);
+    EXPECT_EQ(dir.Read("WAR01.DAT"), "old\r\n");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR01.DAT"});
+  }
 }
 
 // The check gives the channel's failure the game and the check's own place;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/dead_replacements.hpp"
+#include "support/file_runs.hpp"
 
 namespace {
 
@@ -32,7 +33,7 @@ struct World {
   // through a link, the lookup opened the directory anew.
   FileIdentity GamesDirectory = GameDirectory;
   bool ThroughALink = false;
-  bool OwnerMayMakeFiles = true;
+  bool RunMayMakeFiles = true;
   bool Sticky = false;
 
   int LookUpsLocked = 0;    // this many lookups meet someone else's hold
@@ -91,16 +92,12 @@ class FakePrimitives {
 
   explicit FakePrimitives(World* world = nullptr) : world_(world) {}
 
-  FileFailure OpenGameDirectory(FileIdentity& identity) {
-    identity = GameDirectory;
-    return world_->Call("OpenGameDirectory");
-  }
-  FileFailure LookUp(const char*, State& found) {
-    if (FileFailure failure = world_->Call("LookUp"); failure != FileFailure::None) return failure;
-    if (world_->LookUpsLocked > 0 && world_->LookUpsLocked--) return FileFailure::Locked;
+  Found<FileIdentity> OpenGameDirectory() { return {world_->Call("OpenGameDirectory"), GameDirectory}; }
+  Found<State> LookUp(const char*) {
+    if (FileFailure failure = world_->Call("LookUp"); failure != FileFailure::None) return {failure};
+    if (world_->LookUpsLocked > 0 && world_->LookUpsLocked--) return {FileFailure::Locked};
     inHand_ = open_ = world_->GamePresent;
-    found = Now();
-    return FileFailure::None;
+    return {FileFailure::None, Now()};
   }
   bool HasGame() const { return inHand_; }
   void Forget() { inHand_ = open_ = false; }
@@ -117,60 +114,55 @@ class FakePrimitives {
     }
     return FileFailure::None;
   }
-  FileFailure ReadState(State& state) {
-    state = Now();
-    return world_->Call("ReadState");
-  }
+  Found<State> ReadState() { return {world_->Call("ReadState"), Now()}; }
   static bool Same(const State& a, const State& b) { return a.File == b.File && a.Version == b.Version; }
   static FileFacts FactsOf(const State& state) { return state.Facts; }
   static std::uint64_t SizeOf(const State& state) { return state.Size; }
   static bool SameFile(const State& a, const State& b) { return a.File == b.File; }
-  FileFailure ReadAt(std::uint8_t* buffer, int capacity, int& count) {
-    if (FileFailure failure = world_->Call("ReadAt"); failure != FileFailure::None) return failure;
+  Found<int> ReadAt(std::uint8_t* buffer, int capacity) {
+    if (FileFailure failure = world_->Call("ReadAt"); failure != FileFailure::None) return {failure};
     const std::string& contents = world_->Contents;
-    count = static_cast<int>(contents.size()) < capacity ? static_cast<int>(contents.size()) : capacity;
+    int count = static_cast<int>(contents.size()) < capacity ? static_cast<int>(contents.size()) : capacity;
     std::memcpy(buffer, contents.data(), static_cast<size_t>(count));
     if (world_->ChangesWhileRead > 0 && world_->ChangesWhileRead--) Rewrite("game by a writer");
-    return FileFailure::None;
+    return {FileFailure::None, count};
   }
-  FileFailure StateOfName(bool& present, State* state) {
-    if (world_->ChangesBeforeRename) Rewrite("game rewritten while saved");
-    if (world_->AppearsBeforeRename) world_->GamePresent = true;
-    present = world_->GamePresent;
-    if (state != nullptr) *state = Now();
-    return world_->Call("StateOfName");
+  Found<bool> NamePresent() {
+    WhatHappensBeforeTheRename();
+    return {world_->Call("NamePresent"), world_->GamePresent};
+  }
+  Found<std::optional<State>> StateOfName() {
+    WhatHappensBeforeTheRename();
+    FileFailure failure = world_->Call("StateOfName");
+    if (failure != FileFailure::None || !world_->GamePresent) return {failure};
+    return {FileFailure::None, Now()};
   }
   FileFailure MayWrite() {
     FileFailure failure = world_->Call("MayWrite");
     return failure == FileFailure::None && !world_->MayWrite ? FileFailure::NoPermission : failure;
   }
-  bool OwnsDirectory() const { return world_->ThroughALink || world_->GamesDirectory != GameDirectory; }
-  FileFailure MayMakeFilesThere(const State&, FileIdentity& identity, bool& may) {
-    identity = world_->GamesDirectory;
-    may = world_->OwnerMayMakeFiles;
-    return world_->Call("MayMakeFilesThere");
+  bool LookupOpenedItsDirectory() const { return world_->ThroughALink || world_->GamesDirectory != GameDirectory; }
+  Found<GameLies> WhereTheGameLies(const State&) {
+    return {world_->Call("WhereTheGameLies"), {world_->GamesDirectory, world_->RunMayMakeFiles}};
   }
-  FileFailure ReopenDirectory(FileIdentity& identity) {
-    identity = world_->GamesDirectory;
-    return world_->Call("ReopenDirectory");
-  }
+  Found<FileIdentity> ReopenDirectory() { return {world_->Call("ReopenDirectory"), world_->GamesDirectory}; }
   bool DirectoryIsSticky() const { return world_->Sticky; }
-  void PrepareDirectory(bool sweep, const State&) {
+  void PrepareDirectory(Sweep sweep, const State&) {
     world_->Call("PrepareDirectory");
-    world_->Sweeps.push_back(sweep);
+    world_->Sweeps.push_back(sweep == Sweep::DeadReplacements);
   }
-  FileFailure CreateReplacement(bool, HostFile& file) {
+  Found<HostFile> CreateReplacement(NewFile) {
     world_->Replacement.clear();
     world_->ReplacementFile = world_->GameFile + 100;
-    file.Handle = 1;
-    return world_->Call("CreateReplacement");
+    Found<HostFile> made{world_->Call("CreateReplacement")};
+    made.Value.Handle = 1;
+    return made;
   }
   FileFailure CopyOwnershipAndAccess(const HostFile&, const State&) { return world_->Call("CopyOwnershipAndAccess"); }
-  FileFailure Write(const HostFile&, const std::uint8_t* bytes, int count, int& written) {
-    if (FileFailure failure = world_->Call("Write"); failure != FileFailure::None) return failure;
+  Found<int> Write(const HostFile&, const std::uint8_t* bytes, int count) {
+    if (FileFailure failure = world_->Call("Write"); failure != FileFailure::None) return {failure};
     world_->Replacement.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
-    written = world_->Failing.count("short Write") != 0 ? count - 1 : count;
-    return FileFailure::None;
+    return {FileFailure::None, world_->Failing.count("short Write") != 0 ? count - 1 : count};
   }
   FileFailure Flush(const HostFile&) { return world_->Call("Flush"); }
   FileFailure RenameOverGame(const HostFile&) {
@@ -185,12 +177,12 @@ class FakePrimitives {
     world_->GameFile = world_->ReplacementFile;
     return FileFailure::None;
   }
-  FileFailure StateOfReplacement(const HostFile&, State& state) {
-    state = {world_->ReplacementFile, 1, {}, world_->Replacement.size()};
-    return world_->Call("StateOfReplacement");
+  Found<State> StateOfReplacement(const HostFile&) {
+    return {world_->Call("StateOfReplacement"), {world_->ReplacementFile, 1, {}, world_->Replacement.size()}};
   }
   void Close(const HostFile&) { world_->Call("Close"); }
   void Remove(const HostFile&) { world_->Call("Remove"); }
+  void CloseHandle(HostHandle) {}
   void NoteDirectoryUnsynced() { world_->Call("NoteDirectoryUnsynced"); }
   FileFailure SyncNotedDirectory() {
     ++world_->Syncs;
@@ -204,6 +196,10 @@ class FakePrimitives {
   bool BreakPending() const { return world_->BreakFromPause > 0 && world_->Pauses >= world_->BreakFromPause; }
 
  private:
+  void WhatHappensBeforeTheRename() {
+    if (world_->ChangesBeforeRename) Rewrite("game rewritten while saved");
+    if (world_->AppearsBeforeRename) world_->GamePresent = true;
+  }
   State Now() const {
     std::uint64_t size = world_->ClaimedSize != 0 ? world_->ClaimedSize : world_->Contents.size();
     return {world_->GameFile, world_->Version, world_->Facts, size};
@@ -233,21 +229,13 @@ class SaveProtocolTest : public testing::Test {
 
   // What the program does with a game: reads it whole, then saves it.
   FileError Load(std::string& contents) {
-    HostFile file;
-    if (FileError error = files->OpenForReading("WAR01.DAT", file); error != 0) return error;
-    std::uint8_t buffer[16];
-    for (int count = 0; files->Read(file, buffer, sizeof buffer, count) == 0 && count > 0;)
-      contents.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(count));
-    return files->Close(file);
+    LoadedGame game = files->LoadGame("WAR01.DAT");
+    if (game.Error == 0) contents.assign(reinterpret_cast<const char*>(game.Bytes), static_cast<size_t>(game.Length));
+    return game.Error;
   }
   FileError Save(const std::string& contents) {
-    HostFile file;
-    if (FileError error = files->CreateForWriting("WAR01.DAT", file); error != 0) return error;
-    if (FileError error = files->Write(file, reinterpret_cast<const std::uint8_t*>(contents.data()),
-                                       static_cast<int>(contents.size()));
-        error != 0)
-      return error;
-    return files->Close(file);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(contents.data());
+    return AnswerOf(files->SaveGame("WAR01.DAT", bytes, static_cast<int>(contents.size())));
   }
   FileError LoadAndSave(const std::string& contents = "new game") {
     std::string loaded;
@@ -369,7 +357,7 @@ TEST_F(SaveProtocolTest, AGameChangedBeforeTheRenameIsNotReplacedButTakenAgain) 
     world.AppearsBeforeRename = c.AppearsBeforeRename;
     ASSERT_EQ(files->OpenGameDirectory(), 0);
     std::string before = world.Contents;
-    EXPECT_EQ(c.GamePresent ? LoadAndSave() : Save("new game"), HostFiles::FileChanged);
+    EXPECT_EQ(c.GamePresent ? LoadAndSave() : Save("new game"), ChangedMeanwhile);
     EXPECT_EQ(world.Count("RenameOverGame"), 0);
     EXPECT_EQ(world.Count("Remove"), 1);
     EXPECT_NE(world.Contents, "new game");
@@ -450,7 +438,7 @@ TEST_F(SaveProtocolTest, AShareThatRefusesToReplaceAnOpenGameNeverLosesIt) {
       {"removes the game and refuses even with it closed", {false, true, true, false}, InUse,
        FileFailure::ReplacementKept, "(gone)"},
       {"refuses while the game is open, which a writer rewrites once it is closed", {true, false, false, true},
-       HostFiles::FileChanged, FileFailure::None, "game by a writer"},
+       ChangedMeanwhile, FileFailure::None, "game by a writer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -514,7 +502,7 @@ TEST_F(SaveProtocolTest, OnlyAReplaceableGameIsReplaced) {
     FileFacts Facts;
     bool MayWrite;
     FileIdentity GamesDirectory;
-    bool OwnerMayMakeFiles;
+    bool RunMayMakeFiles;
     FileFailure Failure;
   };
   const Case cases[] = {
@@ -533,7 +521,7 @@ TEST_F(SaveProtocolTest, OnlyAReplaceableGameIsReplaced) {
     world.Facts = c.Facts;
     world.MayWrite = c.MayWrite;
     world.GamesDirectory = c.GamesDirectory;
-    world.OwnerMayMakeFiles = c.OwnerMayMakeFiles;
+    world.RunMayMakeFiles = c.RunMayMakeFiles;
     world.ThroughALink = true;
     ASSERT_EQ(files->OpenGameDirectory(), 0);
     EXPECT_EQ(LoadAndSave(), NumberOf(c.Failure));

@@ -64,16 +64,13 @@ class RememberingFiles final : public HostFiles {
  public:
   RememberingFiles(FileError answer, FileFailure remembered) : answer_(answer), remembered_(remembered) {}
   FileError OpenGameDirectory() override { return answer_; }
-  FileError OpenForReading(const char*, HostFile&) override { return answer_; }
-  FileError CreateForWriting(const char*, HostFile&) override { return answer_; }
-  FileError JudgeReplacement(const char*) override { return answer_; }
-  FileError Read(HostFile&, std::uint8_t*, int, int&) override { return answer_; }
-  FileError Write(HostFile&, const std::uint8_t*, int) override { return answer_; }
-  FileError Close(HostFile&) override { return answer_; }
-  void Abandon(HostFile&) override {}
+  LoadedGame LoadGame(const char*) override { return {answer_}; }
+  SavedGame SaveGame(const char*, const std::uint8_t*, int) override { return {SaveOutcome::Failed, answer_}; }
+  FileError JudgeSave(const char*) override { return answer_; }
+  void ListGameDirectory(EntryVisitor, void*) override {}
   FileError SyncDirectories() override { return answer_; }
   FileFailure LastFailure() const override { return remembered_; }
-  void ListGameDirectory(EntryVisitor, void*) override {}
+  void Close(HostHandle) override {}
 
  private:
   FileError answer_;

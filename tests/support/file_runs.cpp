@@ -9,23 +9,19 @@
 #include "support/game_directory.hpp"
 #include "support/scratch_directory.hpp"
 
+FileError AnswerOf(const SavedGame& saved) {
+  return saved.Outcome == SaveOutcome::ChangedMeanwhile ? ChangedMeanwhile : saved.Error;
+}
+
 FileError Replace(const std::string& name, const std::string& bytes) {
-  HostFile file;
-  if (FileError error = Files().CreateForWriting(name.c_str(), file); error != 0) return error;
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  if (FileError error = Files().Write(file, data, static_cast<int>(bytes.size())); error != 0) return error;
-  return Files().Close(file);
+  return AnswerOf(Files().SaveGame(name.c_str(), data, static_cast<int>(bytes.size())));
 }
 
 FileError ReadThrough(const std::string& name, std::string& bytes) {
-  HostFile file;
-  if (FileError error = Files().OpenForReading(name.c_str(), file); error != 0) return error;
-  std::uint8_t buffer[128];
-  for (int count = 1; count > 0;) {
-    if (FileError error = Files().Read(file, buffer, sizeof buffer, count); error != 0) return error;
-    bytes.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(count));
-  }
-  return Files().Close(file);
+  LoadedGame game = Files().LoadGame(name.c_str());
+  if (game.Error == 0) bytes.append(reinterpret_cast<const char*>(game.Bytes), static_cast<size_t>(game.Length));
+  return game.Error;
 }
 
 FileError LoadAndSave(const std::string& name, const std::string& bytes) {

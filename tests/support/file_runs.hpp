@@ -12,7 +12,12 @@
 inline constexpr char OldGame[] = "old game\r\n";
 inline constexpr char NewGame[] = "new game, a little longer\r\n";
 
-// Replaces `name` through Files(); 0 or the first failure's number.
+// A save's answer as the tests compare it: 0, the failure's number, or
+// ChangedMeanwhile, which is none of them (each fits the byte of a status).
+inline constexpr FileError ChangedMeanwhile = 256;
+FileError AnswerOf(const SavedGame& saved);
+
+// Replaces `name` through Files(); an answer as above.
 FileError Replace(const std::string& name, const std::string& bytes);
 // Reads `name` whole through Files(); 0 or the first failure's number.
 FileError ReadThrough(const std::string& name, std::string& bytes);

@@ -184,11 +184,7 @@ void OpenSimulatedUart(SimulatedPc& pc) {
   pc.Mcr = 0x0B;
 }
 
-FileError ClosingFiles::Close(HostFile& file) {
-  EventLog::Shared().Add("close %d", static_cast<int>(file.Handle));
-  file.Handle = NoHandle;
-  return 5;
-}
+void ClosingFiles::Close(HostHandle handle) { EventLog::Shared().Add("close %d", static_cast<int>(handle)); }
 
 DoorBench::DoorBench()
     : previousInterrupts_(BindInterrupts(&Drivers)),
@@ -198,7 +194,7 @@ DoorBench::DoorBench()
   CarrierLost = false;
   UartState = {};
   UartDefaults();
-  DoorFile = {};
+  DoorFile = NoHandle;
   Pc.Vectors[SimulatedPc::ComIrq + 8] = {0xE987, 0xF000};
   ConsoleStartPresenting(Witness, ScreenSnapshot::Columns, ScreenSnapshot::Rows, 1, 1);
   AnsiReset();

@@ -136,20 +136,17 @@ class SimulatedPc final : public PortBus {
 // then take the port over (its own vector, the IRQ unmasked, interrupts on).
 void OpenSimulatedUart(SimulatedPc& pc);
 
-// Records closes ("close 7") and answers them with a failure.
+// Records closes ("close 7").
 class ClosingFiles final : public HostFiles {
  public:
   FileError OpenGameDirectory() override { return 0; }
-  FileError OpenForReading(const char*, HostFile&) override { return 2; }
-  FileError CreateForWriting(const char*, HostFile&) override { return 5; }
-  FileError JudgeReplacement(const char*) override { return 5; }
-  FileError Read(HostFile&, std::uint8_t*, int, int&) override { return 5; }
-  FileError Write(HostFile&, const std::uint8_t*, int) override { return 5; }
-  FileError Close(HostFile& file) override;
-  void Abandon(HostFile&) override {}
+  LoadedGame LoadGame(const char*) override { return {2}; }
+  SavedGame SaveGame(const char*, const std::uint8_t*, int) override { return {SaveOutcome::Refused, 5}; }
+  FileError JudgeSave(const char*) override { return 5; }
+  void ListGameDirectory(EntryVisitor, void*) override {}
   FileError SyncDirectories() override { return 0; }
   FileFailure LastFailure() const override { return FileFailure::None; }
-  void ListGameDirectory(EntryVisitor, void*) override {}
+  void Close(HostHandle handle) override;
 };
 
 // The door layer's globals at their start values, the doubles bound (a

@@ -169,7 +169,7 @@ TEST(WindowsFiles, RefusedTargets) {
 
 // Only a name that leads to no file is a missing game; anything else that
 // cannot be read as one is an error of its own.
-TEST(WindowsFiles, OpenForReadingErrors) {
+TEST(WindowsFiles, LoadGameErrors) {
   InGameDirectory here;
   const ScratchDirectory& dir = here.Dir();
   dir.Write("plain", OldGame);
@@ -184,8 +184,7 @@ TEST(WindowsFiles, OpenForReadingErrors) {
       {"/Windows/win.ini", 2, FileFailure::NoSuchFile},
   };
   for (const auto& [name, expected, cause] : cases) {
-    HostFile file;
-    EXPECT_EQ(Files().OpenForReading(name.c_str(), file), expected) << name;
+    EXPECT_EQ(Files().LoadGame(name.c_str()).Error, expected) << name;
     EXPECT_EQ(Files().LastFailure(), cause) << name;
   }
 }
@@ -320,7 +319,7 @@ TEST(WindowsFiles, AGameMadeAnewSinceItWasReadIsNotReplaced) {
   ASSERT_EQ(ReadThrough("WAR05.DAT", bytes), 0);
   ASSERT_TRUE(MoveFileW(Wide(dir.PathOf("WAR05.DAT")).c_str(), Wide(dir.PathOf("WAR05.OLD")).c_str()));
   dir.Write("WAR05.DAT", "theirs\r\n");
-  EXPECT_EQ(Replace("WAR05.DAT", NewGame), HostFiles::FileChanged);
+  EXPECT_EQ(Replace("WAR05.DAT", NewGame), ChangedMeanwhile);
   EXPECT_EQ(dir.Read("WAR05.DAT"), "theirs\r\n");
   EXPECT_EQ(dir.Read("WAR05.OLD"), OldGame);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAR05.DAT", "WAR05.OLD"}));

@@ -158,23 +158,22 @@ class PosixPrimitives {
   // No write permission bit at all: read-only as under DOS, even for the superuser.
   static constexpr FileFailure ReadOnlyFailure = FileFailure::ReadOnlyFile;
 
-  FileFailure OpenGameDirectory(FileIdentity& identity) {
+  Found<FileIdentity> OpenGameDirectory() {
     if (gameDirectory_ >= 0) FileCalls.Close(gameDirectory_);
     // Read access too: the directory is synced after a rename, and that
     // needs it; better to know before the first game than after it.
     gameDirectory_ = Retried([] { return FileCalls.OpenAt(AT_FDCWD, ".", DirectoryFlags, 0); });
-    if (gameDirectory_ < 0) return InDirectory(errno, FileFailure::DirectoryNotReadable);
+    if (gameDirectory_ < 0) return {InDirectory(errno, FileFailure::DirectoryNotReadable)};
     if (FileFailure failure = StatusOf(gameDirectory_, gameDirectoryStatus_); failure != FileFailure::None)
-      return failure;
-    identity = IdentityOf(gameDirectoryStatus_);
-    return FileFailure::None;
+      return {failure};
+    return {FileFailure::None, IdentityOf(gameDirectoryStatus_)};
   }
 
-  FileFailure LookUp(const char* name, State& found) {
+  Found<State> LookUp(const char* name) {
     EntryOwner entryOwner = Acting() == ActingFor::EachPlacer ? EntryOwner::User : EntryOwner::Any;
     FileFailure failure = ::LookUp(gameDirectory_, name, ActingUser(), entryOwner, game_);
-    if (failure == FileFailure::None) found = game_.Status;
-    return ForAccount(failure);
+    if (failure != FileFailure::None) return {ForAccount(failure)};
+    return {FileFailure::None, game_.Status};
   }
 
   bool HasGame() const { return game_.Descriptor >= 0; }
@@ -192,8 +191,10 @@ class PosixPrimitives {
     return LockAnswer(Retried([&] { return FileCalls.LockRecordsShared(descriptor); }));
   }
 
-  FileFailure ReadState(State& state) {
-    return Answered(Retried([&] { return FileCalls.Fstat(game_.Descriptor, &state); }));
+  Found<State> ReadState() {
+    Found<State> state;
+    state.Failure = Answered(Retried([&] { return FileCalls.Fstat(game_.Descriptor, &state.Value); }));
+    return state;
   }
 
   // The very file, not written since: the same inode, size and times.
@@ -208,19 +209,23 @@ class PosixPrimitives {
 
   static bool SameFile(const State& a, const State& b) { return IdentityOf(a) == IdentityOf(b); }
 
-  FileFailure ReadAt(std::uint8_t* buffer, int capacity, int& count) {
+  Found<int> ReadAt(std::uint8_t* buffer, int capacity) {
     ssize_t length =
         Retried([&] { return FileCalls.ReadAt(game_.Descriptor, buffer, static_cast<size_t>(capacity), 0); });
-    if (length < 0) return FailureOf(errno);
-    count = static_cast<int>(length);
-    return FileFailure::None;
+    if (length < 0) return {FailureOf(errno)};
+    return {FileFailure::None, static_cast<int>(length)};
   }
 
-  FileFailure StateOfName(bool& present, State* state) {
-    State unasked;
-    State* into = state != nullptr ? state : &unasked;
-    present = Retried([&] { return FileCalls.FstatAt(game_.Directory, game_.Leaf, into); }) == 0;
-    return present || errno == ENOENT ? FileFailure::None : FailureOf(errno);
+  Found<bool> NamePresent() {
+    Found<std::optional<State>> now = StateOfName();
+    return {now.Failure, now.Value.has_value()};
+  }
+
+  Found<std::optional<State>> StateOfName() {
+    State now;
+    if (Retried([&] { return FileCalls.FstatAt(game_.Directory, game_.Leaf, &now); }) == 0)
+      return {FileFailure::None, now};
+    return {errno == ENOENT ? FileFailure::None : FailureOf(errno)};
   }
 
   // The lookup's directory stays, for the rename.
@@ -242,50 +247,51 @@ class PosixPrimitives {
   // than its placer's. What stays is the design's rule, not a permission:
   // in a sticky directory, shared by accounts that may not touch one
   // another's names, only the directory owner's games are saved.
-  FileFailure MayMakeFilesThere(const State& game, FileIdentity& identity, bool& may) {
+  Found<GameLies> WhereTheGameLies(const State& game) {
     struct stat directory;
-    if (FileFailure failure = StatusOf(game_.Directory, directory); failure != FileFailure::None) return failure;
-    identity = IdentityOf(directory);
-    may = (directory.st_mode & S_ISVTX) == 0 || directory.st_uid == game.st_uid;
-    if (may && Retried([&] { return FileCalls.AccessWriteAt(game_.Directory, "."); }) != 0) {
-      if (errno != EACCES && errno != EPERM) return FailureOf(errno);
-      may = false;
+    if (FileFailure failure = StatusOf(game_.Directory, directory); failure != FileFailure::None) return {failure};
+    GameLies lies{IdentityOf(directory), (directory.st_mode & S_ISVTX) == 0 || directory.st_uid == game.st_uid};
+    if (lies.MayMakeFiles && Retried([&] { return FileCalls.AccessWriteAt(game_.Directory, "."); }) != 0) {
+      if (errno != EACCES && errno != EPERM) return {FailureOf(errno)};
+      lies.MayMakeFiles = false;
     }
-    return FileFailure::None;
+    return {FileFailure::None, lies};
   }
 
-  bool OwnsDirectory() const { return game_.OwnsDirectory; }
+  bool LookupOpenedItsDirectory() const { return game_.OpenedDirectory; }
 
   // Readable: its sync needs it.
-  FileFailure ReopenDirectory(FileIdentity& identity) {
+  Found<FileIdentity> ReopenDirectory() {
     int readable = Retried([&] { return FileCalls.OpenAt(game_.Directory, ".", DirectoryFlags, 0); });
-    if (readable < 0) return InDirectory(errno, FileFailure::DirectoryNotReadable);
+    if (readable < 0) return {InDirectory(errno, FileFailure::DirectoryNotReadable)};
     FileCalls.Close(game_.Directory);
     game_.Directory = readable;
-    if (FileFailure failure = StatusOf(readable, reopened_); failure != FileFailure::None) return failure;
-    identity = IdentityOf(reopened_);
-    return FileFailure::None;
+    if (FileFailure failure = StatusOf(readable, reopened_); failure != FileFailure::None) return {failure};
+    return {FileFailure::None, IdentityOf(reopened_)};
   }
 
   bool DirectoryIsSticky() const {
-    const struct stat& directory = game_.OwnsDirectory ? reopened_ : gameDirectoryStatus_;
+    const struct stat& directory = game_.OpenedDirectory ? reopened_ : gameDirectoryStatus_;
     return (directory.st_mode & S_ISVTX) != 0;
   }
 
   // A dead run's replacement is the runner's or, where root gave its ids up
   // for another account's, the game owner's.
-  void PrepareDirectory(bool sweep, const State& game) {
+  void PrepareDirectory(Sweep sweep, const State& game) {
     uid_t user = ActingUser();
-    if (sweep) RemoveDeadReplacements(game_.Directory, {user, HasGame() ? game.st_uid : user});
+    if (sweep == Sweep::DeadReplacements)
+      RemoveDeadReplacements(game_.Directory, {user, HasGame() ? game.st_uid : user});
     directoryInheritsAccessList_ = HasDefaultAccessList(game_.Directory);
   }
 
-  FileFailure CreateReplacement(bool replacing, HostFile& file) {
-    int descriptor =
-        ::CreateReplacement(game_.Directory, game_.Leaf, replacing ? PrivateMode : NewGameMode, file.Name);
-    if (descriptor < 0) return InDirectory(errno, FileFailure::DirectoryNotWritable);
-    file.Handle = descriptor;
-    return FileFailure::None;
+  // One in place of a game is its owner's alone until it has the game's access.
+  Found<HostFile> CreateReplacement(NewFile purpose) {
+    Found<HostFile> made;
+    mode_t mode = purpose == NewFile::InPlaceOfAGame ? PrivateMode : NewGameMode;
+    int descriptor = ::CreateReplacement(game_.Directory, game_.Leaf, mode, made.Value.Name);
+    if (descriptor < 0) return {InDirectory(errno, FileFailure::DirectoryNotWritable)};
+    made.Value.Handle = descriptor;
+    return made;
   }
 
   FileFailure CopyOwnershipAndAccess(const HostFile& file, const State& loaded) {
@@ -294,12 +300,11 @@ class PosixPrimitives {
     return CopyAttributes(game_.Descriptor, DescriptorOf(file), directoryInheritsAccessList_);
   }
 
-  FileFailure Write(const HostFile& file, const std::uint8_t* bytes, int count, int& written) {
+  Found<int> Write(const HostFile& file, const std::uint8_t* bytes, int count) {
     ssize_t length =
         Retried([&] { return FileCalls.Write(DescriptorOf(file), bytes, static_cast<size_t>(count)); });
-    if (length < 0) return FailureOf(errno);
-    written = static_cast<int>(length);
-    return FileFailure::None;
+    if (length < 0) return {FailureOf(errno)};
+    return {FileFailure::None, static_cast<int>(length)};
   }
 
   FileFailure Flush(const HostFile& file) {
@@ -310,11 +315,14 @@ class PosixPrimitives {
     return Answered(Retried([&] { return FileCalls.RenameAt(game_.Directory, file.Name, game_.Leaf); }));
   }
 
-  FileFailure StateOfReplacement(const HostFile& file, State& state) {
-    return StatusOf(DescriptorOf(file), state);
+  Found<State> StateOfReplacement(const HostFile& file) {
+    Found<State> state;
+    state.Failure = StatusOf(DescriptorOf(file), state.Value);
+    return state;
   }
 
   void Close(const HostFile& file) { FileCalls.Close(DescriptorOf(file)); }
+  void CloseHandle(HostHandle handle) { FileCalls.Close(static_cast<int>(handle)); }
 
   void Remove(const HostFile& file) {
     FileCalls.Close(DescriptorOf(file));
@@ -322,13 +330,13 @@ class PosixPrimitives {
   }
 
   void NoteDirectoryUnsynced() {
-    unsynced_ = {game_.Directory, game_.OwnsDirectory};
-    game_.OwnsDirectory = false;
+    unsynced_ = {game_.Directory, game_.OpenedDirectory};
+    game_.OpenedDirectory = false;
   }
 
   FileFailure SyncNotedDirectory() {
     FileFailure failure = Answered(Retried([&] { return FileCalls.Fsync(unsynced_.Descriptor); }));
-    if (unsynced_.Owned) FileCalls.Close(unsynced_.Descriptor);
+    if (unsynced_.ToClose) FileCalls.Close(unsynced_.Descriptor);
     unsynced_ = {};
     return failure;
   }
@@ -342,7 +350,7 @@ class PosixPrimitives {
   // A directory that holds renames not yet synced.
   struct UnsyncedDirectory {
     int Descriptor = -1;
-    bool Owned = false;
+    bool ToClose = false;  // the lookup opened it, and it is the sync's to close
   };
 
   // A permission the run lacks as the account whose ids it took is the account's.

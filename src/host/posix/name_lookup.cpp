@@ -121,9 +121,9 @@ class Walk {
   }
 
   void EnterDirectory(int directory) {
-    if (found_.OwnsDirectory) FileCalls.Close(found_.Directory);
+    if (found_.OpenedDirectory) FileCalls.Close(found_.Directory);
     found_.Directory = directory;
-    found_.OwnsDirectory = true;
+    found_.OpenedDirectory = true;
   }
 
   // A component with more after it: a directory, or a link to follow.
@@ -282,6 +282,6 @@ FileFailure LookUp(int start, const char* name, uid_t user, EntryOwner entryOwne
 
 void Forget(LookedUp& found) {
   if (found.Descriptor >= 0) FileCalls.Close(found.Descriptor);
-  if (found.OwnsDirectory) FileCalls.Close(found.Directory);
+  if (found.OpenedDirectory) FileCalls.Close(found.Directory);
   found = LookedUp{};
 }

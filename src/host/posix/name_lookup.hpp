@@ -8,7 +8,7 @@
 // Where a name led: the directory that holds its entry, and the entry.
 struct LookedUp {
   int Directory = -1;  // opened with O_PATH, or the starting directory itself
-  bool OwnsDirectory = false;
+  bool OpenedDirectory = false;  // Directory is one the lookup opened, to close
   char Leaf[HostNameCapacity + 1] = {};
   int Descriptor = -1;  // the game judged and then opened for reading; -1 when the entry is absent
   struct stat Status = {};

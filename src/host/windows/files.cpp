@@ -41,12 +41,19 @@ FileFailure InDirectory(DWORD osError, FileFailure denied) {
   return osError == ERROR_ACCESS_DENIED ? denied : FailureOf(osError);
 }
 
-FileFailure IdentityOf(HANDLE handle, FileIdentity& identity) {
+Found<FileIdentity> IdentityOf(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information;
-  if (DWORD failed = FileCalls.Information(handle, &information); failed != 0) return FailureOf(failed);
-  identity = {information.dwVolumeSerialNumber,
-              static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow};
-  return FileFailure::None;
+  if (DWORD failed = FileCalls.Information(handle, &information); failed != 0) return {FailureOf(failed)};
+  return {FileFailure::None,
+          {information.dwVolumeSerialNumber,
+           static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow}};
+}
+
+// The state of an open file.
+Found<BY_HANDLE_FILE_INFORMATION> InformationOf(HANDLE handle) {
+  Found<BY_HANDLE_FILE_INFORMATION> state;
+  state.Failure = FailureOf(FileCalls.Information(handle, &state.Value));
+  return state;
 }
 
 // The save's calls of the system, through handles.
@@ -55,7 +62,7 @@ class WindowsPrimitives {
   using State = BY_HANDLE_FILE_INFORMATION;
   static constexpr FileFailure ReadOnlyFailure = FileFailure::ReadOnlyAttribute;
 
-  FileFailure OpenGameDirectory(FileIdentity& identity) {
+  Found<FileIdentity> OpenGameDirectory() {
     if (gameDirectory_ != INVALID_HANDLE_VALUE) FileCalls.Close(gameDirectory_);
     gameDirectory_ = INVALID_HANDLE_VALUE;
     DWORD failed = FileCalls.OpenCurrentDirectory(SyncedDirectoryAccess, &gameDirectory_);
@@ -63,18 +70,18 @@ class WindowsPrimitives {
     if (failed == ERROR_ACCESS_DENIED) failed = FileCalls.OpenCurrentDirectory(DirectoryAccess, &gameDirectory_);
     if (failed != 0) {
       gameDirectory_ = INVALID_HANDLE_VALUE;
-      return InDirectory(failed, FileFailure::DirectoryNotReadable);
+      return {InDirectory(failed, FileFailure::DirectoryNotReadable)};
     }
-    return IdentityOf(gameDirectory_, identity);
+    return IdentityOf(gameDirectory_);
   }
 
   // Takes what the name leads to in hand, shared with no writer: a game
   // someone else has open for writing is Locked, and looked up again until
   // it is let go or the wait is over.
-  FileFailure LookUp(const char* name, State& found) {
+  Found<State> LookUp(const char* name) {
     FileFailure failure = ::LookUp(gameDirectory_, name, game_);
-    if (failure == FileFailure::None) found = game_.Information;
-    return failure;
+    if (failure != FileFailure::None) return {failure};
+    return {FileFailure::None, game_.Information};
   }
 
   bool HasGame() const { return game_.File != INVALID_HANDLE_VALUE; }
@@ -84,7 +91,7 @@ class WindowsPrimitives {
   // Its lookup's sharing is the game's lock, and was waited for there.
   FileFailure TryLock() { return FileFailure::None; }
 
-  FileFailure ReadState(State& state) { return FailureOf(FileCalls.Information(game_.File, &state)); }
+  Found<State> ReadState() { return InformationOf(game_.File); }
 
   // The very file, not written since: the same file, size and time of writing.
   static bool Same(const State& now, const State& then) {
@@ -96,23 +103,28 @@ class WindowsPrimitives {
 
   static bool SameFile(const State& a, const State& b) { return ::SameFile(a, b); }
 
-  FileFailure ReadAt(std::uint8_t* buffer, int capacity, int& count) {
+  Found<int> ReadAt(std::uint8_t* buffer, int capacity) {
     DWORD got = 0;
     DWORD failed = FileCalls.ReadAt(game_.File, buffer, static_cast<DWORD>(capacity), 0, &got);
-    if (failed != 0) return FailureOf(failed);
-    count = static_cast<int>(got);
-    return FileFailure::None;
+    if (failed != 0) return {FailureOf(failed)};
+    return {FileFailure::None, static_cast<int>(got)};
   }
 
-  FileFailure StateOfName(bool& present, State* state) {
+  Found<bool> NamePresent() {
     HANDLE now;
-    DWORD failed =
-        FileCalls.OpenAt(game_.Directory, game_.Leaf, FILE_READ_ATTRIBUTES, ShareAll, FILE_OPEN, 0, &now);
-    present = failed == 0;
-    if (!present) return failed == ERROR_FILE_NOT_FOUND ? FileFailure::None : FailureOf(failed);
-    if (state != nullptr) failed = FileCalls.Information(now, state);
+    Found<bool> present = OpenName(now);
+    if (present.Value) FileCalls.Close(now);
+    return present;
+  }
+
+  Found<std::optional<State>> StateOfName() {
+    HANDLE now;
+    Found<bool> present = OpenName(now);
+    if (!present.Value) return {present.Failure};
+    Found<State> state = InformationOf(now);
     FileCalls.Close(now);
-    return FailureOf(failed);
+    if (state.Failure != FileFailure::None) return {state.Failure};
+    return {FileFailure::None, state.Value};
   }
 
   // The lookup's directory stays, for the rename.
@@ -129,49 +141,46 @@ class WindowsPrimitives {
   FileFailure MayWrite() { return game_.MayReplace ? FileFailure::None : FileFailure::NoPermission; }
 
   // Who may make files where is the access lists', and the rename asks them.
-  FileFailure MayMakeFilesThere(const State&, FileIdentity&, bool& may) {
-    may = true;
-    return FileFailure::None;
-  }
+  Found<GameLies> WhereTheGameLies(const State&) { return {FileFailure::None, {{}, true}}; }
 
-  bool OwnsDirectory() const { return game_.OwnsDirectory; }
+  bool LookupOpenedItsDirectory() const { return game_.OpenedDirectory; }
 
   // Open so that its renames can be flushed.
-  FileFailure ReopenDirectory(FileIdentity& identity) {
+  Found<FileIdentity> ReopenDirectory() {
     HANDLE synced;
     DWORD failed = FileCalls.OpenAt(game_.Directory, L"", SyncedDirectoryAccess, ShareAll, FILE_OPEN,
                                     FILE_DIRECTORY_FILE, &synced);
-    if (failed != 0) return InDirectory(failed, FileFailure::DirectoryNotWritable);
+    if (failed != 0) return {InDirectory(failed, FileFailure::DirectoryNotWritable)};
     FileCalls.Close(game_.Directory);
     game_.Directory = synced;
-    return IdentityOf(synced, identity);
+    return IdentityOf(synced);
   }
 
   // Whoever the access list lets may remove a file.
   bool DirectoryIsSticky() const { return false; }
 
-  void PrepareDirectory(bool sweep, const State&) {
-    if (sweep) RemoveDeadReplacements(game_.Directory);
+  void PrepareDirectory(Sweep sweep, const State&) {
+    if (sweep == Sweep::DeadReplacements) RemoveDeadReplacements(game_.Directory);
   }
 
-  FileFailure CreateReplacement(bool, HostFile& file) {
+  Found<HostFile> CreateReplacement(NewFile) {
+    Found<HostFile> made;
     HANDLE created = INVALID_HANDLE_VALUE;
-    DWORD failed = ::CreateReplacement(game_.Directory, game_.Leaf, created, file.Name);
-    if (failed != 0) return InDirectory(failed, FileFailure::DirectoryNotWritable);
-    file.Handle = reinterpret_cast<HostHandle>(created);
-    return FileFailure::None;
+    DWORD failed = ::CreateReplacement(game_.Directory, game_.Leaf, created, made.Value.Name);
+    if (failed != 0) return {InDirectory(failed, FileFailure::DirectoryNotWritable)};
+    made.Value.Handle = reinterpret_cast<HostHandle>(created);
+    return made;
   }
 
   FileFailure CopyOwnershipAndAccess(const HostFile& file, const State& loaded) {
     return CopySecurity(game_.File, HandleOf(file), loaded.dwFileAttributes);
   }
 
-  FileFailure Write(const HostFile& file, const std::uint8_t* bytes, int count, int& written) {
+  Found<int> Write(const HostFile& file, const std::uint8_t* bytes, int count) {
     DWORD length = 0;
     DWORD failed = FileCalls.Write(HandleOf(file), bytes, static_cast<DWORD>(count), &length);
-    if (failed != 0) return FailureOf(failed);
-    written = static_cast<int>(length);
-    return FileFailure::None;
+    if (failed != 0) return {FailureOf(failed)};
+    return {FileFailure::None, static_cast<int>(length)};
   }
 
   FileFailure Flush(const HostFile& file) { return FailureOf(FileCalls.Flush(HandleOf(file))); }
@@ -188,11 +197,10 @@ class WindowsPrimitives {
     return FailureOf(failed);
   }
 
-  FileFailure StateOfReplacement(const HostFile& file, State& state) {
-    return FailureOf(FileCalls.Information(HandleOf(file), &state));
-  }
+  Found<State> StateOfReplacement(const HostFile& file) { return InformationOf(HandleOf(file)); }
 
   void Close(const HostFile& file) { FileCalls.Close(HandleOf(file)); }
+  void CloseHandle(HostHandle handle) { FileCalls.Close(reinterpret_cast<HANDLE>(handle)); }
 
   // Removed through its own handle: no name is looked up again.
   void Remove(const HostFile& file) {
@@ -201,15 +209,15 @@ class WindowsPrimitives {
   }
 
   void NoteDirectoryUnsynced() {
-    unsynced_ = {game_.Directory, game_.OwnsDirectory};
-    game_.OwnsDirectory = false;
+    unsynced_ = {game_.Directory, game_.OpenedDirectory};
+    game_.OpenedDirectory = false;
   }
 
   // A file system that cannot flush a directory (a network share, FAT)
   // keeps its renames as it keeps them: that is no failure of the run.
   FileFailure SyncNotedDirectory() {
     DWORD failed = FileCalls.Flush(unsynced_.Handle);
-    if (unsynced_.Owned) FileCalls.Close(unsynced_.Handle);
+    if (unsynced_.ToClose) FileCalls.Close(unsynced_.Handle);
     unsynced_ = {};
     bool unsupported = failed == ERROR_INVALID_FUNCTION || failed == ERROR_NOT_SUPPORTED;
     return unsupported ? FileFailure::None : FailureOf(failed);
@@ -221,10 +229,18 @@ class WindowsPrimitives {
   bool BreakPending() const { return BreakSignalPending(); }
 
  private:
+  // Opens what the game's name names now, to look at it: whether there is one.
+  Found<bool> OpenName(HANDLE& now) {
+    DWORD failed =
+        FileCalls.OpenAt(game_.Directory, game_.Leaf, FILE_READ_ATTRIBUTES, ShareAll, FILE_OPEN, 0, &now);
+    if (failed == 0) return {FileFailure::None, true};
+    return {failed == ERROR_FILE_NOT_FOUND ? FileFailure::None : FailureOf(failed), false};
+  }
+
   // A directory that holds renames not yet flushed.
   struct UnsyncedDirectory {
     HANDLE Handle = INVALID_HANDLE_VALUE;
-    bool Owned = false;
+    bool ToClose = false;  // the lookup opened it, and it is the sync's to close
   };
 
   HANDLE gameDirectory_ = INVALID_HANDLE_VALUE;

@@ -48,9 +48,9 @@ FileFailure StepToDirectory(LookedUp& found, const wchar_t* component) {
     FileCalls.Close(step);
     return failure;
   }
-  if (found.OwnsDirectory) FileCalls.Close(found.Directory);
+  if (found.OpenedDirectory) FileCalls.Close(found.Directory);
   found.Directory = step;
-  found.OwnsDirectory = true;
+  found.OpenedDirectory = true;
   return FileFailure::None;
 }
 
@@ -112,6 +112,6 @@ FileFailure LookUp(HANDLE start, const char* name, LookedUp& found) {
 
 void Forget(LookedUp& found) {
   CloseHandleOf(found.File);
-  if (found.OwnsDirectory) FileCalls.Close(found.Directory);
+  if (found.OpenedDirectory) FileCalls.Close(found.Directory);
   found = LookedUp{};
 }

@@ -7,7 +7,7 @@
 // Where a name led: the directory that holds its entry, and the entry.
 struct LookedUp {
   HANDLE Directory = INVALID_HANDLE_VALUE;  // the starting directory itself, or one opened on the way
-  bool OwnsDirectory = false;
+  bool OpenedDirectory = false;  // Directory is one the lookup opened, to close
   wchar_t Leaf[HostNameCapacity + 1] = {};
   HANDLE File = INVALID_HANDLE_VALUE;  // the file, open for reading; none when the entry is absent
   bool MayReplace = false;             // opened for writing too

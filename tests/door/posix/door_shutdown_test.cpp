@@ -108,7 +108,7 @@ TEST(DoorShutdown, ReleasesTheLineAndParksTheCursorBeforeAnEndWithZero) {
        UartRestored, true},
       {"UART never opened", [](DoorBench&) { DoorSettings.LocalMode = false; }, {}, false},
       {"door file open: closed, its failure ignored",
-       [](DoorBench&) { DoorFile.Handle = 7; },
+       [](DoorBench&) { DoorFile = 7; },
        {"close 7"},
        false},
   };
@@ -172,7 +172,7 @@ TEST(DoorShutdown, ComPortBelowOneOverTheSerialDriverFailsAfterTheFileIsClosed) 
     DoorSettings.ComPort = 0;
     DoorSettings.MouseInUse = true;
     CarrierLost = carrierLost;
-    DoorFile.Handle = 7;
+    DoorFile = 7;
     DirtyTheScreen();
     EventLog::Shared().Clear();
     EXPECT_EXIT((ReportOnStandardError(), DoorShutdown()), testing::ExitedWithCode(201), RangeReport);

@@ -1,11 +1,15 @@
-// The load of a game under a failure of its read, as the POSIX host makes
-// it. A failure at every call of a load and its save is shown by the host's
+// The load of a game under a failure of its read, and the places of a
+// save's failures, as the POSIX host makes them. A failure at every call of a load and its save is shown by the host's
 // tests (HostFiles.FaultAtEveryCallOf...) and, with the report and status,
 // by the program's (FaultSweep.*).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <string>
 
 #include "game/game_io.hpp"
 #include "host/files.hpp"
@@ -43,6 +47,53 @@ TEST(GameIo, AFailedReadIsReportedAsItself) {
       },
       testing::ExitedWithCode(162), "");
   EXPECT_EQ(ReadWholeFile(report).substr(0, 21), "Runtime error 162 at ");
+}
+
+// The line of SaveGame in game_io.cpp that holds `statement`.
+unsigned LineInSaveGame(const std::string& statement) {
+  std::ifstream source(KELVOR_SOURCE_DIR "/src/game/game_io.cpp");
+  bool inSaveGame = false;
+  unsigned number = 0;
+  for (std::string line; std::getline(source, line);) {
+    ++number;
+    if (line.rfind("SaveResult SaveGame(", 0) == 0) inSaveGame = true;
+    if (inSaveGame && line == "  " + statement) return number;
+  }
+  return 0;
+}
+
+// A save the host refuses before it writes fails at the check of its
+// creation, one that fails while it writes at the check of its close: the
+// places the report has always given, since the channel wrote as it went.
+TEST(GameIo, ASaveFailsAtTheCheckOfItsStep) {
+  InGameDirectory here;
+  here.Dir().Write("WAR07.DAT", JoinLines(SampleGameLines()));
+  const std::string game = here.Dir().PathOf("WAR07.DAT");
+  ASSERT_EQ(chmod(game.c_str(), 0444), 0);
+  ASSERT_FALSE(LoadGame(7));
+  Failure refused = SaveGame(7).Failed;
+  ASSERT_EQ(chmod(game.c_str(), 0644), 0);
+  ASSERT_EQ(Files().OpenGameDirectory(), 0);
+  ASSERT_FALSE(LoadGame(7));
+  EXPECT_EQ(refused.Number, 5);
+  EXPECT_EQ(refused.Cause, FileFailure::ReadOnlyFile);
+  EXPECT_STREQ(SourceFileName(refused.Place.file_name()), "game_io.cpp");
+  EXPECT_EQ(refused.Place.line(), LineInSaveGame("file.Create();"));
+
+  std::vector<std::string> calls;
+  {
+    FaultInjectingFiles log;
+    ASSERT_FALSE(SaveGame(7).Failed);
+    calls = log.Calls();
+  }
+  int write = static_cast<int>(std::find(calls.begin(), calls.end(), "write") - calls.begin()) + 1;
+  ASSERT_LE(write, static_cast<int>(calls.size()));
+  ASSERT_EQ(Files().OpenGameDirectory(), 0);
+  ASSERT_FALSE(LoadGame(7));
+  FaultInjectingFiles faults({write, ENOSPC, false});
+  Failure failed = SaveGame(7).Failed;
+  EXPECT_EQ(failed.Number, 101);
+  EXPECT_EQ(failed.Place.line(), LineInSaveGame("return file.Close();"));
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST(HostFiles, RefusedTargets) {
 
 // Only a name that leads to no file is a missing game; anything else that
 // cannot be read as one is an error of its own.
-TEST(HostFiles, OpenForReadingErrors) {
+TEST(HostFiles, LoadGameErrors) {
   InGameDirectory here;
   const ScratchDirectory& dir = here.Dir();
   dir.Write("plain", OldGame);
@@ -149,15 +149,14 @@ TEST(HostFiles, OpenForReadingErrors) {
       {"directory", 5, notAFile},                 {"fifo", 5, notAFile},
       {"device", 5, notAFile}};
   for (auto [name, expected, cause] : cases) {
-    HostFile file;
-    EXPECT_EQ(Files().OpenForReading(name, file), expected) << name;
+    EXPECT_EQ(Files().LoadGame(name).Error, expected) << name;
     EXPECT_EQ(Files().LastFailure(), cause) << name;
   }
 }
 
 // The errors that no run of the program or of the game files meets: the words
 // tests fail a call of the program with every other error of the table in
-// posix/files.cpp and check its number and cause, and OpenForReadingErrors
+// posix/files.cpp and check its number and cause, and LoadGameErrors
 // meets a link loop.
 TEST(HostFiles, ErrorsNoOtherTestMeets) {
   using F = FileFailure;
@@ -458,7 +457,7 @@ TEST(HostFiles, AGameChangedSinceItWasReadIsNotReplaced) {
     std::string bytes;
     ASSERT_EQ(ReadThrough("WAR05.DAT", bytes), 0);
     write(here.Dir());
-    EXPECT_EQ(Replace("WAR05.DAT", NewGame), HostFiles::FileChanged);
+    EXPECT_EQ(Replace("WAR05.DAT", NewGame), ChangedMeanwhile);
     EXPECT_EQ(here.Dir().Read("WAR05.DAT"), "theirs\r\n");
     EXPECT_EQ(here.Dir().Names(), std::vector<std::string>{"WAR05.DAT"});
   }
@@ -691,8 +690,7 @@ TEST(HostFiles, ATerminalInAGamesPlaceNeverBecomesTheRunsTerminal) {
   EXPECT_EXIT(
       {
         setsid();  // a session of its own, as a run from cron has: no terminal yet
-        HostFile file;
-        FileError error = Files().OpenForReading("WAR01.DAT", file);
+        FileError error = Files().LoadGame("WAR01.DAT").Error;
         std::_Exit(error == 5 && ControllingTerminal() == 0 ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
