@@ -128,8 +128,6 @@ class SaveProtocol final : public HostFiles {
   // A test's primitives come ready-made.
   explicit SaveProtocol(Primitives host) : host_(std::move(host)) {}
 
-  Primitives& Host() { return host_; }
-
   FileError OpenGameDirectory() override {
     Forget();
     FileError error = SyncDirectories();
