@@ -24,40 +24,19 @@ class MemoryFiles final : public HostFiles {
   std::string_view Input;
   std::string Saved;
 
-  FileError OpenGameDirectory() override { return 0; }
-  FileError OpenForReading(const char*, HostFile& file) override {
-    at_ = 0;
-    file.Handle = 0;
-    return 0;
+  FileFailure OpenGameDirectory() override { return FileFailure::None; }
+  LoadedGame LoadGame(const char*) override {
+    return {FileFailure::None, reinterpret_cast<const std::uint8_t*>(Input.data()),
+            static_cast<int>(Input.size())};
   }
-  FileError CreateForWriting(const char*, HostFile& file) override {
-    Saved.clear();
-    file.Handle = 1;
-    return 0;
+  SavedGame SaveGame(const char*, const std::uint8_t* bytes, int length) override {
+    Saved.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    return {};
   }
-  FileError JudgeReplacement(const char*) override { return 0; }
-  FileError Read(HostFile&, std::uint8_t* buffer, int capacity, int& count) override {
-    size_t length = std::min(Input.size() - at_, static_cast<size_t>(capacity));
-    std::memcpy(buffer, Input.data() + at_, length);
-    at_ += length;
-    count = static_cast<int>(length);
-    return 0;
-  }
-  FileError Write(HostFile&, const std::uint8_t* bytes, int count) override {
-    Saved.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
-    return 0;
-  }
-  FileError Close(HostFile& file) override {
-    file.Handle = NoHandle;
-    return 0;
-  }
-  void Abandon(HostFile& file) override { file.Handle = NoHandle; }
-  FileError SyncDirectories() override { return 0; }
-  FileFailure LastFailure() const override { return FileFailure::None; }
+  FileFailure JudgeSave(const char*) override { return FileFailure::None; }
   void ListGameDirectory(EntryVisitor, void*) override {}
-
- private:
-  size_t at_ = 0;
+  FileFailure SyncDirectories() override { return FileFailure::None; }
+  void Close(HostHandle) override {}
 };
 
 MemoryFiles files;

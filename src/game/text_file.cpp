@@ -17,8 +17,8 @@ constexpr int RealTokenLength = 64;
 
 // The channel's failures have no place of their own: the check that finds
 // one gives it its place. The host's answer keeps its cause.
-void Fail(TextFile& file, FileError error) {
-  if (error != 0) file.Failed = HostFailure(error, {});
+void Fail(TextFile& file, FileFailure cause) {
+  if (cause != FileFailure::None) file.Failed = HostFailure(cause, {});
 }
 
 void Fail(TextFile& file, RuntimeError number) { file.Failed = FailureOf(number, {}); }
@@ -97,7 +97,7 @@ const Failure& Put(TextFile& file, std::string_view bytes) {
 void Save(TextFile& file) {
   SavedGame saved = Files().SaveGame(file.Name, file.Written, file.WrittenLength);
   file.Saved = saved.Outcome;
-  Fail(file, saved.Error);
+  Fail(file, saved.Cause);
 }
 
 const Failure& Open(TextFile& file, std::string_view name, ChannelMode mode) {
@@ -112,8 +112,8 @@ const Failure& Open(TextFile& file, std::string_view name, ChannelMode mode) {
   file.Saved = SaveOutcome::Saved;
   if (mode == ChannelMode::Reading) {
     LoadedGame game = Files().LoadGame(file.Name);
-    Fail(file, game.Error);
-    if (game.Error != 0) return file.Failed;
+    Fail(file, game.Cause);
+    if (game.Cause != FileFailure::None) return file.Failed;
     file.Bytes = game.Bytes;
     file.End = game.Length;
   }

@@ -6,8 +6,8 @@
 
 // The file operations of the game files, behind one narrow interface so that
 // tests can bind a double that fails any operation on purpose: a game is
-// loaded whole and saved whole. Every failure is the program's file-error
-// number.
+// loaded whole and saved whole. Every failure is answered by its cause;
+// the program's file-error number is NumberOf it.
 using FileError = std::uint16_t;
 
 // The longest name of one directory entry.
@@ -78,7 +78,7 @@ constexpr HostHandle NoHandle = -1;
 // A game's bytes as they stood at one moment, or why they could not be had.
 // The bytes are the host's copy, good until its next call.
 struct LoadedGame {
-  FileError Error = 0;
+  FileFailure Cause = FileFailure::None;
   const std::uint8_t* Bytes = nullptr;
   int Length = 0;
 };
@@ -97,7 +97,7 @@ enum class SaveOutcome : std::uint8_t {
 
 struct SavedGame {
   SaveOutcome Outcome = SaveOutcome::Saved;
-  FileError Error = 0;  // 0 unless Refused or Failed
+  FileFailure Cause = FileFailure::None;  // None unless Refused or Failed
 };
 
 // Every name is looked up in the game directory, opened once, one component
@@ -137,7 +137,7 @@ class HostFiles {
   virtual ~HostFiles() = default;
   // Opens the current directory as the game directory; every later name is
   // looked up in it. A directory that cannot be read is refused at once.
-  virtual FileError OpenGameDirectory() = 0;
+  virtual FileFailure OpenGameDirectory() = 0;
   // No such file, or a file where a directory is needed, is FileNotFound.
   virtual LoadedGame LoadGame(const char* name) = 0;
   // Puts `length` bytes in place of the game of that name, or makes it.
@@ -145,16 +145,13 @@ class HostFiles {
   // What a save of the game in hand would judge before it writes: whether
   // it may be replaced as it was loaded. Then lets it go, its lock with it;
   // nothing is created, written or changed.
-  virtual FileError JudgeSave(const char* name) = 0;
+  virtual FileFailure JudgeSave(const char* name) = 0;
   // Hands every name in the game directory to `visit`; a directory that
   // cannot be listed has none.
   virtual void ListGameDirectory(EntryVisitor visit, void* context) = 0;
   // Makes every rename done so far survive a power cut; the end of the
   // program calls it, whatever the end.
-  virtual FileError SyncDirectories() = 0;
-  // Why the last operation that answered an error failed; None when the
-  // double bound in its place keeps no record. Its number is always the one answered.
-  virtual FileFailure LastFailure() const = 0;
+  virtual FileFailure SyncDirectories() = 0;
   // Closes a file opened apart from the games (the door's file of records).
   virtual void Close(HostHandle handle) = 0;
 };

@@ -128,49 +128,48 @@ class SaveProtocol final : public HostFiles {
   // A test's primitives come ready-made.
   explicit SaveProtocol(Primitives host) : host_(std::move(host)) {}
 
-  FileError OpenGameDirectory() override {
+  FileFailure OpenGameDirectory() override {
     Forget();
-    FileError error = SyncDirectories();
+    FileFailure failure = SyncDirectories();
     prepared_ = {};
     Found<FileIdentity> directory = host_.OpenGameDirectory();
-    if (directory.Failure != FileFailure::None) return Answer(directory.Failure);
+    if (directory.Failure != FileFailure::None) return directory.Failure;
     gameDirectoryIdentity_ = directory.Value;
-    return error;
+    return failure;
   }
 
   LoadedGame LoadGame(const char* name) override {
     if (!Holds(name)) {
-      if (FileError error = Take(name, true); error != 0) return {error};
+      if (FileFailure failure = Take(name, true); failure != FileFailure::None) return {failure};
       if (host_.HasGame()) {
-        if (FileError error = Snapshot(); error != 0) return {error};
+        if (FileFailure failure = Snapshot(); failure != FileFailure::None) return {failure};
       }
     }
-    if (!host_.HasGame()) return {Answer(FileFailure::NoSuchFile)};
-    return {0, snapshot_, game_.SnapshotLength};
+    if (!host_.HasGame()) return {FileFailure::NoSuchFile};
+    return {FileFailure::None, snapshot_, game_.SnapshotLength};
   }
 
   SavedGame SaveGame(const char* name, const std::uint8_t* bytes, int length) override {
     HostFile file;
-    if (FileError error = MakeReplacement(name, file); error != 0) return {SaveOutcome::Refused, error};
+    if (FileFailure failure = MakeReplacement(name, file); failure != FileFailure::None)
+      return {SaveOutcome::Refused, failure};
     return Commit(file, bytes, length);
   }
 
-  FileError JudgeSave(const char* name) override {
+  FileFailure JudgeSave(const char* name) override {
     FileFailure failure = FileFailure::None;
     if (Holds(name) && host_.HasGame()) failure = WhyNotReplaceable();
     Forget();
-    return Answer(failure);
+    return failure;
   }
-
-  FileFailure LastFailure() const override { return lastFailure_; }
 
   void ListGameDirectory(EntryVisitor visit, void* context) override { host_.List(visit, context); }
 
-  FileError SyncDirectories() override {
-    if (!unsynced_) return 0;
+  FileFailure SyncDirectories() override {
+    if (!unsynced_) return FileFailure::None;
     FileFailure failure = host_.SyncNotedDirectory();
     unsynced_.reset();
-    return Answer(failure);
+    return failure;
   }
 
   void Close(HostHandle handle) override { host_.CloseHandle(handle); }
@@ -194,13 +193,6 @@ class SaveProtocol final : public HostFiles {
     bool Replacing = false;  // a game was in hand when its replacement was made
   };
 
-  // Every operation's answer goes through here, so that the cause of an
-  // error is known when the run ends with it. None answers 0.
-  FileError Answer(FileFailure failure) {
-    if (failure != FileFailure::None) lastFailure_ = failure;
-    return NumberOf(failure);
-  }
-
   // Keeps what was found; answers why nothing was.
   template <typename T>
   static FileFailure Into(T& kept, const Found<T>& found) {
@@ -218,43 +210,43 @@ class SaveProtocol final : public HostFiles {
 
   // The game's new file, made beside it with its owner and access, once the
   // game is judged fit to be replaced.
-  FileError MakeReplacement(const char* name, HostFile& file) {
+  FileFailure MakeReplacement(const char* name, HostFile& file) {
     if (!Holds(name)) {
-      if (FileError error = Take(name, false); error != 0) return error;
+      if (FileFailure failure = Take(name, false); failure != FileFailure::None) return failure;
       game_.Loaded = game_.Found;
     }
     bool exists = host_.HasGame();
     game_.Replacing = exists;
     if (exists) {
-      if (FileFailure failure = WhyNotReplaceable(); failure != FileFailure::None) return Answer(failure);
+      if (FileFailure failure = WhyNotReplaceable(); failure != FileFailure::None) return failure;
     }
-    if (FileError error = PrepareDirectory(); error != 0) return error;
+    if (FileFailure failure = PrepareDirectory(); failure != FileFailure::None) return failure;
     Found<HostFile> made = host_.CreateReplacement(exists ? NewFile::InPlaceOfAGame : NewFile::ForANewGame);
-    if (made.Failure != FileFailure::None) return Answer(made.Failure);
+    if (made.Failure != FileFailure::None) return made.Failure;
     file = made.Value;
-    if (!exists) return 0;
+    if (!exists) return FileFailure::None;
     FileFailure failure = host_.CopyOwnershipAndAccess(file, game_.Loaded);
     if (failure != FileFailure::None) Remove(file);
-    return Answer(failure);
+    return failure;
   }
 
   // Looks the name up afresh and takes what it leads to in hand, locked. To
   // a reader, a name that leads nowhere names no file.
-  FileError Take(const char* name, bool reading) {
+  FileFailure Take(const char* name, bool reading) {
     Forget();
-    if (std::strlen(name) > HostNameCapacity) return Answer(FileFailure::NameTooLong);
+    if (std::strlen(name) > HostNameCapacity) return FileFailure::NameTooLong;
     FileFailure failure =
         WaitedOut([&] { return Into(game_.Found, host_.LookUp(name)); }, [] { return FileFailure::None; });
     if (failure != FileFailure::None) {
       bool leadsNowhere = failure == FileFailure::NoSuchFile || failure == FileFailure::NotADirectory;
-      return Answer(reading && leadsNowhere ? FileFailure::NoSuchFile : failure);
+      return reading && leadsNowhere ? FileFailure::NoSuchFile : failure;
     }
     std::strcpy(game_.Name, name);
-    if (!host_.HasGame()) return 0;
+    if (!host_.HasGame()) return FileFailure::None;
     // The holder of the lock may write the game before it lets go.
     failure = WaitedOut([&] { return host_.TryLock(); }, [&] { return Into(game_.Found, host_.ReadState()); });
     if (failure != FileFailure::None) Forget();
-    return Answer(failure);
+    return failure;
   }
 
   // Someone else's hold is waited for: after each pause, `afterPause` and
@@ -272,22 +264,22 @@ class SaveProtocol final : public HostFiles {
 
   // The file as it stood at one moment, taken in one reading. A file larger
   // than any game is refused by its size before a byte of it is read.
-  FileError Snapshot() {
+  FileFailure Snapshot() {
     State before = game_.Found;
     for (int reading = 1;; ++reading) {
-      if (Primitives::SizeOf(before) > MostGameFileBytes) return Answer(FileFailure::LargerThanAnyGame);
+      if (Primitives::SizeOf(before) > MostGameFileBytes) return FileFailure::LargerThanAnyGame;
       Found<int> read = host_.ReadAt(snapshot_, SnapshotCapacity);
-      if (read.Failure != FileFailure::None) return Answer(read.Failure);
-      if (read.Value > MostGameFileBytes) return Answer(FileFailure::LargerThanAnyGame);
+      if (read.Failure != FileFailure::None) return read.Failure;
+      if (read.Value > MostGameFileBytes) return FileFailure::LargerThanAnyGame;
       Found<State> now = host_.ReadState();
-      if (now.Failure != FileFailure::None) return Answer(now.Failure);
+      if (now.Failure != FileFailure::None) return now.Failure;
       const State& after = now.Value;
       if (Primitives::Same(after, before)) {
         game_.Loaded = after;
         game_.SnapshotLength = read.Value;
-        return 0;
+        return FileFailure::None;
       }
-      if (reading == MostReadings || host_.BreakPending()) return Answer(FileFailure::KeptChanging);
+      if (reading == MostReadings || host_.BreakPending()) return FileFailure::KeptChanging;
       host_.Pause(ReadingPauseMilliseconds);
       before = after;
     }
@@ -314,18 +306,18 @@ class SaveProtocol final : public HostFiles {
   // ready once. Only the game directory is cleared of what killed runs left,
   // and not when it is sticky: there, others' files of the name form may be
   // alive. Another directory a link led to is never cleared.
-  FileError PrepareDirectory() {
+  FileFailure PrepareDirectory() {
     FileIdentity identity = gameDirectoryIdentity_;
     if (host_.LookupOpenedItsDirectory()) {
       Found<FileIdentity> reopened = host_.ReopenDirectory();
-      if (reopened.Failure != FileFailure::None) return Answer(reopened.Failure);
+      if (reopened.Failure != FileFailure::None) return reopened.Failure;
       identity = reopened.Value;
     }
-    if (prepared_ == identity) return 0;
+    if (prepared_ == identity) return FileFailure::None;
     bool sweeps = identity == gameDirectoryIdentity_ && !host_.DirectoryIsSticky();
     host_.PrepareDirectory(sweeps ? Sweep::DeadReplacements : Sweep::Nothing, game_.Loaded);
     prepared_ = identity;
-    return 0;
+    return FileFailure::None;
   }
 
   // Nothing is renamed unless the new contents are known to be on the disk
@@ -346,11 +338,11 @@ class SaveProtocol final : public HostFiles {
   SavedGame StillAsLoaded() {
     if (!game_.Replacing) {
       Found<bool> present = host_.NamePresent();
-      if (present.Failure != FileFailure::None) return {SaveOutcome::Failed, Answer(present.Failure)};
+      if (present.Failure != FileFailure::None) return {SaveOutcome::Failed, present.Failure};
       return present.Value ? ChangedMeanwhile() : SavedGame{};
     }
     Found<std::optional<State>> now = host_.StateOfName();
-    if (now.Failure != FileFailure::None) return {SaveOutcome::Failed, Answer(now.Failure)};
+    if (now.Failure != FileFailure::None) return {SaveOutcome::Failed, now.Failure};
     return now.Value && Primitives::Same(*now.Value, game_.Loaded) ? SavedGame{} : ChangedMeanwhile();
   }
 
@@ -362,9 +354,9 @@ class SaveProtocol final : public HostFiles {
   SavedGame Placed(HostFile& file) {
     host_.Close(file);
     file = HostFile{};
-    FileError error = NoteUnsynced();
+    FileFailure failure = NoteUnsynced();
     Forget();
-    return error == 0 ? SavedGame{} : SavedGame{SaveOutcome::Failed, error};
+    return failure == FileFailure::None ? SavedGame{} : SavedGame{SaveOutcome::Failed, failure};
   }
 
   // The replacement dropped and the game let go: one that someone else
@@ -381,7 +373,7 @@ class SaveProtocol final : public HostFiles {
     host_.Close(file);
     file = HostFile{};
     Forget();
-    return {SaveOutcome::Failed, Answer(failure)};
+    return {SaveOutcome::Failed, failure};
   }
 
   enum class NameLeads { Nowhere, ToTheLoadedGame, ToTheReplacement, Elsewhere, Unseen };
@@ -439,7 +431,7 @@ class SaveProtocol final : public HostFiles {
     switch (WhereTheNameLeads(file)) {
       case NameLeads::ToTheReplacement: return Placed(file);
       case NameLeads::ToTheLoadedGame:
-        return Dropped(file, {SaveOutcome::Failed, Answer(FileFailure::RenameRefused)});
+        return Dropped(file, {SaveOutcome::Failed, FileFailure::RenameRefused});
       case NameLeads::Elsewhere: return Dropped(file, ChangedMeanwhile());
       case NameLeads::Nowhere:
       case NameLeads::Unseen: break;
@@ -450,18 +442,17 @@ class SaveProtocol final : public HostFiles {
   // The directory sync waits for the end of the run, or for a rename in
   // another directory: each game is whole on the disk before its rename, so
   // a power cut before the sync leaves it old, never partial.
-  FileError NoteUnsynced() {
-    if (unsynced_ == prepared_) return 0;
-    FileError error = SyncDirectories();
+  FileFailure NoteUnsynced() {
+    if (unsynced_ == prepared_) return FileFailure::None;
+    FileFailure failure = SyncDirectories();
     host_.NoteDirectoryUnsynced();
     unsynced_ = prepared_;
-    return error;
+    return failure;
   }
 
   SavedGame Failed(HostFile& file, FileFailure failure) {
-    FileError error = Answer(failure);
     Remove(file);
-    return {SaveOutcome::Failed, error};
+    return {SaveOutcome::Failed, failure};
   }
 
   // Removes a new file and leaves its game as it was.
@@ -471,7 +462,6 @@ class SaveProtocol final : public HostFiles {
   }
 
   Primitives host_;
-  FileFailure lastFailure_ = FileFailure::None;
   FileIdentity gameDirectoryIdentity_;
   GameInHand game_;
   FileIdentity prepared_;

@@ -47,6 +47,5 @@ struct [[nodiscard]] Failure {
   explicit operator bool() const { return Number != 0; }
 };
 
-// The failure of a host call that answered `error`, with the host's cause
-// where it is this error's own: a binding that keeps no record says nothing.
-Failure HostFailure(FileError error, std::source_location where = std::source_location::current());
+// The failure of a host call that answered `cause`, with its number.
+Failure HostFailure(FileFailure cause, std::source_location where = std::source_location::current());

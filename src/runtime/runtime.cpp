@@ -17,10 +17,10 @@ Failure SyncAtTheEnd(std::source_location where = std::source_location::current(
 
 }  // namespace
 
-Failure HostFailure(FileError error, std::source_location where) {
-  if (error == 0) return {};
-  Failure failure = FailureOf(static_cast<std::uint8_t>(error), where);
-  if (FileFailure cause = Files().LastFailure(); NumberOf(cause) == error) failure.Cause = cause;
+Failure HostFailure(FileFailure cause, std::source_location where) {
+  if (cause == FileFailure::None) return {};
+  Failure failure = FailureOf(static_cast<std::uint8_t>(NumberOf(cause)), where);
+  failure.Cause = cause;
   return failure;
 }
 

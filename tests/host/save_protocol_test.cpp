@@ -225,17 +225,24 @@ class SaveProtocolTest : public testing::Test {
   std::unique_ptr<Protocol> files = std::make_unique<Protocol>(FakePrimitives(&world));
   World world;
 
-  void SetUp() override { ASSERT_EQ(files->OpenGameDirectory(), 0); }
+  // The cause the last load or save answered.
+  FileFailure told = FileFailure::None;
+
+  void SetUp() override { ASSERT_EQ(files->OpenGameDirectory(), FileFailure::None); }
 
   // What the program does with a game: reads it whole, then saves it.
   FileError Load(std::string& contents) {
     LoadedGame game = files->LoadGame("WAR01.DAT");
-    if (game.Error == 0) contents.assign(reinterpret_cast<const char*>(game.Bytes), static_cast<size_t>(game.Length));
-    return game.Error;
+    told = game.Cause;
+    if (told == FileFailure::None)
+      contents.assign(reinterpret_cast<const char*>(game.Bytes), static_cast<size_t>(game.Length));
+    return NumberOf(told);
   }
   FileError Save(const std::string& contents) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(contents.data());
-    return AnswerOf(files->SaveGame("WAR01.DAT", bytes, static_cast<int>(contents.size())));
+    SavedGame saved = files->SaveGame("WAR01.DAT", bytes, static_cast<int>(contents.size()));
+    told = saved.Cause;
+    return AnswerOf(saved);
   }
   FileError LoadAndSave(const std::string& contents = "new game") {
     std::string loaded;
@@ -263,13 +270,13 @@ TEST_F(SaveProtocolTest, SomeoneElsesHoldIsWaitedForThenTheGameIsInUse) {
     world = World{};
     world.LookUpsLocked = c.LookUpsLocked;
     world.LocksLocked = c.LocksLocked;
-    ASSERT_EQ(files->OpenGameDirectory(), 0);
+    ASSERT_EQ(files->OpenGameDirectory(), FileFailure::None);
     EXPECT_EQ(LoadAndSave(), c.Answer);
     EXPECT_EQ(world.Paused, c.Paused);
     if (c.Answer == 0) {
       EXPECT_EQ(world.Contents, "new game");
     } else {
-      EXPECT_EQ(files->LastFailure(), FileFailure::Locked);
+      EXPECT_EQ(told, FileFailure::Locked);
       EXPECT_EQ(world.Contents, "old game");
       EXPECT_EQ(world.Count("CreateReplacement"), 0);
     }
@@ -296,10 +303,10 @@ TEST_F(SaveProtocolTest, ABreakEndsEveryWaitAtOnce) {
     world.LocksLocked = c.LocksLocked;
     world.ChangesWhileRead = c.ChangesWhileRead;
     world.BreakFromPause = 2;
-    ASSERT_EQ(files->OpenGameDirectory(), 0);
+    ASSERT_EQ(files->OpenGameDirectory(), FileFailure::None);
     std::string loaded;
     EXPECT_EQ(Load(loaded), InUse);
-    EXPECT_EQ(files->LastFailure(), c.Told);
+    EXPECT_EQ(told, c.Told);
     EXPECT_EQ(world.Pauses, 2);
     EXPECT_EQ(world.Count("CreateReplacement"), 0);
   }
@@ -327,7 +334,7 @@ TEST_F(SaveProtocolTest, AGameThatChangesWhileReadIsReadAgainUntilItKeepsChangin
     SCOPED_TRACE(testing::Message() << "changes " << c.Changes << " times while read");
     world = World{};
     world.ChangesWhileRead = c.Changes;
-    ASSERT_EQ(files->OpenGameDirectory(), 0);
+    ASSERT_EQ(files->OpenGameDirectory(), FileFailure::None);
     std::string loaded;
     EXPECT_EQ(Load(loaded), c.Answer);
     EXPECT_EQ(world.Count("ReadAt"), c.Changes < Protocol::MostReadings ? c.Changes + 1 : Protocol::MostReadings);
@@ -335,7 +342,7 @@ TEST_F(SaveProtocolTest, AGameThatChangesWhileReadIsReadAgainUntilItKeepsChangin
       EXPECT_EQ(loaded, c.Changes == 0 ? "old game" : "game by a writer");
       EXPECT_EQ(Save("new game"), 0);
     } else {
-      EXPECT_EQ(files->LastFailure(), FileFailure::KeptChanging);
+      EXPECT_EQ(told, FileFailure::KeptChanging);
     }
   }
 }
@@ -355,7 +362,7 @@ TEST_F(SaveProtocolTest, AGameChangedBeforeTheRenameIsNotReplacedButTakenAgain) 
     world.GamePresent = c.GamePresent;
     world.ChangesBeforeRename = c.ChangesBeforeRename;
     world.AppearsBeforeRename = c.AppearsBeforeRename;
-    ASSERT_EQ(files->OpenGameDirectory(), 0);
+    ASSERT_EQ(files->OpenGameDirectory(), FileFailure::None);
     std::string before = world.Contents;
     EXPECT_EQ(c.GamePresent ? LoadAndSave() : Save("new game"), ChangedMeanwhile);
     EXPECT_EQ(world.Count("RenameOverGame"), 0);
@@ -377,10 +384,9 @@ TEST_F(SaveProtocolTest, TheDirectoryIsSyncedOnceAtTheEndAndItsFailureAnswered) 
   EXPECT_EQ(LoadAndSave(), 0);
   EXPECT_EQ(world.Syncs, 0);
   world.Failing["SyncNotedDirectory"] = FileFailure::InputOutputError;
-  EXPECT_EQ(files->SyncDirectories(), 162);
-  EXPECT_EQ(files->LastFailure(), FileFailure::InputOutputError);
+  EXPECT_EQ(files->SyncDirectories(), FileFailure::InputOutputError);
   EXPECT_EQ(world.Syncs, 1);
-  EXPECT_EQ(files->SyncDirectories(), 0) << "synced once";
+  EXPECT_EQ(files->SyncDirectories(), FileFailure::None) << "synced once";
   EXPECT_EQ(world.Syncs, 1);
   // Every game's new file was flushed before its rename.
   std::vector<std::string> order;
@@ -408,9 +414,9 @@ TEST_F(SaveProtocolTest, AFailureFromTheReplacementOnRemovesItAndKeepsTheGame) {
     SCOPED_TRACE(c.Failing);
     world = World{};
     world.Failing[c.Failing] = c.Failure;
-    ASSERT_EQ(files->OpenGameDirectory(), 0);
+    ASSERT_EQ(files->OpenGameDirectory(), FileFailure::None);
     EXPECT_EQ(LoadAndSave(), c.Answer);
-    EXPECT_EQ(files->LastFailure(), c.Failure);
+    EXPECT_EQ(told, c.Failure);
     EXPECT_EQ(world.Count("Remove"), 1);
     EXPECT_EQ(world.Count("Close"), 0);
     EXPECT_EQ(world.Contents, "old game");
@@ -444,10 +450,10 @@ TEST_F(SaveProtocolTest, AShareThatRefusesToReplaceAnOpenGameNeverLosesIt) {
     SCOPED_TRACE(c.What);
     world = World{};
     world.Share = c.Share;
-    ASSERT_EQ(files->OpenGameDirectory(), 0);
+    ASSERT_EQ(files->OpenGameDirectory(), FileFailure::None);
     EXPECT_EQ(LoadAndSave(), c.Answer);
     if (c.Told != FileFailure::None) {
-      EXPECT_EQ(files->LastFailure(), c.Told);
+      EXPECT_EQ(told, c.Told);
     }
     EXPECT_EQ(world.Game(), c.Game);
     bool kept = c.Told == FileFailure::ReplacementKept;
@@ -484,14 +490,14 @@ TEST_F(SaveProtocolTest, AFileLargerThanAnyGameIsRefusedUnread) {
     world = World{};
     world.Contents = std::string(static_cast<std::size_t>(std::min<std::uint64_t>(c.Size, MostGameFileBytes + 1)), 'x');
     world.ClaimedSize = c.Size;
-    ASSERT_EQ(files->OpenGameDirectory(), 0);
+    ASSERT_EQ(files->OpenGameDirectory(), FileFailure::None);
     std::string loaded;
     EXPECT_EQ(Load(loaded), c.Answer);
     EXPECT_EQ(world.Count("ReadAt"), c.Answer == 0 ? 1 : 0);
     if (c.Answer == 0) {
       EXPECT_EQ(loaded.size(), c.Size);
     } else {
-      EXPECT_EQ(files->LastFailure(), FileFailure::LargerThanAnyGame);
+      EXPECT_EQ(told, FileFailure::LargerThanAnyGame);
     }
   }
 }
@@ -523,10 +529,10 @@ TEST_F(SaveProtocolTest, OnlyAReplaceableGameIsReplaced) {
     world.GamesDirectory = c.GamesDirectory;
     world.RunMayMakeFiles = c.RunMayMakeFiles;
     world.ThroughALink = true;
-    ASSERT_EQ(files->OpenGameDirectory(), 0);
+    ASSERT_EQ(files->OpenGameDirectory(), FileFailure::None);
     EXPECT_EQ(LoadAndSave(), NumberOf(c.Failure));
     if (c.Failure != FileFailure::None) {
-      EXPECT_EQ(files->LastFailure(), c.Failure);
+      EXPECT_EQ(told, c.Failure);
       EXPECT_EQ(world.Count("CreateReplacement"), 0);
       EXPECT_EQ(world.Contents, "old game");
     }
@@ -550,7 +556,7 @@ TEST_F(SaveProtocolTest, OnlyTheGameDirectoryIsClearedOfDeadReplacementsUnlessSt
     world = World{};
     world.GamesDirectory = c.GamesDirectory;
     world.Sticky = c.Sticky;
-    ASSERT_EQ(files->OpenGameDirectory(), 0);
+    ASSERT_EQ(files->OpenGameDirectory(), FileFailure::None);
     EXPECT_EQ(LoadAndSave(), 0);
     EXPECT_EQ(LoadAndSave(), 0);
     EXPECT_EQ(world.Sweeps, std::vector<bool>{c.Swept}) << "prepared once for each directory";

@@ -155,7 +155,7 @@ std::vector<const CallCost*> TableCallsOfTheRun(GameSet& games) {
   char previous[4096];
   EXPECT_NE(getcwd(previous, sizeof previous), nullptr);
   EXPECT_EQ(chdir(games.Path().c_str()), 0);
-  EXPECT_EQ(Files().OpenGameDirectory(), 0);
+  EXPECT_EQ(Files().OpenGameDirectory(), FileFailure::None);
   std::vector<const CallCost*> costs;
   {
     FaultInjectingFiles log;
@@ -164,11 +164,11 @@ std::vector<const CallCost*> TableCallsOfTheRun(GameSet& games) {
       EXPECT_FALSE(LoadGame(game));
       EXPECT_FALSE(SaveGame(game).Failed);
     }
-    EXPECT_EQ(Files().SyncDirectories(), 0);
+    EXPECT_EQ(Files().SyncDirectories(), FileFailure::None);
     costs = log.Costs();
   }
   EXPECT_EQ(chdir(previous), 0);
-  EXPECT_EQ(Files().OpenGameDirectory(), 0);
+  EXPECT_EQ(Files().OpenGameDirectory(), FileFailure::None);
   games.Restore();
   return costs;
 }

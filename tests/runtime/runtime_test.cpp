@@ -58,46 +58,21 @@ TEST(RangeCheck, PassesInsideAndFailsOutsideAtItsCaller) {
   }
 }
 
-// Answers every call with one number and remembers one cause, as a host
-// whose record may be left from an earlier call.
-class RememberingFiles final : public HostFiles {
- public:
-  RememberingFiles(FileError answer, FileFailure remembered) : answer_(answer), remembered_(remembered) {}
-  FileError OpenGameDirectory() override { return answer_; }
-  LoadedGame LoadGame(const char*) override { return {answer_}; }
-  SavedGame SaveGame(const char*, const std::uint8_t*, int) override { return {SaveOutcome::Failed, answer_}; }
-  FileError JudgeSave(const char*) override { return answer_; }
-  void ListGameDirectory(EntryVisitor, void*) override {}
-  FileError SyncDirectories() override { return answer_; }
-  FileFailure LastFailure() const override { return remembered_; }
-  void Close(HostHandle) override {}
-
- private:
-  FileError answer_;
-  FileFailure remembered_;
-};
-
-// The host's cause goes with a failure only where it is this error's own: a
-// cause left from another error, or none kept, says nothing.
-TEST(HostFailure, KeepsTheHostsCauseOnlyWhereItIsThisErrorsOwn) {
+// A host's failure is its cause's number, and keeps the cause for its words.
+TEST(HostFailure, IsTheNumberOfTheCauseAndKeepsIt) {
   struct Case {
-    FileError Answer;
-    FileFailure Remembered;
     FileFailure Cause;
+    std::uint8_t Number;
   } cases[] = {
-      {5, FileFailure::Locked, FileFailure::Locked},
-      {101, FileFailure::DiskFull, FileFailure::DiskFull},
-      {5, FileFailure::NoSuchFile, FileFailure::None},  // the probe's, of a missing game
-      {162, FileFailure::None, FileFailure::None},
-      {0, FileFailure::Locked, FileFailure::None},
+      {FileFailure::Locked, 5},
+      {FileFailure::DiskFull, 101},
+      {FileFailure::NoSuchFile, 2},
+      {FileFailure::None, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Answer);
-    RememberingFiles files(c.Answer, c.Remembered);
-    HostFiles* host = BindFiles(&files);
-    Failure failed = HostFailure(Files().OpenGameDirectory());
-    BindFiles(host);
-    EXPECT_EQ(failed.Number, c.Answer);
+    SCOPED_TRACE(c.Number);
+    Failure failed = HostFailure(c.Cause);
+    EXPECT_EQ(failed.Number, c.Number);
     EXPECT_EQ(failed.Cause, c.Cause);
     EXPECT_EQ(failed.Game, 0);
   }

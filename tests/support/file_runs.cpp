@@ -10,18 +10,22 @@
 #include "support/scratch_directory.hpp"
 
 FileError AnswerOf(const SavedGame& saved) {
-  return saved.Outcome == SaveOutcome::ChangedMeanwhile ? ChangedMeanwhile : saved.Error;
+  return saved.Outcome == SaveOutcome::ChangedMeanwhile ? ChangedMeanwhile : NumberOf(saved.Cause);
 }
 
-FileError Replace(const std::string& name, const std::string& bytes) {
+FileError Replace(const std::string& name, const std::string& bytes, FileFailure* cause) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  return AnswerOf(Files().SaveGame(name.c_str(), data, static_cast<int>(bytes.size())));
+  SavedGame saved = Files().SaveGame(name.c_str(), data, static_cast<int>(bytes.size()));
+  if (cause != nullptr) *cause = saved.Cause;
+  return AnswerOf(saved);
 }
 
-FileError ReadThrough(const std::string& name, std::string& bytes) {
+FileError ReadThrough(const std::string& name, std::string& bytes, FileFailure* cause) {
   LoadedGame game = Files().LoadGame(name.c_str());
-  if (game.Error == 0) bytes.append(reinterpret_cast<const char*>(game.Bytes), static_cast<size_t>(game.Length));
-  return game.Error;
+  if (cause != nullptr) *cause = game.Cause;
+  if (game.Cause == FileFailure::None)
+    bytes.append(reinterpret_cast<const char*>(game.Bytes), static_cast<size_t>(game.Length));
+  return NumberOf(game.Cause);
 }
 
 FileError LoadAndSave(const std::string& name, const std::string& bytes) {

@@ -17,10 +17,12 @@ inline constexpr char NewGame[] = "new game, a little longer\r\n";
 inline constexpr FileError ChangedMeanwhile = 256;
 FileError AnswerOf(const SavedGame& saved);
 
-// Replaces `name` through Files(); an answer as above.
-FileError Replace(const std::string& name, const std::string& bytes);
-// Reads `name` whole through Files(); 0 or the first failure's number.
-FileError ReadThrough(const std::string& name, std::string& bytes);
+// Replaces `name` through Files(); an answer as above. The host's cause
+// goes into `cause` where one is given.
+FileError Replace(const std::string& name, const std::string& bytes, FileFailure* cause = nullptr);
+// Reads `name` whole through Files(); 0 or the first failure's number, its
+// cause as above.
+FileError ReadThrough(const std::string& name, std::string& bytes, FileFailure* cause = nullptr);
 // Loads `name` and saves `bytes` over it, as the program does; 0 or the
 // first failure's number.
 FileError LoadAndSave(const std::string& name, const std::string& bytes);

@@ -8,10 +8,10 @@
 InGameDirectory::InGameDirectory() {
   if (getcwd(previous_, sizeof previous_) == nullptr) previous_[0] = '\0';
   EXPECT_EQ(chdir(dir_.Path().c_str()), 0);
-  EXPECT_EQ(Files().OpenGameDirectory(), 0);
+  EXPECT_EQ(Files().OpenGameDirectory(), FileFailure::None);
 }
 
 InGameDirectory::~InGameDirectory() {
   EXPECT_EQ(chdir(previous_), 0);
-  EXPECT_EQ(Files().OpenGameDirectory(), 0);
+  EXPECT_EQ(Files().OpenGameDirectory(), FileFailure::None);
 }

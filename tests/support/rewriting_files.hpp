@@ -18,16 +18,15 @@ class RewritingBeforeEachSave final : public HostFiles {
   explicit RewritingBeforeEachSave(int rewrites) : rewritesLeft_(rewrites), host_(*BindFiles(this)) {}
   ~RewritingBeforeEachSave() override { BindFiles(&host_); }
 
-  FileError OpenGameDirectory() override { return host_.OpenGameDirectory(); }
+  FileFailure OpenGameDirectory() override { return host_.OpenGameDirectory(); }
   LoadedGame LoadGame(const char* name) override { return host_.LoadGame(name); }
   SavedGame SaveGame(const char* name, const std::uint8_t* bytes, int length) override {
     if (rewritesLeft_ > 0) Rewrite(name);
     return host_.SaveGame(name, bytes, length);
   }
-  FileError JudgeSave(const char* name) override { return host_.JudgeSave(name); }
+  FileFailure JudgeSave(const char* name) override { return host_.JudgeSave(name); }
   void ListGameDirectory(EntryVisitor visit, void* context) override { host_.ListGameDirectory(visit, context); }
-  FileError SyncDirectories() override { return host_.SyncDirectories(); }
-  FileFailure LastFailure() const override { return host_.LastFailure(); }
+  FileFailure SyncDirectories() override { return host_.SyncDirectories(); }
   void Close(HostHandle handle) override { host_.Close(handle); }
 
  private:

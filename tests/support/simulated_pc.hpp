@@ -139,13 +139,14 @@ void OpenSimulatedUart(SimulatedPc& pc);
 // Records closes ("close 7").
 class ClosingFiles final : public HostFiles {
  public:
-  FileError OpenGameDirectory() override { return 0; }
-  LoadedGame LoadGame(const char*) override { return {2}; }
-  SavedGame SaveGame(const char*, const std::uint8_t*, int) override { return {SaveOutcome::Refused, 5}; }
-  FileError JudgeSave(const char*) override { return 5; }
+  FileFailure OpenGameDirectory() override { return FileFailure::None; }
+  LoadedGame LoadGame(const char*) override { return {FileFailure::NoSuchFile}; }
+  SavedGame SaveGame(const char*, const std::uint8_t*, int) override {
+    return {SaveOutcome::Refused, FileFailure::NoPermission};
+  }
+  FileFailure JudgeSave(const char*) override { return FileFailure::NoPermission; }
   void ListGameDirectory(EntryVisitor, void*) override {}
-  FileError SyncDirectories() override { return 0; }
-  FileFailure LastFailure() const override { return FileFailure::None; }
+  FileFailure SyncDirectories() override { return FileFailure::None; }
   void Close(HostHandle handle) override;
 };
 

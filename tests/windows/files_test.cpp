@@ -161,8 +161,9 @@ TEST(WindowsFiles, RefusedTargets) {
       continue;
     }
     std::string before = Snapshot(dir);
-    EXPECT_EQ(Replace("WAR05.DAT", NewGame), c.expected);
-    EXPECT_EQ(Files().LastFailure(), c.cause);
+    FileFailure told = FileFailure::None;
+    EXPECT_EQ(Replace("WAR05.DAT", NewGame, &told), c.expected);
+    EXPECT_EQ(told, c.cause);
     EXPECT_EQ(Snapshot(dir), before);
   }
 }
@@ -184,8 +185,9 @@ TEST(WindowsFiles, LoadGameErrors) {
       {"/Windows/win.ini", 2, FileFailure::NoSuchFile},
   };
   for (const auto& [name, expected, cause] : cases) {
-    EXPECT_EQ(Files().LoadGame(name.c_str()).Error, expected) << name;
-    EXPECT_EQ(Files().LastFailure(), cause) << name;
+    FileFailure told = Files().LoadGame(name.c_str()).Cause;
+    EXPECT_EQ(NumberOf(told), expected) << name;
+    EXPECT_EQ(told, cause) << name;
   }
 }
 
@@ -243,9 +245,9 @@ TEST(WindowsFiles, TheDirectoryFlushAfterTheRenames) {
     here.Dir().Write("WAR07.DAT", OldGame);
     ASSERT_EQ(Replace("WAR07.DAT", NewGame), 0);
     FaultInjectingFiles faults({1, osError, false});
-    EXPECT_EQ(Files().SyncDirectories(), expected);
+    EXPECT_EQ(NumberOf(Files().SyncDirectories()), expected);
     EXPECT_EQ(faults.Calls().front(), "flush");
-    EXPECT_EQ(Files().SyncDirectories(), 0) << "flushed once";
+    EXPECT_EQ(Files().SyncDirectories(), FileFailure::None) << "flushed once";
   }
 }
 
@@ -275,8 +277,9 @@ TEST(WindowsFiles, AGameOpenForWritingElsewhereIsInUse) {
   HeldOpen writer(dir.PathOf("WAR05.DAT"), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
   ASSERT_TRUE(writer.IsOpen());
   std::string bytes;
-  EXPECT_EQ(ReadThrough("WAR05.DAT", bytes), 5);
-  EXPECT_EQ(Files().LastFailure(), FileFailure::Locked);
+  FileFailure told = FileFailure::None;
+  EXPECT_EQ(ReadThrough("WAR05.DAT", bytes, &told), 5);
+  EXPECT_EQ(told, FileFailure::Locked);
   EXPECT_EQ(dir.Read("WAR05.DAT"), OldGame);
 
   // Let go within the wait, it is taken.

@@ -34,7 +34,7 @@ TEST(GameIo, AFailedReadIsReportedAsItself) {
     ASSERT_FALSE(LoadGame(7));
     calls = log.Calls();
   }
-  ASSERT_EQ(Files().OpenGameDirectory(), 0);  // lets go of the game, and of its lock
+  ASSERT_EQ(Files().OpenGameDirectory(), FileFailure::None);  // lets go of the game, and of its lock
   ASSERT_EQ(std::count(calls.begin(), calls.end(), "read"), 1);
   int read = static_cast<int>(std::find(calls.begin(), calls.end(), "read") - calls.begin()) + 1;
   std::string report = reports.PathOf("stdout");
@@ -73,7 +73,7 @@ TEST(GameIo, ASaveFailsAtTheCheckOfItsStep) {
   ASSERT_FALSE(LoadGame(7));
   Failure refused = SaveGame(7).Failed;
   ASSERT_EQ(chmod(game.c_str(), 0644), 0);
-  ASSERT_EQ(Files().OpenGameDirectory(), 0);
+  ASSERT_EQ(Files().OpenGameDirectory(), FileFailure::None);
   ASSERT_FALSE(LoadGame(7));
   EXPECT_EQ(refused.Number, 5);
   EXPECT_EQ(refused.Cause, FileFailure::ReadOnlyFile);
@@ -88,7 +88,7 @@ TEST(GameIo, ASaveFailsAtTheCheckOfItsStep) {
   }
   int write = static_cast<int>(std::find(calls.begin(), calls.end(), "write") - calls.begin()) + 1;
   ASSERT_LE(write, static_cast<int>(calls.size()));
-  ASSERT_EQ(Files().OpenGameDirectory(), 0);
+  ASSERT_EQ(Files().OpenGameDirectory(), FileFailure::None);
   ASSERT_FALSE(LoadGame(7));
   FaultInjectingFiles faults({write, ENOSPC, false});
   Failure failed = SaveGame(7).Failed;

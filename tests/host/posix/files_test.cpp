@@ -123,8 +123,9 @@ TEST(HostFiles, RefusedTargets) {
     dir.Write("WAR05.DAT", OldGame);
     c.prepare(dir);
     std::string before = Snapshot(dir);
-    EXPECT_EQ(Replace("WAR05.DAT", NewGame), c.expected);
-    EXPECT_EQ(Files().LastFailure(), c.cause);
+    FileFailure told = FileFailure::None;
+    EXPECT_EQ(Replace("WAR05.DAT", NewGame, &told), c.expected);
+    EXPECT_EQ(told, c.cause);
     EXPECT_EQ(Snapshot(dir), before);
   }
   EXPECT_EQ(ModeOf("/dev/null"), deviceMode);
@@ -149,8 +150,9 @@ TEST(HostFiles, LoadGameErrors) {
       {"directory", 5, notAFile},                 {"fifo", 5, notAFile},
       {"device", 5, notAFile}};
   for (auto [name, expected, cause] : cases) {
-    EXPECT_EQ(Files().LoadGame(name).Error, expected) << name;
-    EXPECT_EQ(Files().LastFailure(), cause) << name;
+    FileFailure told = Files().LoadGame(name).Cause;
+    EXPECT_EQ(NumberOf(told), expected) << name;
+    EXPECT_EQ(told, cause) << name;
   }
 }
 
@@ -228,9 +230,10 @@ TEST(HostFiles, OnlyTrustedLinksAreFollowed) {
     ASSERT_EQ(symlink("store/game", dir.PathOf("WAR05.DAT").c_str()), 0);
     ASSERT_EQ(lchown(dir.PathOf("WAR05.DAT").c_str(), c.linkOwner, c.linkOwner), 0);
     std::string bytes;
-    EXPECT_EQ(ReadThrough("WAR05.DAT", bytes), c.expected);
+    FileFailure told = FileFailure::None;
+    EXPECT_EQ(ReadThrough("WAR05.DAT", bytes, &told), c.expected);
     if (c.expected != 0) {
-      EXPECT_EQ(Files().LastFailure(), FileFailure::UntrustedLink);
+      EXPECT_EQ(told, FileFailure::UntrustedLink);
     }
     EXPECT_EQ(Replace("WAR05.DAT", NewGame), c.expected);
     EXPECT_EQ(dir.Read("store/game"), c.expected == 0 ? NewGame : OldGame);
@@ -272,8 +275,9 @@ TEST(HostFiles, NothingBehindAnUntrustedLinkIsOpenedOrTold) {
     ASSERT_EQ(lchown(dir.PathOf("WAR05.DAT").c_str(), Someone, Someone), 0);
     OpensRecorded opens;
     std::string bytes;
-    EXPECT_EQ(ReadThrough("WAR05.DAT", bytes), 5);
-    EXPECT_EQ(Files().LastFailure(), FileFailure::UntrustedLink);
+    FileFailure told = FileFailure::None;
+    EXPECT_EQ(ReadThrough("WAR05.DAT", bytes, &told), 5);
+    EXPECT_EQ(told, FileFailure::UntrustedLink);
     EXPECT_EQ(opens.Opened(), std::vector<std::string>{});
   }
 }
@@ -300,7 +304,7 @@ TEST(HostFiles, TheSweepTakesOnlyTheRunnersOrTheOwnersDeadReplacements) {
     ASSERT_EQ(mkfifo(dir.PathOf(".WAR05.DAT.kelvor-eeeeee").c_str(), 0600), 0);
     // The directory is judged as the run opens it.
     if (sticky) chmod(dir.Path().c_str(), 01777);
-    ASSERT_EQ(Files().OpenGameDirectory(), 0);
+    ASSERT_EQ(Files().OpenGameDirectory(), FileFailure::None);
     EXPECT_EQ(Replace("WAR05.DAT", NewGame), 0);
     std::vector<std::string> kept = {".WAR05.DAT.kelvor-cccccc", ".WAR05.DAT.kelvor-dddddd",
                                      ".WAR05.DAT.kelvor-eeeeee", "WAR05.DAT", "linked"};
@@ -354,8 +358,9 @@ TEST(HostFiles, AGameLockedBySomeoneElseIsInUse) {
     int holder = open(here.Dir().PathOf("WAR05.DAT").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_EQ(lock(holder), 0);
     std::string bytes;
-    EXPECT_EQ(ReadThrough("WAR05.DAT", bytes), 5);
-    EXPECT_EQ(Files().LastFailure(), FileFailure::Locked);
+    FileFailure told = FileFailure::None;
+    EXPECT_EQ(ReadThrough("WAR05.DAT", bytes, &told), 5);
+    EXPECT_EQ(told, FileFailure::Locked);
     close(holder);
     EXPECT_EQ(here.Dir().Read("WAR05.DAT"), OldGame);
     EXPECT_EQ(here.Dir().Names(), std::vector<std::string>{"WAR05.DAT"});
@@ -386,8 +391,9 @@ TEST(HostFiles, WhereAnExclusiveFlockNeedsWritingAnotherProgramsLockIsStillSeen)
   int holder = open(here.Dir().PathOf("WAR05.DAT").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
   std::string bytes;
-  EXPECT_EQ(ReadThrough("WAR05.DAT", bytes), 5);
-  EXPECT_EQ(Files().LastFailure(), FileFailure::Locked);
+  FileFailure told = FileFailure::None;
+  EXPECT_EQ(ReadThrough("WAR05.DAT", bytes, &told), 5);
+  EXPECT_EQ(told, FileFailure::Locked);
   close(holder);
   EXPECT_EQ(Replace("WAR05.DAT", NewGame), 0);
   EXPECT_EQ(here.Dir().Read("WAR05.DAT"), NewGame);
@@ -410,8 +416,9 @@ TEST(HostFiles, ALockTheFileSystemRefusesStopsTheGame) {
       refusal = error;
       refuse();
       std::string bytes;
-      EXPECT_EQ(ReadThrough("WAR05.DAT", bytes), 5);
-      EXPECT_EQ(Files().LastFailure(), FileFailure::LockRefused);
+      FileFailure told = FileFailure::None;
+      EXPECT_EQ(ReadThrough("WAR05.DAT", bytes, &told), 5);
+      EXPECT_EQ(told, FileFailure::LockRefused);
       EXPECT_EQ(Replace("WAR05.DAT", NewGame), 5);
       FileCalls = SystemFileCalls;
       EXPECT_EQ(here.Dir().Read("WAR05.DAT"), OldGame);
@@ -535,13 +542,14 @@ TEST(HostFiles, AShareThatRefusesToReplaceAnOpenGameNeverLosesIt) {
     dir.Write("WAR05.DAT", OldGame);
     dir.Write("WAR06.DAT", OldGame);
     std::string bytes;
+    FileFailure told = FileFailure::None;
     {
       OnAShare renames(c.Renames);
       ASSERT_EQ(ReadThrough("WAR05.DAT", bytes), 0);
-      EXPECT_EQ(Replace("WAR05.DAT", NewGame), c.Answer);
+      EXPECT_EQ(Replace("WAR05.DAT", NewGame, &told), c.Answer);
     }
     if (c.Answer != 0) {
-      EXPECT_EQ(Files().LastFailure(), c.Told);
+      EXPECT_EQ(told, c.Told);
     }
     std::vector<std::string> names = dir.Names();
     if (c.Told != FileFailure::ReplacementKept) {
@@ -553,7 +561,7 @@ TEST(HostFiles, AShareThatRefusesToReplaceAnOpenGameNeverLosesIt) {
     EXPECT_EQ(names[1], "WAR06.DAT");
     EXPECT_EQ(dir.Read(names[0]), NewGame) << names[0];
     // The next run's save of another game, which clears dead replacements, leaves it.
-    ASSERT_EQ(Files().OpenGameDirectory(), 0);
+    ASSERT_EQ(Files().OpenGameDirectory(), FileFailure::None);
     ASSERT_EQ(ReadThrough("WAR06.DAT", bytes), 0);
     EXPECT_EQ(Replace("WAR06.DAT", NewGame), 0);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{names[0], "WAR06.DAT"}));
@@ -621,8 +629,9 @@ TEST(HostFiles, AnOwnerOrModeTheFileSystemCannotSetFailsTheSave) {
       chmod(here.Dir().PathOf("WAR05.DAT").c_str(), 0600);
       differ(here.Dir().PathOf("WAR05.DAT"));
       WithoutOwnersOrAttributes lacking(error);
-      EXPECT_EQ(Replace("WAR05.DAT", NewGame), 5);
-      EXPECT_EQ(Files().LastFailure(), FileFailure::OwnershipNotCopied);
+      FileFailure told = FileFailure::None;
+      EXPECT_EQ(Replace("WAR05.DAT", NewGame, &told), 5);
+      EXPECT_EQ(told, FileFailure::OwnershipNotCopied);
       EXPECT_EQ(here.Dir().Read("WAR05.DAT"), OldGame);
       EXPECT_EQ(here.Dir().Names(), std::vector<std::string>{"WAR05.DAT"});
     }
@@ -690,7 +699,7 @@ TEST(HostFiles, ATerminalInAGamesPlaceNeverBecomesTheRunsTerminal) {
   EXPECT_EXIT(
       {
         setsid();  // a session of its own, as a run from cron has: no terminal yet
-        FileError error = Files().LoadGame("WAR01.DAT").Error;
+        FileError error = NumberOf(Files().LoadGame("WAR01.DAT").Cause);
         std::_Exit(error == 5 && ControllingTerminal() == 0 ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");

@@ -12,10 +12,10 @@ InGameDirectory::InGameDirectory() {
   previous.copy(previous_, sizeof previous_ - 1);
   previous_[std::min(previous.size(), sizeof previous_ - 1)] = '\0';
   std::filesystem::current_path(dir_.Path());
-  EXPECT_EQ(Files().OpenGameDirectory(), 0);
+  EXPECT_EQ(Files().OpenGameDirectory(), FileFailure::None);
 }
 
 InGameDirectory::~InGameDirectory() {
   std::filesystem::current_path(previous_);
-  EXPECT_EQ(Files().OpenGameDirectory(), 0);
+  EXPECT_EQ(Files().OpenGameDirectory(), FileFailure::None);
 }
