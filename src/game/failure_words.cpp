@@ -144,8 +144,7 @@ void TellError(std::string_view subject, std::string_view words, std::uint8_t nu
 }
 
 Failure FailureWithCause(FileFailure cause, GameNumber game, std::source_location where) {
-  Failure failure = FailureOf(static_cast<std::uint8_t>(NumberOf(cause)), where);
-  failure.Cause = cause;
+  Failure failure = HostFailure(cause, where);
   failure.Game = game;
   return failure;
 }
