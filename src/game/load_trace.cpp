@@ -8,6 +8,7 @@
 #include "game/world_map.hpp"
 #include "host/error_numbers.hpp"
 #include "host/mend_commands.hpp"
+#include "runtime/shown_bytes.hpp"
 
 namespace {
 
@@ -50,22 +51,10 @@ ShortString FieldName(int field) {
   return ShortString("the closing value");
 }
 
-// Bytes that a shell, a terminal or a log reader could act on never leave
-// a game as they are: only letters, digits and a few marks show as
-// themselves, any other byte as \xNN.
-bool ShownAsItself(char c) {
-  bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  return letterOrDigit || (c != '\0' && std::string_view(" .,:+-_/").find(c) != std::string_view::npos);
-}
-
 void AppendShown(ShortString& text, char c) {
-  constexpr char Hex[] = "0123456789ABCDEF";
-  if (ShownAsItself(c)) {
-    text.Append(c);
-    return;
-  }
-  auto byte = static_cast<unsigned char>(c);
-  text.Append('\\').Append('x').Append(Hex[byte >> 4]).Append(Hex[byte & 15]);
+  char shown[4];
+  int length = ShowByte(c, shown);
+  for (int i = 0; i < length; ++i) text.Append(shown[i]);
 }
 
 // The token as found, quoted. Only a stored end mark (Ctrl-Z) leaves a

@@ -15,7 +15,7 @@ namespace {
 
 // door/pc/, the PC that the door layer's drivers and probes talk to, is the
 // bottom of door/: nothing in it knows the console or the door's output.
-const std::vector<std::string> LayersBottomUp = {"host", "runtime", "calendar", "door/pc", "door", "game", "driver"};
+const std::vector<std::string> LayersBottomUp = {"host", "runtime", "calendar", "door/pc", "door", "game", "driver", "night"};
 
 // The layer of a file or header named from src/: the deepest layer folder it lies in.
 int LayerOf(const std::string& path) {

@@ -15,11 +15,19 @@ std::string PathWithKelvor(const ScratchDirectory& scratch, const std::string& k
          std::getenv("PATH");
 }
 
+std::string NightProgram(const ScratchDirectory& scratch) {
+  if (!UnderEmulator()) return KELVOR_NIGHTLY_BINARY;
+  const std::string wrapper = scratch.PathOf("kelvor-nightly");
+  WriteWholeFile(wrapper, "#!/bin/sh\nexec " + ShellWords(TargetCommand(KELVOR_NIGHTLY_BINARY)) + " \"$@\"\n");
+  chmod(wrapper.c_str(), 0755);
+  return wrapper;
+}
+
 ProgramRun RunEventShell(const ScratchDirectory& scratch, const std::string& text,
                          const std::vector<std::string>& words, const std::vector<std::string>& before,
                          const std::string& kelvorFolder) {
   std::vector<std::string> command = before;
-  command.insert(command.end(), {"sh", "-c", text, EventScript});
+  command.insert(command.end(), {"sh", "-c", text, NightProgram(scratch)});
   command.insert(command.end(), words.begin(), words.end());
   return RunProgram(command, {scratch.Path(), {PathWithKelvor(scratch, kelvorFolder)}, SIGKILL,
                               std::chrono::seconds(120)});
@@ -27,7 +35,7 @@ ProgramRun RunEventShell(const ScratchDirectory& scratch, const std::string& tex
 
 ProgramRun RunEventScript(const ScratchDirectory& scratch, const std::vector<std::string>& arguments,
                           const std::vector<std::string>& before, const std::string& kelvorFolder) {
-  return RunEventShell(scratch, "exec sh \"$0\" \"$@\"", arguments, before, kelvorFolder);
+  return RunEventShell(scratch, "exec \"$0\" \"$@\"", arguments, before, kelvorFolder);
 }
 
 std::string KelvorAfter(const std::string& folder, const std::string& first) {

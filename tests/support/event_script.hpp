@@ -6,22 +6,24 @@
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
 
-// The nightly event script as the tests run it: `sh kelvor-nightly`, with
+// The nightly event as the tests run it: the built kelvor-nightly, with
 // kelvor found on PATH.
 
-inline constexpr char EventScript[] = KELVOR_SOURCE_DIR "/examples/kelvor-nightly";
+// The program to start in `scratch`: the built one, or under an emulator a
+// wrapper in `scratch` that starts it there.
+std::string NightProgram(const ScratchDirectory& scratch);
 
 // PATH for a run whose kelvor is the built one, or the one in `kelvorFolder`.
 std::string PathWithKelvor(const ScratchDirectory& scratch, const std::string& kelvorFolder = "");
 
-// Runs `before` (such as AsNobody's words), then `sh kelvor-nightly
-// <arguments>` in `scratch`. A script held by what it opened (a pipe without
+// Runs `before` (such as AsNobody's words), then `kelvor-nightly
+// <arguments>` in `scratch`. A night held by what it opened (a pipe without
 // a reader) is ended, to fail the test rather than hang it.
 ProgramRun RunEventScript(const ScratchDirectory& scratch, const std::vector<std::string>& arguments,
                           const std::vector<std::string>& before = {}, const std::string& kelvorFolder = "");
 
-// Runs the shell text `text` in `scratch` as RunEventScript runs the script,
-// with `$0` the script's path and `$1`... `words`.
+// Runs the shell text `text` in `scratch` as RunEventScript runs the night,
+// with `$0` the program's path and `$1`... `words`.
 ProgramRun RunEventShell(const ScratchDirectory& scratch, const std::string& text,
                          const std::vector<std::string>& words = {}, const std::vector<std::string>& before = {},
                          const std::string& kelvorFolder = "");

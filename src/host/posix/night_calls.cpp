@@ -1,0 +1,124 @@
+#include "host/posix/night_calls.hpp"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/fsuid.h>
+#include <sys/prctl.h>
+#include <sys/signalfd.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr OnFailure Reported = OnFailure::Reported;
+
+// Each answers the id held before; asked twice, the second answer is the
+// id the kernel now holds.
+bool HoldsFileSystemIds(uid_t user, gid_t group) {
+  setfsgid(group);
+  setfsuid(user);
+  return static_cast<gid_t>(setfsgid(group)) == group && static_cast<uid_t>(setfsuid(user)) == user;
+}
+
+int JudgeFilesAs(uid_t user, gid_t group, size_t count, const gid_t* groups) {
+  if (setgroups(count, groups) != 0) return -1;
+  if (HoldsFileSystemIds(user, group)) return 0;
+  errno = EPERM;
+  return -1;
+}
+
+bool HoldsGroups(size_t count, const gid_t* groups) {
+  int held = getgroups(0, nullptr);
+  if (held < 0) return false;
+  std::vector<gid_t> now(static_cast<size_t>(held));
+  if (getgroups(held, now.data()) != held) return false;
+  std::vector<gid_t> wanted(groups, groups + count);
+  std::sort(now.begin(), now.end());
+  std::sort(wanted.begin(), wanted.end());
+  now.erase(std::unique(now.begin(), now.end()), now.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  return now == wanted;
+}
+
+// As cron's user jobs do: the account's own ids and nothing of root's,
+// with no way back.
+int BecomeForGood(uid_t user, gid_t group, size_t count, const gid_t* groups) {
+  if (setgroups(count, groups) != 0 || setresgid(group, group, group) != 0 || setresuid(user, user, user) != 0)
+    return -1;
+  uid_t real, effective, saved;
+  gid_t realGroup, effectiveGroup, savedGroup;
+  bool held = getresuid(&real, &effective, &saved) == 0 && getresgid(&realGroup, &effectiveGroup, &savedGroup) == 0 &&
+              real == user && effective == user && saved == user && realGroup == group &&
+              effectiveGroup == group && savedGroup == group && HoldsGroups(count, groups);
+  if (held && (user == 0 || setuid(0) != 0)) return 0;
+  errno = EPERM;
+  return -1;
+}
+
+// The kernel ends kelvor when the night ends, however it ends; set after
+// the ids change, which clears it. A night gone before it was set is seen
+// by the parent having changed.
+int EndWithParent(pid_t parent) {
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return -1;
+  if (getppid() == parent) return 0;
+  errno = ESRCH;
+  return -1;
+}
+
+// Through the descriptor's own entry in /proc: an O_PATH handle has no
+// attribute calls of its own.
+ssize_t ReadAccessList(int descriptor, void* value, size_t size) {
+  char path[40];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", descriptor);
+  return getxattr(path, "system.posix_acl_access", value, size);
+}
+
+}  // namespace
+
+const NightSystemCalls SystemNightCalls = {
+    {{"open", Reported},
+     [](int directory, const char* name, int flags, mode_t mode) { return openat(directory, name, flags, mode); }},
+    {{"close", OnFailure::Closes}, [](int descriptor) { return close(descriptor); }},
+    {{"fstat", Reported}, [](int descriptor, struct stat* status) { return fstat(descriptor, status); }},
+    {{"readlinkat", Reported},
+     [](int descriptor, char* buffer, size_t size) { return readlinkat(descriptor, "", buffer, size); }},
+    {{"getxattr", Reported}, ReadAccessList},
+    {{"mkdirat", Reported}, [](int directory, const char* name, mode_t mode) { return mkdirat(directory, name, mode); }},
+    {{"faccessat", Reported},
+     [](int directory, const char* name, int mode) { return faccessat(directory, name, mode, AT_EACCESS); }},
+    {{"getcwd", Reported}, [](char* buffer, size_t size) { return getcwd(buffer, size); }},
+    {{"write", Reported}, [](int descriptor, const void* bytes, size_t count) { return write(descriptor, bytes, count); }},
+    {{"read", Reported}, [](int descriptor, void* buffer, size_t count) { return read(descriptor, buffer, count); }},
+    {{"flock", Reported}, [](int descriptor, int operation) { return flock(descriptor, operation); }},
+    {{"getdents64", Reported},
+     [](int descriptor, void* buffer, size_t size) {
+       return static_cast<ssize_t>(syscall(SYS_getdents64, descriptor, buffer, size));
+     }},
+    {{"setfsuid", Reported}, JudgeFilesAs},
+    {{"setresuid", Reported}, BecomeForGood},
+    {{"pipe2", Reported}, [](int descriptors[2]) { return pipe2(descriptors, O_CLOEXEC); }},
+    {{"fork", Reported}, [] { return fork(); }},
+    {{"setpgid", Reported}, [] { return setpgid(0, 0); }},
+    {{"dup2", Reported}, [](int descriptor, int into) { return dup2(descriptor, into); }},
+    {{"prctl", Reported}, EndWithParent},
+    {{"fchdir", Reported}, [](int directory) { return fchdir(directory); }},
+    {{"execvp", Reported}, [](const char* program, char* const* arguments) { return execvp(program, arguments); }},
+    {{"pidfd_open", OnFailure::Ignored},
+     [](pid_t process) { return static_cast<int>(syscall(SYS_pidfd_open, process, 0)); }},
+    {{"poll", Reported}, [](pollfd* handles, nfds_t count, int milliseconds) { return poll(handles, count, milliseconds); }},
+    {{"waitid", Reported},
+     [](pid_t process, siginfo_t* info, int options) { return waitid(P_PID, static_cast<id_t>(process), info, options); }},
+    {{"kill", OnFailure::Ignored}, [](pid_t group, int signal) { return kill(-group, signal); }},
+    {{"signalfd", Reported}, [](const sigset_t* signals) { return signalfd(-1, signals, SFD_CLOEXEC | SFD_NONBLOCK); }},
+    {{"sigprocmask", Reported},
+     [](int how, const sigset_t* signals, sigset_t* was) { return sigprocmask(how, signals, was); }},
+};
+
+NightSystemCalls NightCalls = SystemNightCalls;

@@ -1,0 +1,180 @@
+#include "night/night.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "game/game_file.hpp"
+#include "host/clock.hpp"
+#include "host/night.hpp"
+#include "night/night_log.hpp"
+#include "night/options.hpp"
+#include "night/verdict.hpp"
+#include "runtime/shown_bytes.hpp"
+
+namespace {
+
+constexpr char Version[] = "2.40";
+constexpr int Refused = 1;
+constexpr int LogUnwritten = 74;  // sysexits' EX_IOERR
+// Enough for a kelvor that was asked to stop to finish the game in hand.
+constexpr int GraceSeconds = 5;
+
+constexpr char Help[] =
+    "Runs kelvor 0 in GAME_DIRECTORY, appending both of its streams to LOG_FILE\n"
+    "(by default /var/log/kelvor/kelvor.log; - is standard output).\n"
+    "  --check            the night's dry run: judges the log and the way to the\n"
+    "                     games as the night would, runs kelvor --check 0 and ends\n"
+    "                     as the night would, changing nothing\n"
+    "  --timeout SECONDS  ends a kelvor that has not finished after SECONDS\n"
+    "                     (by default 600)\n"
+    "  --help, --version  this text, the version\n"
+    "Ends 0, 1 (refused), 65 (a corrupted timeclock), 66 (no game), 74 (the log\n"
+    "could not be written), 124 (the time limit) or kelvor's own status; one line\n"
+    "on standard error says why. See man kelvor-nightly.\n";
+
+void Say(const std::string& line) { WriteNightStream(NightStream::Err, line); }
+
+std::string Moment() {
+  ClockSample now = Clock().Sample();
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", now.Year, now.Month, now.Day, now.Hour,
+                now.Minute, now.Second);
+  return text;
+}
+
+std::string Games(int count) { return std::to_string(count) + (count == 1 ? " game" : " games"); }
+
+std::string WayRefusal(const NightRequest& request, const Way& way) {
+  const std::string games = Shown(request.Games), name = Shown(way.Name);
+  const std::string refusing = "kelvor-nightly: refusing the game directory " + games + ": ";
+  switch (way.Stop) {
+    case WayStop::SeveralMayWrite:
+      return refusing + "the directory " + name + " on its way may be written by several accounts and is not sticky; " +
+             "make it sticky (chmod +t " + name + ") or give it a group of one account\n";
+    case WayStop::TwoAccounts:
+      return refusing + "account " + std::to_string(way.Account) + " could have arranged its way, and account " +
+             std::to_string(way.SecondAccount) + " the directory " + name +
+             " on it; keep the way to the games one account's or root's\n";
+    case WayStop::AccountNotTaken:
+      return refusing + "account " + std::to_string(way.Account) + " could have arranged the directory " + name +
+             " on its way, and this account cannot act as it; run the night as root or as that account\n";
+    default:
+      return "kelvor-nightly: cannot enter the game directory " + games + ": the name " + name +
+             " on its way cannot be entered; see that it is there and this account may enter it\n";
+  }
+}
+
+// A night refused before it ran is heard in the log too.
+int RefuseNight(const NightRequest& request, NightLog& log, const std::string& line) {
+  Say(line);
+  if (!request.DryRun)
+    log.Append("== " + Moment() + " kelvor 0 in " + Shown(request.Games) + "\n" + line + "== status 1: nothing done\n");
+  return Refused;
+}
+
+std::vector<std::string> GameFileNames() {
+  std::vector<std::string> names;
+  for (int game = FirstGame; game <= LastGame; ++game) names.emplace_back(GameFileName(game).View());
+  return names;
+}
+
+std::string Closing(const NightVerdict& verdict, int found) {
+  std::string line = "== status " + std::to_string(verdict.Status) + ": " + Games(verdict.Reset) + " reset";
+  if (found >= 0) line += ", " + std::to_string(found > verdict.Reset ? found - verdict.Reset : 0) + " left as they were";
+  return line + "\n";
+}
+
+std::string WithLineEnd(std::string said) {
+  if (!said.empty() && !said.ends_with('\n')) said += '\n';
+  return said;
+}
+
+int DryRun(const NightRequest& request, const NightLog& log, const std::string& entered, const KelvorRun& run,
+           const NightVerdict& verdict) {
+  WriteNightStream(NightStream::Out,
+                   "kelvor-nightly: dry run of the night in " + entered + ", logged to " + log.Shown() + "\n" +
+                       WithLineEnd(run.Said));
+  if (!log.Unwritten().empty()) {
+    Say("kelvor-nightly: dry run: the log " + log.Shown() + " could not be written (" + log.Unwritten() +
+        ") and the night would end with status " + std::to_string(LogUnwritten) + "\n");
+    return LogUnwritten;
+  }
+  (void)request;
+  if (!verdict.Report.empty())
+    Say("kelvor-nightly: dry run: " + verdict.Report + "; the night would end with status " +
+        std::to_string(verdict.Status) + "\n");
+  return verdict.Status;
+}
+
+int Night(const NightRequest& request, NightLog& log, const std::string& entered, const std::string& moment,
+          const KelvorRun& run, const NightVerdict& verdict, int found) {
+  const std::string block =
+      "== " + moment + " kelvor 0 in " + entered + "\n" + WithLineEnd(run.Said) + Closing(verdict, found);
+  log.Append(block);
+  (void)request;
+  if (!log.Unwritten().empty()) {
+    WriteNightStream(NightStream::Out, block);
+    Say("kelvor-nightly: the log " + log.Shown() + " could not be written (" + log.Unwritten() +
+        "), so its lines are on standard output; the night ended with status " + std::to_string(verdict.Status) +
+        (verdict.Report.empty() ? "" : ": " + verdict.Report) + "\n");
+    return LogUnwritten;
+  }
+  if (!verdict.Report.empty()) Say("kelvor-nightly: " + verdict.Report + "; see " + log.Shown() + "\n");
+  return verdict.Status;
+}
+
+int RunRequestedNight(const NightRequest& request) {
+  NightLog log(request.Log.empty() ? DefaultLog() : request.Log, request.DryRun);
+  if (!log.Refusal().empty()) {
+    Say(log.Refusal());
+    return Refused;
+  }
+  Way games = WalkToGames(request.Games);
+  if (games.Stop != WayStop::None) return RefuseNight(request, log, WayRefusal(request, games));
+  const std::string entered = Shown(games.Entered), moment = Moment();
+  KelvorRun run = RunKelvor(games, request.DryRun ? std::vector<std::string>{"--check", "0"} : std::vector<std::string>{"0"},
+                            request.TimeoutSeconds, GraceSeconds);
+  if (run.StartError != 0) {
+    CloseNightHandle(games.Directory);
+    if (run.NotEntered) {
+      games.Stop = WayStop::CannotEnter;
+      games.Name = games.Entered;
+      return RefuseNight(request, log, WayRefusal(request, games));
+    }
+    return RefuseNight(request, log, "kelvor-nightly: kelvor could not be started in " + entered + ": " +
+                                          ErrorWords(run.StartError) + "; see that kelvor is on PATH\n");
+  }
+  NightVerdict verdict = JudgeNight({run.Status, run.TimedOut, run.Said}, request.DryRun, entered, request.TimeoutSeconds);
+  int found = EntriesAmong(games, GameFileNames());
+  CloseNightHandle(games.Directory);
+  return request.DryRun ? DryRun(request, log, entered, run, verdict)
+                        : Night(request, log, entered, moment, run, verdict, found);
+}
+
+}  // namespace
+
+int RunNight(const std::vector<std::string_view>& arguments) {
+  NightRequest request = ReadNightRequest(arguments);
+  const std::string usage = std::string(NightUsage) + "\n";
+  switch (request.What) {
+    case NightRequest::Kind::Help:
+      WriteNightStream(NightStream::Out, usage + Help);
+      return 0;
+    case NightRequest::Kind::Version:
+      WriteNightStream(NightStream::Out, std::string("kelvor-nightly (Kelvor) ") + Version + "\n");
+      return 0;
+    case NightRequest::Kind::Usage:
+      Say(usage);
+      return Refused;
+    case NightRequest::Kind::UnknownOption:
+      Say("kelvor-nightly: unknown option " + Shown(request.Offending) + "; " + usage);
+      return Refused;
+    case NightRequest::Kind::BadTimeout:
+      Say("kelvor-nightly: the time limit must be a whole number of seconds above 0, not " + Shown(request.Offending) +
+          "\n");
+      return Refused;
+    case NightRequest::Kind::Night:
+      break;
+  }
+  return RunRequestedNight(request);
+}
