@@ -58,35 +58,35 @@ TEST(EventScript, LogsTheRunAndEndsWithWhatTheNightDid) {
        "",
        "",
        false,
-       {" kelvor 0 in ", "Kelvor v2.40", "Processing game #3", "== status 0\n"}},
+       {" kelvor 0 in ", "Kelvor v2.40", "Processing game #3", "== status 0: "}},
       {"a game that is a directory",
        Games::OneIsADirectory,
        5,
        "kelvor-nightly: kelvor ended with status 5 in ",
        ": WAR01.DAT: access denied: ",
        true,
-       {" kelvor 0 in ", "Kelvor v2.40", "Runtime error 005 at ", "== status 5\n"}},
+       {" kelvor 0 in ", "Kelvor v2.40", "Runtime error 005 at ", "== status 5: "}},
       {"a corrupted timeclock",
        Games::CorruptedTimeclock,
        65,
        "kelvor-nightly: the timeclock of game 3 in ",
        ": WAR03.DAT: the timeclock, ",
        true,
-       {" kelvor 0 in ", "Processing game #1", "Timeclock or game 3 corrupted!  Inform Sysop!", "== status 65\n"}},
+       {" kelvor 0 in ", "Processing game #1", "Timeclock or game 3 corrupted!  Inform Sysop!", "== status 65: "}},
       {"no game in the directory",
        Games::None,
        66,
        "kelvor-nightly: no game found in ",
        ": kelvor: no game here (no file WAR01.DAT to WAR255.DAT); ",
        true,
-       {" kelvor 0 in ", "kelvor: no game here", "== status 66\n"}},
+       {" kelvor 0 in ", "kelvor: no game here", "== status 66: "}},
       {"no game directory",
        Games::NoDirectory,
        1,
        "kelvor-nightly: cannot enter the game directory ",
        ": the name games on its way cannot be entered; ",
        false,
-       {}},
+       {" kelvor 0 in ", "kelvor-nightly: cannot enter the game directory ", "== status 1: nothing done\n"}},
   };
   for (const Night& night : nights) {
    for (bool toStandardOutput : {false, true}) {
@@ -113,9 +113,6 @@ TEST(EventScript, LogsTheRunAndEndsWithWhatTheNightDid) {
     for (const std::string& text : night.Logged) {
       at = logged.find(text, at);
       ASSERT_NE(at, std::string::npos) << "no \"" << text << "\" in order in\n" << logged;
-    }
-    if (night.Logged.empty()) {
-      EXPECT_EQ(logged, "");
     }
    }
   }
@@ -271,13 +268,13 @@ TEST(EventScript, AStoppedNightIsEndedAtItsTimeLimitAndHeard) {
         KelvorAfter(scratch.PathOf("stopping"), std::string("if [ -e STOP ]; then ") + stop + "; fi");
     const std::string game = ReadWholeFile(other + "/WAR03.DAT");
     ProgramRun run = RunEventShell(
-        scratch, "sh \"$0\" --timeout 1 \"$1\" \"$3\"; first=$?; sh \"$0\" \"$2\" \"$3\"; echo $first $?",
+        scratch, "\"$0\" --timeout 1 \"$1\" \"$3\"; first=$?; \"$0\" \"$2\" \"$3\"; echo $first $?",
         {stopped, other, log}, {}, stopping);
     EXPECT_EQ(run.Out, "124 0\n") << run.Err;
     EXPECT_EQ(run.Err, "kelvor-nightly: kelvor had not finished in " + stopped +
                            " after the time limit of 1 seconds and was ended; see " + log + "\n");
     const std::string logged = ReadWholeFile(log);
-    EXPECT_NE(logged.find("== status 124\n== "), std::string::npos) << logged;
+    EXPECT_NE(logged.find("== status 124: 0 games reset, 1 left as they were\n== "), std::string::npos) << logged;
     EXPECT_NE(logged.find("kelvor 0 in " + other + "\n"), std::string::npos) << logged;
     EXPECT_NE(ReadWholeFile(other + "/WAR03.DAT"), game) << "the next directory's night was not done";
   }
@@ -296,12 +293,13 @@ struct UnwritableLog {
 TEST(EventScript, ALogThatCannotBeWrittenIsHeardAndHidesNoNight) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a small or read-only disk needs root";
   const UnwritableLog unwritableLogs[] = {
-      {"a full disk", "head -c 1M /dev/zero >\"$1/fill\" 2>/dev/null", Games::Present, "a write to it failed",
-       "the night ended with status 0\n"},
+      {"a full disk", "head -c 1M /dev/zero >\"$1/fill\" 2>/dev/null", Games::Present,
+       "a write to it failed: the disk is full", "the night ended with status 0\n"},
       {"a full disk on a corrupted night", "head -c 1M /dev/zero >\"$1/fill\" 2>/dev/null",
-       Games::CorruptedTimeclock, "a write to it failed", "the night ended with status 65: the timeclock of game 3 in "},
-      {"a read-only disk", "mount -o remount,ro \"$1\"", Games::Present, "it cannot be opened for appending",
-       "the night ended with status 0\n"},
+       Games::CorruptedTimeclock, "a write to it failed: the disk is full",
+       "the night ended with status 65: the timeclock of game 3 in "},
+      {"a read-only disk", "mount -o remount,ro \"$1\"", Games::Present,
+       "it cannot be opened for appending: the file system is read-only", "the night ended with status 0\n"},
   };
   for (const UnwritableLog& unwritable : unwritableLogs) {
     SCOPED_TRACE(unwritable.What);
@@ -313,8 +311,8 @@ TEST(EventScript, ALogThatCannotBeWrittenIsHeardAndHidesNoNight) {
     ProgramRun run = RunEventShell(scratch,
                                    "mount -t tmpfs -o size=4k,mode=0755 tmpfs \"$1\" && : >\"$1/kelvor.log\" || exit 90\n" +
                                        std::string(unwritable.Make) +
-                                       "\nsh \"$0\" --check \"$2\" \"$1/kelvor.log\" >/dev/null 2>&1; echo \"dry $?\"\n"
-                                       "sh \"$0\" \"$2\" \"$1/kelvor.log\"; echo \"night $?\"",
+                                       "\n\"$0\" --check \"$2\" \"$1/kelvor.log\" >/dev/null 2>&1; echo \"dry $?\"\n"
+                                       "\"$0\" \"$2\" \"$1/kelvor.log\"; echo \"night $?\"",
                                    {logs, games}, InPrivateMounts);
     EXPECT_NE(run.Out.find("\nnight 74\n"), std::string::npos) << run.Out << run.Err;
     EXPECT_EQ(run.Err.find("kelvor-nightly: the log " + log + " could not be written (" + unwritable.Why +
@@ -326,7 +324,7 @@ TEST(EventScript, ALogThatCannotBeWrittenIsHeardAndHidesNoNight) {
     EXPECT_NE(run.Out.find("\n== status "), std::string::npos) << run.Out;
     EXPECT_EQ(ReadWholeFile(games + "/WAR03.DAT") == game, unwritable.Directory == Games::CorruptedTimeclock)
         << "the night's own work";
-    if (unwritable.Why == "it cannot be opened for appending") {
+    if (unwritable.Why.starts_with("it cannot be opened for appending")) {
       EXPECT_EQ(run.Out.find("dry 74\n"), 0u) << "the dry run sees it: " << run.Out;
     }
   }
@@ -407,7 +405,7 @@ TEST(EventScript, RefusesALogAnotherAccountCouldRedirect) {
        },
        "it is not a regular file"},
       {"in a directory anyone may write", [](const std::string& logs, const std::string&) { return OpenToAll(logs, 0777); },
-       "the directory logs on its way may be written by others"},
+       "its directory may be written by others"},
       {"in a sticky directory anyone may write",
        [](const std::string& logs, const std::string&) { return OpenToAll(logs, 01777); },
        "its directory may be written by others"},
@@ -416,21 +414,7 @@ TEST(EventScript, RefusesALogAnotherAccountCouldRedirect) {
          EXPECT_EQ(std::system(("setfacl -m u:65534:rwx " + logs).c_str()), 0);
          return InLogs(logs);
        },
-       "the directory logs on its way may be written by others"},
-      {"below a directory anyone may write",
-       [](const std::string& logs, const std::string&) {
-         OpenToAll(logs, 0777);
-         mkdir((logs + "/private").c_str(), 0755);
-         return logs + "/private/kelvor.log";
-       },
-       "the directory logs on its way may be written by others"},
-      {"through a link in a sticky directory anyone may write",
-       [](const std::string& logs, const std::string& victim) {
-         OpenToAll(logs, 01777);
-         symlink(RootOnlyFolder(victim).c_str(), (logs + "/elsewhere").c_str());
-         return logs + "/elsewhere/kelvor.log";
-       },
-       "the link elsewhere on its way lies in a directory others may write"},
+       "its directory may be written by others"},
   };
   for (const HostileLog& hostile : hostileLogs) ExpectRefused(hostile);
 }
@@ -445,15 +429,38 @@ TEST(EventScript, RefusesALogWhereAnotherAccountOrItsGroupMayWrite) {
          EXPECT_EQ(chown(logs.c_str(), 65534, 0), 0);
          return InLogs(logs);
        },
-       "the directory logs on its way may be written by others"},
+       "its directory may be written by others"},
       {"in a directory another group may write",
        [](const std::string& logs, const std::string&) {
          EXPECT_EQ(chown(logs.c_str(), 0, 65534), 0);
          return OpenToAll(logs, 0775);
        },
-       "the directory logs on its way may be written by others"},
+       "its directory may be written by others"},
+      {"through another account's link in a sticky directory anyone may write",
+       [](const std::string& logs, const std::string& victim) {
+         OpenToAll(logs, 01777);
+         symlink(RootOnlyFolder(victim).c_str(), (logs + "/elsewhere").c_str());
+         EXPECT_EQ(lchown((logs + "/elsewhere").c_str(), 65534, 65534), 0);
+         return logs + "/elsewhere/kelvor.log";
+       },
+       "the link elsewhere on its way lies in a directory others may write"},
   };
   for (const HostileLog& hostile : hostileLogs) ExpectRefused(hostile);
+}
+
+// The directories above the log's own may be others' to write, as Ubuntu's
+// /var/log is: walked by handles, no swap there leads the log elsewhere.
+TEST(EventScript, TakesALogWhoseOwnDirectoryIsClosedBelowOnesOthersMayWrite) {
+  ScratchDirectory scratch;
+  const std::string games = scratch.PathOf("games"), open = scratch.PathOf("open");
+  MakeGames(games, Games::Present);
+  mkdir(open.c_str(), 0755);
+  chmod(open.c_str(), 0777);
+  mkdir((open + "/private").c_str(), 0755);
+  ProgramRun run = RunScript(scratch, games, open + "/private/kelvor.log");
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(ReadWholeFile(open + "/private/kelvor.log").find("\n== status 0: 1 game reset, 0 left as they were\n"),
+            std::string::npos);
 }
 
 const char Usage[] = "usage: kelvor-nightly [--check] [--timeout SECONDS] GAME_DIRECTORY [LOG_FILE]\n";
