@@ -115,9 +115,9 @@ struct KelvorRun {
 KelvorRun RunKelvor(const Way& games, const std::vector<std::string>& arguments, int timeoutSeconds,
                     int graceSeconds);
 
-// How many of `names` are entries of the directory entered: the games a
-// night found; -1 where it cannot be listed.
-int EntriesAmong(const Way& directory, const std::vector<std::string>& names);
+// How many entries of the directory entered `counts`: the games a night
+// found; -1 where it cannot be listed.
+int CountEntries(const Way& directory, bool (*counts)(std::string_view name));
 
 // The night's default log.
 std::string DefaultLog();

@@ -72,10 +72,15 @@ int RefuseNight(const NightRequest& request, NightLog& log, const std::string& l
   return Refused;
 }
 
-std::vector<std::string> GameFileNames() {
-  std::vector<std::string> names;
-  for (int game = FirstGame; game <= LastGame; ++game) names.emplace_back(GameFileName(game).View());
-  return names;
+// A game's own name, as kelvor looks it up: WAR01.DAT to WAR255.DAT.
+bool IsGameFileName(std::string_view name) {
+  if (!name.starts_with("WAR") || !name.ends_with(".DAT") || name.size() < 9 || name.size() > 10) return false;
+  int game = 0;
+  for (char c : name.substr(3, name.size() - 7)) {
+    if (c < '0' || c > '9') return false;
+    game = game * 10 + (c - '0');
+  }
+  return game >= FirstGame && game <= LastGame && GameFileName(static_cast<GameNumber>(game)).View() == name;
 }
 
 std::string Closing(const NightVerdict& verdict, int found) {
@@ -145,7 +150,7 @@ int RunRequestedNight(const NightRequest& request) {
                                           ErrorWords(run.StartError) + "; see that kelvor is on PATH\n");
   }
   NightVerdict verdict = JudgeNight({run.Status, run.TimedOut, run.Said}, request.DryRun, entered, request.TimeoutSeconds);
-  int found = EntriesAmong(games, GameFileNames());
+  int found = CountEntries(games, IsGameFileName);
   CloseNightHandle(games.Directory);
   return request.DryRun ? DryRun(request, log, entered, run, verdict)
                         : Night(request, log, entered, moment, run, verdict, found);

@@ -104,6 +104,11 @@ const NightSystemCalls SystemNightCalls = {
     {{"setfsuid", Reported}, JudgeFilesAs},
     {{"setresuid", Reported}, BecomeForGood},
     {{"pipe2", Reported}, [](int descriptors[2]) { return pipe2(descriptors, O_CLOEXEC); }},
+    {{"fcntl", Reported},
+     [](int descriptor, size_t bytes) {
+       fcntl(descriptor, F_SETPIPE_SZ, static_cast<int>(bytes));
+       return fcntl(descriptor, F_SETFL, O_NONBLOCK);
+     }},
     {{"fork", Reported}, [] { return fork(); }},
     {{"setpgid", Reported}, [] { return setpgid(0, 0); }},
     {{"dup2", Reported}, [](int descriptor, int into) { return dup2(descriptor, into); }},

@@ -33,6 +33,9 @@ struct NightSystemCalls {
   PosixSystemCall<int(uid_t user, gid_t group, size_t count, const gid_t* groups)> JudgeFilesAs;
   PosixSystemCall<int(uid_t user, gid_t group, size_t count, const gid_t* groups)> BecomeForGood;
   PosixSystemCall<int(int descriptors[2])> Pipe;
+  // A pipe's end read without waiting, its room made `bytes` where the
+  // system allows.
+  PosixSystemCall<int(int descriptor, size_t bytes)> ReadWithoutWaiting;
   PosixSystemCall<pid_t()> Fork;
   // Of kelvor's own process, before it starts: a group of its own, its
   // streams, its end with the night's, the directory entered, the program.

@@ -2,6 +2,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -13,6 +14,10 @@ namespace {
 
 // Enough of kelvor's words for any night; a flood beyond is read and let go.
 constexpr size_t MostSaid = 1 << 20;
+// kelvor's words wait in its pipe, read this often and at its end rather
+// than at each line, which would wake the night for every game.
+constexpr long long DrainMilliseconds = 100;
+constexpr size_t PipeBytes = 1 << 20;
 
 // What kelvor's own process tells the night when it could not start:
 // which step, and the system's error.
@@ -76,7 +81,7 @@ class Watch {
 
  private:
   void Wait();
-  void ReadSaid();
+  void DrainSaid();
   void ReadStart();
   void ReadSignals();
   void SeeWhetherEnded();
@@ -97,20 +102,19 @@ class Watch {
 
 int Watch::MillisecondsToNextStep() const {
   long long next = kill_ != Never ? kill_ : limit_;
-  if (ended_ && kill_ == Never) return 0;
-  long long left = next - MonotonicMilliseconds();
-  return left < 0 ? 0 : left > 60000 ? 60000 : static_cast<int>(left);
+  long long left = std::min(next - MonotonicMilliseconds(), DrainMilliseconds);
+  return left < 0 ? 0 : static_cast<int>(left);
 }
 
-void Watch::ReadSaid() {
+void Watch::DrainSaid() {
   char bytes[65536];
-  ssize_t size = Retried([&] { return NightCalls.Read(output_, bytes, sizeof bytes); });
-  if (size <= 0) {
-    if (size == 0 || errno != EAGAIN) Closed(output_);
-    return;
+  while (output_ >= 0) {
+    ssize_t size = Retried([&] { return NightCalls.Read(output_, bytes, sizeof bytes); });
+    if (size < 0 && errno == EAGAIN) return;
+    if (size <= 0) return Closed(output_);
+    size_t room = MostSaid - std::min(run_.Said.size(), MostSaid);
+    run_.Said.append(bytes, std::min(static_cast<size_t>(size), room));
   }
-  size_t kept = run_.Said.size() < MostSaid ? std::min(static_cast<size_t>(size), MostSaid - run_.Said.size()) : 0;
-  run_.Said.append(bytes, kept);
 }
 
 // Nothing comes when the program started: the report's descriptor closed
@@ -166,9 +170,9 @@ void Watch::KeepTime() {
 }
 
 void Watch::Wait() {
-  pollfd handles[4];
+  pollfd handles[3];
   nfds_t count = 0;
-  for (int handle : {output_, started_, process_, signals_})
+  for (int handle : {started_, process_, signals_})
     if (handle >= 0 && !(handle == process_ && ended_)) handles[count++] = {handle, POLLIN, 0};
   if (Retried([&] { return NightCalls.Poll(handles, count, MillisecondsToNextStep()); }) < 0) {
     // Without its wait the night still ends kelvor at its time.
@@ -177,8 +181,7 @@ void Watch::Wait() {
   }
   for (nfds_t i = 0; i < count; ++i) {
     if (handles[i].revents == 0) continue;
-    if (handles[i].fd == output_) ReadSaid();
-    else if (handles[i].fd == started_) ReadStart();
+    if (handles[i].fd == started_) ReadStart();
     else if (handles[i].fd == signals_) ReadSignals();
     else SeeWhetherEnded();
   }
@@ -188,6 +191,7 @@ KelvorRun Watch::Run() {
   while (!ended_ || output_ >= 0 || started_ >= 0) {
     Wait();
     SeeWhetherEnded();
+    DrainSaid();
     if (ended_ && kill_ == Never && output_ >= 0) kill_ = MonotonicMilliseconds() + grace_;
     KeepTime();
   }
@@ -239,6 +243,7 @@ KelvorRun RunKelvor(const Way& games, const std::vector<std::string>& arguments,
     NightCalls.Close(output[1]);
     NightCalls.Close(started[1]);
     if (kelvor > 0) {
+      NightCalls.ReadWithoutWaiting(output[0], PipeBytes);
       run = Watch(kelvor, output[0], started[0], signals, timeoutSeconds, graceSeconds).Run();
     } else {
       NightCalls.Close(output[0]);

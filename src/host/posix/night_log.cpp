@@ -106,7 +106,7 @@ std::string ErrorWords(int error) {
   }
 }
 
-int EntriesAmong(const Way& directory, const std::vector<std::string>& names) {
+int CountEntries(const Way& directory, bool (*counts)(std::string_view name)) {
   int listing = Retried([&] {
     return NightCalls.OpenAt(static_cast<int>(directory.Directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   });
@@ -121,7 +121,7 @@ int EntriesAmong(const Way& directory, const std::vector<std::string>& names) {
     }
     for (ssize_t at = 0; at < size;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-      if (std::find(names.begin(), names.end(), entry->d_name) != names.end()) ++found;
+      if (counts(entry->d_name)) ++found;
       at += entry->d_reclen;
     }
   }
