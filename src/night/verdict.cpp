@@ -35,11 +35,10 @@ void ForEachLine(std::string_view said, Visit visit) {
   }
 }
 
-// The games kelvor began, and the last one begun; a dry run's games are
-// each a line that it would be reset.
+// The games kelvor began; a dry run's are each a line that it would be
+// reset.
 struct Progress {
   int Begun = 0;
-  int Last = 0;
 };
 
 Progress ProgressOf(std::string_view said, bool dryRun) {
@@ -50,13 +49,7 @@ Progress ProgressOf(std::string_view said, bool dryRun) {
       if (GameOfLine(line) != 0 && line.ends_with(": would be reset")) ++progress.Begun;
       return;
     }
-    for (size_t at = line.find(Begins); at != std::string_view::npos; at = line.find(Begins, at + 1)) {
-      int game = 0;
-      for (size_t i = at + Begins.size(); i < line.size() && IsDigit(line[i]) && game < 1000; ++i)
-        game = game * 10 + (line[i] - '0');
-      ++progress.Begun;
-      progress.Last = game;
-    }
+    for (size_t at = line.find(Begins); at != std::string_view::npos; at = line.find(Begins, at + 1)) ++progress.Begun;
   });
   return progress;
 }
@@ -76,10 +69,6 @@ std::string_view KelvorsWords(std::string_view said) {
 NightVerdict JudgeNight(const KelvorEnd& end, bool dryRun, std::string_view where, int timeoutSeconds) {
   NightVerdict verdict{end.Status, "", 0};
   std::string words(KelvorsWords(end.Said));
-  Progress progress = ProgressOf(end.Said, dryRun);
-  // The game a night stopped at was not reset; one that went well was.
-  bool stoppedAtLast = end.TimedOut || end.Status != 0 || GameOfLine(words) == progress.Last;
-  verdict.Reset = dryRun || !stoppedAtLast || progress.Begun == 0 ? progress.Begun : progress.Begun - 1;
   if (end.TimedOut) {
     verdict.Status = Overran;
     verdict.Report = "kelvor had not finished" + Within(where) + " after the time limit of " +
@@ -94,5 +83,9 @@ NightVerdict JudgeNight(const KelvorEnd& end, bool dryRun, std::string_view wher
     verdict.Status = NoGame;
     verdict.Report = "no game found" + Within(where) + ": " + words;
   }
+  // The game a night stopped at, begun, was not reset.
+  Progress progress = ProgressOf(end.Said, dryRun);
+  bool stopped = !dryRun && verdict.Status != 0 && verdict.Status != NoGame;
+  verdict.Reset = stopped && progress.Begun > 0 ? progress.Begun - 1 : progress.Begun;
   return verdict;
 }
