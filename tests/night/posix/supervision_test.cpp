@@ -1,0 +1,69 @@
+// kelvor run by the night: in a process group of its own that nothing of
+// outlives the night, however the night ends; a stop asked of the night is
+// kelvor's to act on first.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/event_script.hpp"
+#include "support/game_fixture.hpp"
+#include "support/run_program.hpp"
+#include "support/scratch_directory.hpp"
+
+namespace {
+
+// Whether the process numbered in `file` is gone within a few seconds.
+bool GoneSoon(const std::string& file) {
+  const std::string text = ReadWholeFile(file);
+  if (text.empty()) return false;
+  const pid_t process = static_cast<pid_t>(std::stol(text));
+  for (int tries = 0; tries < 100; ++tries) {
+    if (kill(process, 0) != 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(process, SIGKILL);
+  return false;
+}
+
+struct End {
+  const char* What;
+  const char* Kelvor;  // shell text kelvor runs first, with $left the file for the number of what must not outlive it
+  int Signal;          // sent to the night a second after its start; 0: none
+  int Status;          // the night's
+  std::string Said;    // the start of its line
+};
+
+TEST(NightSupervision, NothingOfKelvorOutlivesTheNight) {
+  const End ends[] = {
+      {"kelvor leaving a process in its group", "sleep 1000 & echo $! >\"$left\"", 0, 0, ""},
+      {"the night killed", "echo $$ >\"$left\"; exec sleep 1000", SIGKILL, 128 + SIGKILL, ""},
+      {"the night asked to stop", "sleep 1000 & echo $! >\"$left\"; trap 'exit 7' TERM; wait", SIGTERM, 7,
+       "kelvor-nightly: kelvor ended with status 7 in "},
+      {"the night asked to stop, kelvor deaf to it", "echo $$ >\"$left\"; trap '' TERM; sleep 1000; sleep 1000", SIGTERM,
+       128 + SIGKILL, "kelvor-nightly: kelvor ended with status 137 in "},
+  };
+  for (const End& end : ends) {
+    SCOPED_TRACE(end.What);
+    ScratchDirectory scratch;
+    const std::string games = scratch.PathOf("games"), left = scratch.PathOf("left");
+    mkdir(games.c_str(), 0755);
+    PutGame(games, 3);
+    mkdir(scratch.PathOf("kelvor").c_str(), 0755);
+    const std::string folder =
+        KelvorAfter(scratch.PathOf("kelvor"), "left='" + left + "'\n" + std::string(end.Kelvor));
+    ProgramRun run = RunProgram({NightProgram(scratch), games, scratch.PathOf("kelvor.log")},
+                                {scratch.Path(), {PathWithKelvor(scratch, folder)}, end.Signal,
+                                 std::chrono::seconds(end.Signal != 0 ? 1 : 0)});
+    EXPECT_EQ(run.Status, end.Status) << run.Err;
+    EXPECT_EQ(run.Err.find(end.Said), 0u) << run.Err;
+    EXPECT_TRUE(GoneSoon(left)) << "kelvor's process outlived the night";
+  }
+}
+
+}  // namespace
