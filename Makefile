@@ -143,7 +143,7 @@ bench: bench-deps $(BUILD)/CMakeCache.txt
 	sh bench/run.sh $(BUILD)
 
 # Under $(DESTDIR) where given, as a package's staging does. The log's
-# directory is /var/log/kelvor whatever the prefix: the script's default.
+# directory is /var/log/kelvor whatever the prefix: the night's default.
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
@@ -165,7 +165,7 @@ uninstall:
 DEB_ARCH    ?= $(shell dpkg --print-architecture)
 DEB_DIR      = $(BUILD)/deb
 DEB_TREE     = $(DEB_DIR)/$(DEB_ARCH)/kelvor-$(VERSION)
-DEB_SOURCES  = CMakeLists.txt LICENSE README.md cmake debian examples fuzz man packaging src tools
+DEB_SOURCES  = CMakeLists.txt LICENSE README.md cmake debian fuzz man packaging src tools
 HOST_ARCH   := $(shell dpkg --print-architecture)
 DEB_FILE     = $(DEB_DIR)/kelvor_$(VERSION)_$(DEB_ARCH).deb
 DEB_CROSS    = $(if $(filter $(DEB_ARCH),$(HOST_ARCH)),,$(call deb_triple,$(DEB_ARCH)))
@@ -234,72 +234,86 @@ test-cross: cross-deps $(CROSS_ROOT)/.unpacked
 test-cross-all:
 	for target in $(CROSS_TARGETS); do $(MAKE) test-cross TARGET=$$target || exit 1; done
 
-# ---- Release binaries in dist/: one stripped program per target, with
-# libstdc++ and libgcc linked in (glibc stays shared), so that one file runs
-# on any distribution of its architecture; and SHA256SUMS of them all.
-# Windows's is a zip of the folder a sysop puts in place: kelvor.exe under
-# the name its nightly script calls, the script with the CR LF line ends
-# cmd reads, and the licence.
+# ---- Release binaries in dist/: kelvor and kelvor-nightly, stripped, for
+# each target, with libstdc++ and libgcc linked in (glibc stays shared), so
+# that one file runs on any distribution of its architecture; and SHA256SUMS
+# of them all. Windows's is a zip whose top is what a sysop unzips into the
+# programs' folder (C:\BBS\KELVOR): kelvor.exe, kelvor-nightly.exe, which
+# runs the kelvor.exe beside it, and the licence with CR LF line ends.
 DIST_BUILD   = $(BUILD)-dist
 # triple:name of each Linux release; the host's needs no toolchain file.
 DIST_LINUX   = x86_64-linux-gnu:x86_64 aarch64-linux-gnu:arm64 arm-linux-gnueabihf:armhf
 WINDOWS_TOOLCHAIN = cmake/toolchains/x86_64-w64-mingw32.cmake
 DIST_WINE_ENV = WINEDEBUG=-all WINEPREFIX=$(abspath $(DIST_BUILD))/wineprefix
 WINDOWS_DIST = kelvor-$(VERSION)-windows-x86_64
+# The zip's top, as unzipped into the programs' folder.
+WINDOWS_ZIPPED = kelvor.exe kelvor-nightly.exe LICENSE.txt
 DIST_PACKAGES = $(BUILD_PACKAGES) binutils $(foreach t,aarch64-linux-gnu arm-linux-gnueabihf,g++-$(t)) qemu-user \
                 g++-mingw-w64-x86-64-posix wine wine64
 
-# $(1) triple, $(2) toolchain file or nothing, $(3) strip program, $(4) file name in dist/
+# $(1) triple, $(2) toolchain file or nothing, $(3) strip program, $(4) each
+# program's name in dist/, with % for kelvor or kelvor-nightly
 define dist_binary
 	cmake -S . -B $(DIST_BUILD)/$(1) $(if $(2),-DCMAKE_TOOLCHAIN_FILE=$(2)) -DCMAKE_BUILD_TYPE=Release \
 	  -DKELVOR_TESTS=OFF -DKELVOR_BENCH=OFF -DKELVOR_STATIC_RUNTIME=ON
-	cmake --build $(DIST_BUILD)/$(1) -j $(JOBS) --target kelvor
-	$(3) -o dist/$(4) $(DIST_BUILD)/$(1)/kelvor$(if $(findstring windows,$(4)),.exe)
+	cmake --build $(DIST_BUILD)/$(1) -j $(JOBS) --target kelvor kelvor-nightly
+	$(3) -o dist/$(subst %,kelvor,$(4)) $(DIST_BUILD)/$(1)/kelvor$(if $(findstring windows,$(4)),.exe)
+	$(3) -o dist/$(subst %,kelvor-nightly,$(4)) $(DIST_BUILD)/$(1)/kelvor-nightly$(if $(findstring windows,$(4)),.exe)
 
 endef
 
 dist:
 	$(call install_missing,$(DIST_PACKAGES))
 	rm -rf dist && mkdir dist
-	$(call dist_binary,x86_64-linux-gnu,,strip,kelvor-$(VERSION)-linux-x86_64)
-	$(call dist_binary,aarch64-linux-gnu,cmake/toolchains/aarch64-linux-gnu.cmake,aarch64-linux-gnu-strip,kelvor-$(VERSION)-linux-arm64)
-	$(call dist_binary,arm-linux-gnueabihf,cmake/toolchains/arm-linux-gnueabihf.cmake,arm-linux-gnueabihf-strip,kelvor-$(VERSION)-linux-armhf)
+	$(call dist_binary,x86_64-linux-gnu,,strip,%-$(VERSION)-linux-x86_64)
+	$(call dist_binary,aarch64-linux-gnu,cmake/toolchains/aarch64-linux-gnu.cmake,aarch64-linux-gnu-strip,%-$(VERSION)-linux-arm64)
+	$(call dist_binary,arm-linux-gnueabihf,cmake/toolchains/arm-linux-gnueabihf.cmake,arm-linux-gnueabihf-strip,%-$(VERSION)-linux-armhf)
 	mkdir dist/$(WINDOWS_DIST)
-	$(call dist_binary,x86_64-w64-mingw32,$(WINDOWS_TOOLCHAIN),x86_64-w64-mingw32-strip,$(WINDOWS_DIST)/kelvor.exe)
-	sed 's/\r*$$/\r/' examples/kelvor-nightly.cmd > dist/$(WINDOWS_DIST)/kelvor-nightly.cmd
+	$(call dist_binary,x86_64-w64-mingw32,$(WINDOWS_TOOLCHAIN),x86_64-w64-mingw32-strip,$(WINDOWS_DIST)/%.exe)
 	sed 's/\r*$$/\r/' LICENSE > dist/$(WINDOWS_DIST)/LICENSE.txt
-	cd dist && cmake -E tar cf $(WINDOWS_DIST).zip --format=zip $(WINDOWS_DIST) && rm -r $(WINDOWS_DIST)
-	cp examples/kelvor-nightly LICENSE dist/
+	cd dist/$(WINDOWS_DIST) && cmake -E tar cf ../$(WINDOWS_DIST).zip --format=zip $(WINDOWS_ZIPPED)
+	rm -r dist/$(WINDOWS_DIST)
+	cp LICENSE dist/
 	cd dist && sha256sum kelvor-* > SHA256SUMS
 
-# Each Linux release runs (under its emulator) and needs no shared libstdc++
-# or libgcc; the sums match.
+# Each Linux release program runs (under its emulator) and needs no shared
+# libstdc++ or libgcc; the sums match; the zip's top is its three files, and
+# its kelvor-nightly.exe runs its kelvor.exe.
 dist-check: dist
 	cd dist && sha256sum -c SHA256SUMS
 	@for entry in $(DIST_LINUX); do \
-	  triple=$${entry%%:*}; file=dist/kelvor-$(VERSION)-linux-$${entry##*:}; \
+	  triple=$${entry%%:*}; \
 	  case $$triple in x86_64-*) run="";; aarch64-*) run="qemu-aarch64 -L /usr/$$triple";; \
 	    arm-*) run="qemu-arm -L /usr/$$triple";; esac; \
-	  if readelf -d $$file | grep -E 'NEEDED.*(libstdc\+\+|libgcc_s)'; then echo "$$file: shared C++ run-time"; exit 1; fi; \
-	  banner=$$($$run $$file --version 2>&1) || { echo "$$file --version failed: $$banner"; exit 1; }; \
-	  [ "$$(printf '%s' "$$banner" | tr -d '\r')" = "Kelvor v$(VERSION) by Ashdown" ] || \
-	    { echo "$$file --version said: $$banner"; exit 1; }; \
-	  echo "$$file: runs, $$(readelf -d $$file | grep -c NEEDED) shared libraries, none of C++"; \
+	  for program in "kelvor:Kelvor v$(VERSION) by Ashdown" "kelvor-nightly:kelvor-nightly (Kelvor) $(VERSION)"; do \
+	    file=dist/$${program%%:*}-$(VERSION)-linux-$${entry##*:}; \
+	    if readelf -d $$file | grep -E 'NEEDED.*(libstdc\+\+|libgcc_s)'; then echo "$$file: shared C++ run-time"; exit 1; fi; \
+	    banner=$$($$run $$file --version 2>&1) || { echo "$$file --version failed: $$banner"; exit 1; }; \
+	    [ "$$(printf '%s' "$$banner" | tr -d '\r')" = "$${program#*:}" ] || \
+	      { echo "$$file --version said: $$banner"; exit 1; }; \
+	    echo "$$file: runs, $$(readelf -d $$file | grep -c NEEDED) shared libraries, none of C++"; \
+	  done; \
 	done
 	@mkdir -p $(DIST_BUILD)/wineprefix && $(DIST_WINE_ENV) wine wineboot --init >/dev/null 2>&1
 	@rm -rf $(DIST_BUILD)/unzipped && mkdir $(DIST_BUILD)/unzipped && \
 	  cd $(DIST_BUILD)/unzipped && cmake -E tar xf $(abspath dist/$(WINDOWS_DIST).zip)
-	@exe=$(DIST_BUILD)/unzipped/$(WINDOWS_DIST)/kelvor.exe; \
-	dlls=$$(x86_64-w64-mingw32-objdump -p $$exe | sed -n 's/^\tDLL Name: //p' | tr '\n' ' '); \
-	if printf '%s' "$$dlls" | grep -qiE 'libstdc|libgcc|libwinpthread'; then echo "$$exe: needs $$dlls"; exit 1; fi; \
-	banner=$$($(DIST_WINE_ENV) wine $$exe --version 2>&1) || { echo "$$exe --version failed: $$banner"; exit 1; }; \
-	[ "$$(printf '%s' "$$banner" | tr -d '\r')" = "Kelvor v$(VERSION) by Ashdown" ] || \
-	  { echo "$$exe --version said: $$banner"; exit 1; }; \
-	echo "$$exe: runs under wine, needs only $$dlls"
-	@# The zip's script finds the zip's program: kelvor's own "no game here"
-	@# ends the night of an empty folder 66.
-	@folder=$(abspath $(DIST_BUILD))/unzipped/$(WINDOWS_DIST); mkdir $$folder/games; \
-	said=$$(cd $$folder && $(DIST_WINE_ENV) wine cmd /c kelvor-nightly.cmd games 2>&1); status=$$?; \
-	{ [ $$status = 66 ] && printf '%s' "$$said" | grep -q 'no game found'; } || \
-	  { echo "$(WINDOWS_DIST).zip: its kelvor-nightly.cmd ended $$status: $$said"; exit 1; }; \
-	echo "$(WINDOWS_DIST).zip: its kelvor-nightly.cmd runs its kelvor.exe"
+	@top=$$(cd $(DIST_BUILD)/unzipped && ls | sort | tr '\n' ' '); \
+	[ "$$top" = "$$(printf '%s\n' $(WINDOWS_ZIPPED) | sort | tr '\n' ' ')" ] || \
+	  { echo "$(WINDOWS_DIST).zip: its top holds $$top"; exit 1; }
+	@for program in "kelvor:Kelvor v$(VERSION) by Ashdown" "kelvor-nightly:kelvor-nightly (Kelvor) $(VERSION)"; do \
+	  exe=$(DIST_BUILD)/unzipped/$${program%%:*}.exe; \
+	  dlls=$$(x86_64-w64-mingw32-objdump -p $$exe | sed -n 's/^\tDLL Name: //p' | tr '\n' ' '); \
+	  if printf '%s' "$$dlls" | grep -qiE 'libstdc|libgcc|libwinpthread'; then echo "$$exe: needs $$dlls"; exit 1; fi; \
+	  banner=$$($(DIST_WINE_ENV) wine $$exe --version 2>&1) || { echo "$$exe --version failed: $$banner"; exit 1; }; \
+	  [ "$$(printf '%s' "$$banner" | tr -d '\r')" = "$${program#*:}" ] || \
+	    { echo "$$exe --version said: $$banner"; exit 1; }; \
+	  echo "$$exe: runs under wine, needs only $$dlls"; \
+	done
+	@# The zip's night runs the zip's kelvor.exe: kelvor's own "no game here"
+	@# ends the night of an empty folder 66, its banner in the log.
+	@folder=$(abspath $(DIST_BUILD))/unzipped; mkdir $$folder/games; \
+	said=$$(cd $$folder && $(DIST_WINE_ENV) wine ./kelvor-nightly.exe games - 2>&1); status=$$?; \
+	{ [ $$status = 66 ] && printf '%s' "$$said" | grep -q 'Kelvor v$(VERSION) by Ashdown' && \
+	  printf '%s' "$$said" | grep -q '^kelvor-nightly: no game found'; } || \
+	  { echo "$(WINDOWS_DIST).zip: its kelvor-nightly.exe ended $$status: $$said"; exit 1; }; \
+	echo "$(WINDOWS_DIST).zip: its kelvor-nightly.exe runs its kelvor.exe"

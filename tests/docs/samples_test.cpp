@@ -1,8 +1,8 @@
 // What the documents show is what the program does: every run-time error
 // report in the README, the man page, CONTRIBUTING.md and docs/ is one the
 // built program prints, and so is the console line shown after it; every
-// run-time error number is explained, and the README's event script is the
-// one shipped.
+// run-time error number is explained, and the README gives the night's
+// usage as the night prints it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -153,10 +153,15 @@ TEST(Documents, ExplainEveryRunTimeErrorNumber) {
   }
 }
 
-TEST(Documents, TheReadmeShowsTheEventScriptAsShipped) {
-  const std::string script = SourceFile("examples/kelvor-nightly");
-  ASSERT_FALSE(script.empty());
-  EXPECT_NE(SourceFile("README.md").find("```sh\n" + script + "```\n"), std::string::npos);
+// The night's usage the README gives is the one the program prints.
+TEST(Documents, TheReadmeGivesTheNightsUsageAsItPrintsIt) {
+  std::vector<std::string> command = TargetCommand(KELVOR_NIGHTLY_BINARY);
+  command.push_back("--help");
+  const ProgramRun help = RunProgram(command);
+  ASSERT_EQ(help.Status, 0) << help.Err;
+  const std::string usage = help.Out.substr(0, help.Out.find('\n'));
+  ASSERT_TRUE(usage.starts_with("usage: kelvor-nightly ")) << help.Out;
+  EXPECT_NE(SourceFile("README.md").find("`" + usage.substr(7) + "`"), std::string::npos) << usage;
 }
 
 }  // namespace

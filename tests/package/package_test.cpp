@@ -21,8 +21,8 @@
 namespace {
 
 struct InstalledFile {
-  std::string Path;  // under the prefix
-  std::string Source;
+  std::string Path;    // under the prefix
+  std::string Source;  // empty: a program of the build
   bool Compressed;
 };
 
@@ -30,7 +30,7 @@ const InstalledFile Installed[] = {
     {"bin/kelvor", "", false},
     {"lib/systemd/system/kelvor-nightly@.service", "packaging/systemd/kelvor-nightly@.service", false},
     {"lib/systemd/system/kelvor-nightly@.timer", "packaging/systemd/kelvor-nightly@.timer", false},
-    {"sbin/kelvor-nightly", "examples/kelvor-nightly", false},
+    {"sbin/kelvor-nightly", "", false},
     {"share/doc/kelvor/README.md", "README.md", false},
     {"share/doc/kelvor/changelog.gz", "debian/changelog", true},
     {"share/doc/kelvor/copyright", "debian/copyright", false},
@@ -50,7 +50,7 @@ const PackagedFile Packaged[] = {
     {"./lib/systemd/system/kelvor-nightly@.service", "-rw-r--r--", "packaging/systemd/kelvor-nightly@.service", false},
     {"./lib/systemd/system/kelvor-nightly@.timer", "-rw-r--r--", "packaging/systemd/kelvor-nightly@.timer", false},
     {"./usr/bin/kelvor", "-rwxr-xr-x", "", false},
-    {"./usr/sbin/kelvor-nightly", "-rwxr-xr-x", "examples/kelvor-nightly", false},
+    {"./usr/sbin/kelvor-nightly", "-rwxr-xr-x", "", false},
     {"./usr/share/doc/kelvor/README.md.gz", "-rw-r--r--", "README.md", true},
     {"./usr/share/doc/kelvor/changelog.gz", "-rw-r--r--", "debian/changelog", true},
     {"./usr/share/doc/kelvor/copyright", "-rw-r--r--", "debian/copyright", false},
@@ -73,7 +73,7 @@ std::vector<std::string> InstalledPaths(const std::string& prefix) {
   return paths;
 }
 
-// The same bytes as `source`; a service's ExecStart= names the script in
+// The same bytes as `source`; a service's ExecStart= names the night in
 // the sbin of the prefix it was installed under.
 void ExpectSameAsSource(const std::string& path, const std::string& source, bool compressed,
                         const std::string& prefix = "/usr") {
@@ -85,12 +85,17 @@ void ExpectSameAsSource(const std::string& path, const std::string& source, bool
   EXPECT_TRUE(!bytes.empty() && read.Out == bytes) << path;
 }
 
+// A program, stripped.
+void ExpectStripped(const std::string& program) {
+  ProgramRun sections = RunProgram({"readelf", "-S", "--wide", program});
+  EXPECT_EQ(sections.Status, 0) << program << ": " << sections.Err;
+  EXPECT_EQ(sections.Out.find(".symtab"), std::string::npos) << program << " not stripped";
+  EXPECT_EQ(sections.Out.find(".debug_"), std::string::npos) << program << " not stripped";
+}
+
 // Stripped, and says its syntax.
 void ExpectAWorkingProgram(const std::string& program, const std::vector<std::string>& emulator = {}) {
-  ProgramRun sections = RunProgram({"readelf", "-S", "--wide", program});
-  EXPECT_EQ(sections.Status, 0) << sections.Err;
-  EXPECT_EQ(sections.Out.find(".symtab"), std::string::npos) << "not stripped";
-  EXPECT_EQ(sections.Out.find(".debug_"), std::string::npos) << "not stripped";
+  ExpectStripped(program);
   ScratchDirectory empty;
   std::vector<std::string> command = emulator;
   command.push_back(program);
@@ -99,11 +104,24 @@ void ExpectAWorkingProgram(const std::string& program, const std::vector<std::st
   EXPECT_NE(syntax.Err.find("SYNTAX: KELVOR game"), std::string::npos) << syntax.Err;
 }
 
+// The night program of the build, stripped (which changes its bytes), so
+// known by what it says of itself.
+void ExpectTheBuiltNight(const std::string& program, const std::vector<std::string>& emulator = {}) {
+  ExpectStripped(program);
+  std::vector<std::string> command = emulator;
+  command.insert(command.end(), {program, "--version"});
+  const ProgramRun installed = RunProgram(command), built = RunProgram({KELVOR_NIGHTLY_BINARY, "--version"});
+  EXPECT_EQ(installed.Status, 0) << installed.Err;
+  EXPECT_EQ(built.Status, 0) << built.Err;
+  EXPECT_TRUE(!built.Out.empty() && installed.Out == built.Out) << program << ": " << installed.Out;
+}
+
 // Installed below `root` under `prefix`.
 void ExpectAsBuilt(const std::string& root, const std::string& prefix) {
   for (const InstalledFile& file : Installed)
     if (!file.Source.empty()) ExpectSameAsSource(root + prefix + "/" + file.Path, file.Source, file.Compressed, prefix);
   ExpectAWorkingProgram(root + prefix + "/bin/kelvor");
+  ExpectTheBuiltNight(root + prefix + "/sbin/kelvor-nightly");
 }
 
 // Root's log directory: root's alone, so that no account reaches the log to
@@ -143,7 +161,7 @@ std::vector<std::string> WithKelvorOnPath(const std::string& prefix) {
   return {"PATH=" + prefix + "/bin:" + std::getenv("PATH")};
 }
 
-// The service installed below `root` under `prefix` starts the script
+// The service installed below `root` under `prefix` starts the night
 // installed beside it, and a night a corrupted timeclock stopped fails it,
 // so the timer's failed night is seen (systemctl --failed, OnFailure=).
 void ExpectTheServiceFailsAFailedNight(const std::string& root, const std::string& prefix) {
@@ -308,6 +326,7 @@ TEST(Package, TheDebianPackageInstallsItsFilesAndPurgesTheEnabledTimers) {
   for (const PackagedFile& file : Packaged)
     if (!file.Source.empty()) ExpectSameAsSource(root.PathOf(file.Path), file.Source, file.Compressed);
   ExpectAWorkingProgram(root.PathOf("usr/bin/kelvor"));
+  ExpectTheBuiltNight(root.PathOf("usr/sbin/kelvor-nightly"));
   ExpectRootsLogDirectory(root.PathOf("var/log/kelvor"));
   EXPECT_FALSE(std::filesystem::exists(root.PathOf("etc/systemd"))) << "a unit enabled";
 
@@ -338,7 +357,7 @@ TEST(Package, TheDebianPackagesUnitsVerify) {
     std::filesystem::copy_file(std::string(KELVOR_SOURCE_DIR "/packaging/systemd/") + unit,
                                root.PathOf("lib/systemd/system/") + unit);
   std::filesystem::create_directories(root.PathOf("usr/sbin"));
-  std::filesystem::copy_file(KELVOR_SOURCE_DIR "/examples/kelvor-nightly", root.PathOf("usr/sbin/kelvor-nightly"));
+  std::filesystem::copy_file(KELVOR_NIGHTLY_BINARY, root.PathOf("usr/sbin/kelvor-nightly"));
   ExpectUnitsVerify(root.Path());
 }
 
@@ -375,9 +394,12 @@ TEST(Package, TheRaspberryPiPackagesInstallAndResetTheGames) {
     MakeDpkgRoot(root);
     ProgramRun install = Dpkg(root.Path(), {"-i", PackageFile(target.Arch, "deb")});
     ASSERT_EQ(install.Status, 0) << install.Out << install.Err;
-    ProgramRun header = RunProgram({"readelf", "-h", root.PathOf("usr/bin/kelvor")});
-    EXPECT_NE(header.Out.find(target.Machine), std::string::npos) << header.Out;
+    for (const char* program : {"usr/bin/kelvor", "usr/sbin/kelvor-nightly"}) {
+      ProgramRun header = RunProgram({"readelf", "-h", root.PathOf(program)});
+      EXPECT_NE(header.Out.find(target.Machine), std::string::npos) << program << ": " << header.Out;
+    }
     ExpectAWorkingProgram(root.PathOf("usr/bin/kelvor"), {target.Emulator});
+    ExpectTheBuiltNight(root.PathOf("usr/sbin/kelvor-nightly"), {target.Emulator});
     ExpectRootsLogDirectory(root.PathOf("var/log/kelvor"));
 
     ScratchDirectory games;
@@ -398,7 +420,7 @@ std::string StanzaFor(const std::string& logs) {
 }
 
 // logrotate, as the system runs it, rotates the night's log with the
-// package's stanza, and the next night makes a fresh log the script
+// package's stanza, and the next night makes a fresh log the night
 // accepts and writes.
 TEST(Package, LogrotateRotatesTheLogAndTheNextNightWritesAFreshOne) {
   if (UnderEmulator()) GTEST_SKIP() << "run on the machine the suite is built for";
@@ -420,7 +442,7 @@ TEST(Package, LogrotateRotatesTheLogAndTheNextNightWritesAFreshOne) {
   games.Write("WAR01.DAT", JoinLines(Game));
   const std::string log = logs + "/kelvor.log";
   auto night = [&] {
-    return RunProgram({KELVOR_SOURCE_DIR "/examples/kelvor-nightly", games.Path(), log},
+    return RunProgram({KELVOR_NIGHTLY_BINARY, games.Path(), log},
                       {"/", {"PATH=" + FolderWithKelvor(scratch.Path()) + ":" + std::getenv("PATH")}});
   };
   ProgramRun first = night();
@@ -486,10 +508,11 @@ TEST(Package, TheServicesCapabilitiesLetRootGiveUpRootAndResetTheGames) {
     std::string bounding = "--bounding-set=-all";
     for (const std::string& name : kept) bounding += ",+" + name.substr(4);
     std::transform(bounding.begin(), bounding.end(), bounding.begin(), ::tolower);
-    // The shipped script in the place of the one the package installs.
+    // The built night in the place of the one the package installs.
     std::string command = ServiceCommand(unit, games.Path());
-    EXPECT_TRUE(command.starts_with("/usr/sbin/kelvor-nightly ")) << command;
-    command.replace(0, 9, KELVOR_SOURCE_DIR "/examples");
+    const std::string installed = "/usr/sbin/kelvor-nightly";
+    EXPECT_TRUE(command.starts_with(installed + " ")) << command;
+    command.replace(0, installed.size(), KELVOR_NIGHTLY_BINARY);
     ProgramRun run = RunProgram({"setpriv", bounding, "--inh-caps=-all", "--no-new-privs", "sh", "-c", command},
                                 {"/", {"PATH=" + FolderWithKelvor(scratch.Path()) + ":" + std::getenv("PATH")}});
     return std::pair{run, WasReset(games.Read("WAR01.DAT"))};

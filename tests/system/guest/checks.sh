@@ -134,6 +134,7 @@ installs() {
   apt-get install -y -q "$deb" || fail "apt-get install $deb"
   kelvor --version || fail "kelvor --version"
   [ -x /usr/sbin/kelvor-nightly ] || fail "no /usr/sbin/kelvor-nightly"
+  /usr/sbin/kelvor-nightly --version || fail "kelvor-nightly --version"
 }
 
 # A night of the unit's: its result, and its lines in the journal.
@@ -162,7 +163,7 @@ service_corrupted_night() {
   [ "$result" = exit-code ] || fail "the unit's Result is $result, not exit-code"
   echo "$journal" | grep -q 'Timeclock or game 3 corrupted!  Inform Sysop!' || fail "Kelvor's words are not in the journal"
   echo "$journal" | grep -q 'kelvor-nightly: the timeclock of game 3 in /bbs/doors/war is corrupted' ||
-    fail "the script's line is not in the journal"
+    fail "the night's line is not in the journal"
 }
 
 # The drop-in the README shows, for the account that owns the games.
