@@ -8,7 +8,7 @@ include(GoogleTest)
 file(GLOB_RECURSE KELVOR_PORTABLE_TESTS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS */*_test.cpp)
 list(FILTER KELVOR_PORTABLE_TESTS EXCLUDE REGEX "(^|/)posix/|^(program|shim|package|docs)/")
 file(GLOB KELVOR_WINDOWS_SUPPORT CONFIGURE_DEPENDS support/windows/*.cpp)
-list(FILTER KELVOR_WINDOWS_SUPPORT EXCLUDE REGEX "ctrl_c_ignored")
+list(FILTER KELVOR_WINDOWS_SUPPORT EXCLUDE REGEX "ctrl_c_ignored|kelvor_that_hangs")
 add_executable(kelvor_tests ${KELVOR_PORTABLE_TESTS} ${KELVOR_WINDOWS_SUPPORT}
   support/game_fixture.cpp support/game_set.cpp support/simulated_pc.cpp support/file_runs.cpp support/timeclock_cases.cpp support/fault_files.cpp)
 target_include_directories(kelvor_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -16,7 +16,7 @@ target_include_directories(kelvor_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 # thirds of the time, which the cross targets and a 2-core CI feel most.
 target_precompile_headers(kelvor_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
 target_compile_options(kelvor_tests PRIVATE -Wno-missing-field-initializers)
-target_link_libraries(kelvor_tests PRIVATE kelvor_core GTest::gtest GTest::gmock GTest::gtest_main)
+target_link_libraries(kelvor_tests PRIVATE kelvor_night GTest::gtest GTest::gmock GTest::gtest_main)
 
 
 # Built on Linux, run under wine: wine's drive Z: is the Linux root.
@@ -37,11 +37,15 @@ if(CMAKE_HOST_UNIX)
   set_tests_properties(WindowsConsole.InATerminal PROPERTIES
     ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix" TIMEOUT 300)
 endif()
+# A kelvor.exe that never finishes, for the night's time limit.
+add_executable(kelvor_that_hangs support/windows/kelvor_that_hangs.cpp)
 target_compile_definitions(kelvor_tests PRIVATE
   KELVOR_BINARY="${KELVOR_HOST_ROOT}$<TARGET_FILE:kelvor>"
+  KELVOR_NIGHTLY_BINARY="${KELVOR_HOST_ROOT}$<TARGET_FILE:kelvor-nightly>"
+  KELVOR_HANGING_BINARY="${KELVOR_HOST_ROOT}$<TARGET_FILE:kelvor_that_hangs>"
   KELVOR_FROZEN_BINARY="${KELVOR_HOST_ROOT}$<TARGET_FILE:frozen_kelvor>"
   KELVOR_SOURCE_DIR="${KELVOR_HOST_ROOT}${PROJECT_SOURCE_DIR}")
-add_dependencies(kelvor_tests kelvor frozen_kelvor)
+add_dependencies(kelvor_tests kelvor kelvor-nightly kelvor_that_hangs frozen_kelvor)
 
 # Every start of a program under wine costs tens of milliseconds: the tests
 # are found once, by listing them, and each runs in a process of its own.

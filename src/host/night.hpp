@@ -103,6 +103,7 @@ std::string ErrorWords(int error);
 struct KelvorRun {
   int StartError = 0;  // the system's, where kelvor could not be started there
   bool NotEntered = false;  // StartError came of entering the directory with the ids the way allows
+  int WaitError = 0;   // the system's, where kelvor's end could not be seen
   int Status = 0;
   bool TimedOut = false;
   std::string Said;    // both of its streams, as it wrote them
@@ -121,6 +122,9 @@ int CountEntries(const Way& directory, bool (*counts)(std::string_view name));
 
 // The night's default log.
 std::string DefaultLog();
+
+// The characters that part a path's names: "/", and on Windows "\\" too.
+std::string_view PathSeparators();
 
 enum class NightStream { Out, Err };
 // Writes `bytes` to standard output or error whole, as they are.

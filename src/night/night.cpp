@@ -45,7 +45,7 @@ std::string Moment() {
 std::string Games(int count) { return std::to_string(count) + (count == 1 ? " game" : " games"); }
 
 std::string WayRefusal(const NightRequest& request, const Way& way) {
-  const std::string games = Shown(request.Games), name = Shown(way.Name);
+  const std::string games = ShownPath(request.Games), name = ShownPath(way.Name);
   const std::string refusing = "kelvor-nightly: refusing the game directory " + games + ": ";
   switch (way.Stop) {
     case WayStop::SeveralMayWrite:
@@ -68,7 +68,7 @@ std::string WayRefusal(const NightRequest& request, const Way& way) {
 int RefuseNight(const NightRequest& request, NightLog& log, const std::string& line) {
   Say(line);
   if (!request.DryRun)
-    log.Append("== " + Moment() + " kelvor 0 in " + Shown(request.Games) + "\n" + line + "== status 1: nothing done\n");
+    log.Append("== " + Moment() + " kelvor 0 in " + ShownPath(request.Games) + "\n" + line + "== status 1: nothing done\n");
   return Refused;
 }
 
@@ -136,7 +136,7 @@ int RunRequestedNight(const NightRequest& request) {
   }
   Way games = WalkToGames(request.Games);
   if (games.Stop != WayStop::None) return RefuseNight(request, log, WayRefusal(request, games));
-  const std::string entered = Shown(games.Entered), moment = Moment();
+  const std::string entered = ShownPath(games.Entered), moment = Moment();
   KelvorRun run = RunKelvor(games, request.DryRun ? std::vector<std::string>{"--check", "0"} : std::vector<std::string>{"0"},
                             request.TimeoutSeconds, GraceSeconds);
   if (run.StartError != 0) {
@@ -150,6 +150,11 @@ int RunRequestedNight(const NightRequest& request) {
                                           ErrorWords(run.StartError) + "; see that kelvor is on PATH\n");
   }
   NightVerdict verdict = JudgeNight({run.Status, run.TimedOut, run.Said}, request.DryRun, entered, request.TimeoutSeconds);
+  if (run.WaitError != 0) {
+    verdict.Status = Refused;
+    verdict.Report = "the end of kelvor" + std::string(" in ") + entered + " could not be seen (" + ErrorWords(run.WaitError) +
+                     "), so what it did is not known";
+  }
   int found = CountEntries(games, IsGameFileName);
   CloseNightHandle(games.Directory);
   return request.DryRun ? DryRun(request, log, entered, run, verdict)

@@ -9,9 +9,10 @@ namespace {
 // A refusal recommends the default log only where it would pass.
 bool DefaultLogPasses() {
   const std::string log = DefaultLog();
-  Way directory = WalkToLogDirectory(log.substr(0, log.rfind('/')), false);
+  const size_t slash = log.find_last_of(PathSeparators());
+  Way directory = WalkToLogDirectory(log.substr(0, slash), false);
   bool passes = directory.Stop == WayStop::None && directory.By == Arrangers::None;
-  if (passes && !directory.WouldBeMade) passes = OpenLog(directory, log.substr(log.rfind('/') + 1), true).Stop == LogStop::None;
+  if (passes && !directory.WouldBeMade) passes = OpenLog(directory, log.substr(slash + 1), true).Stop == LogStop::None;
   CloseNightHandle(directory.Directory);
   return passes;
 }
@@ -19,7 +20,7 @@ bool DefaultLogPasses() {
 std::string WayWords(const Way& way) {
   switch (way.Stop) {
     case WayStop::LinkOthersPlaced:
-      return "the link " + Shown(way.Name) + " on its way lies in a directory others may write";
+      return "the link " + ShownPath(way.Name) + " on its way lies in a directory others may write";
     case WayStop::CannotMake:
       return "its directory cannot be made (" + ErrorWords(way.Error) + ")";
     default:
@@ -39,7 +40,20 @@ std::string LogWords(const Log& log) {
 
 }  // namespace
 
-NightLog::NightLog(std::string_view path, bool dryRun) : shown_(::Shown(path)) {
+std::string ShownPath(std::string_view path) {
+  std::string shown;
+  for (char c : path) {
+    if (PathSeparators().find(c) != std::string_view::npos) {
+      shown += c;
+      continue;
+    }
+    char byte[4];
+    shown.append(byte, static_cast<size_t>(ShowByte(c, byte)));
+  }
+  return shown;
+}
+
+NightLog::NightLog(std::string_view path, bool dryRun) : shown_(ShownPath(path)) {
   if (path == "-") {
     standardOutput_ = true;
     shown_ = "its standard output";
@@ -52,12 +66,12 @@ NightLog::~NightLog() { CloseNightHandle(file_); }
 
 void NightLog::Refuse(const std::string& why) {
   std::string advice = "give a log in a directory only root and this account may write";
-  if (DefaultLogPasses()) advice += ", such as " + ::Shown(DefaultLog());
+  if (DefaultLogPasses()) advice += ", such as " + ShownPath(DefaultLog());
   refusal_ = "kelvor-nightly: refusing the log " + shown_ + ": " + why + "; " + advice + "\n";
 }
 
 void NightLog::Open(std::string_view path, bool dryRun) {
-  size_t slash = path.rfind('/');
+  size_t slash = path.find_last_of(PathSeparators());
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   std::string_view directoryPath = slash == std::string_view::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   if (name.empty() || name == "." || name == "..") return Refuse("it names no file");

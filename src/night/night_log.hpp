@@ -5,6 +5,10 @@
 
 #include "host/night.hpp"
 
+// A path as the night's lines show it: its separators as themselves, any
+// other byte as Shown.
+std::string ShownPath(std::string_view path);
+
 // Where the night's lines go: a log file held by its handle, or standard
 // output (a log of "-", a systemd unit's journal).
 class NightLog {

@@ -1,22 +1,20 @@
-// The example nightly event script for a Windows BBS's event scheduler, run
-// by cmd as the scheduler runs it: it logs both of Kelvor's streams, ends
-// with Kelvor's own exit status or with 65 or 66 for a night that did
-// nothing though Kelvor ended 0, and appends to no log another account could
-// have pointed elsewhere, nor keeps Kelvor's words where another account
-// could put its own.
+// kelvor-nightly.exe as a Windows BBS's event scheduler or the Task
+// Scheduler runs it: the kelvor.exe beside it in the game folder, both of
+// Kelvor's streams logged as one block closed by what the night did, its
+// statuses and one line on standard error, and no log another account could
+// have pointed elsewhere.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <regex>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "host/windows/night_access.hpp"
 #include "support/game_fixture.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
@@ -24,48 +22,66 @@
 
 namespace {
 
-enum class Games { Present, OneIsADirectory, CorruptedTimeclock, None, NoDirectory };
-
-struct Night {
-  const char* What;
-  Games Directory;
-  int Status;
-  std::string Said;                 // on standard error, for the scheduler's log
-  std::vector<std::string> Logged;  // in this order
-};
-
-// cmd takes a script's and a folder's names with backslashes only.
+// As the sysop writes a folder's name: with backslashes.
 std::string Native(const std::string& path) { return std::filesystem::path(path).make_preferred().string(); }
+std::wstring Wide(const std::string& path) { return std::filesystem::path(path).make_preferred().wstring(); }
 
-// A folder `bbs` in `scratch` with the script and the kelvor.exe beside it.
-std::string MakeBbsFolder(const ScratchDirectory& scratch) {
+// A folder `bbs` in `scratch` holding kelvor-nightly.exe and, beside it,
+// `kelvor` as kelvor.exe.
+std::string MakeBbsFolder(const ScratchDirectory& scratch, const char* kelvor = KELVOR_BINARY) {
   const std::string bbs = scratch.PathOf("bbs");
   std::filesystem::create_directory(bbs);
-  std::filesystem::copy_file(KELVOR_BINARY, bbs + "/kelvor.exe");
-  std::filesystem::copy_file(KELVOR_SOURCE_DIR "/examples/kelvor-nightly.cmd", bbs + "/kelvor-nightly.cmd");
+  std::filesystem::copy_file(KELVOR_NIGHTLY_BINARY, bbs + "/kelvor-nightly.exe");
+  if (kelvor != nullptr) std::filesystem::copy_file(kelvor, bbs + "/kelvor.exe");
   return bbs;
 }
 
-// The run's first log line, its moment as the Linux script logs it and not
-// in the locale's words (1/2/2027 11:45 PM).
+ProgramRun RunNight(const ScratchDirectory& scratch, const std::string& bbs, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), Native(bbs + "/kelvor-nightly.exe"));
+  return RunProgram(arguments, {scratch.Path()});
+}
+
+// The night's first log line, its moment in one form whatever the locale.
 const std::regex IsoMomentLine("^== [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} kelvor 0 in ");
 
-TEST(WindowsEventScript, LogsTheRunAndEndsWithKelvorsStatus) {
+void ExpectInOrder(const std::string& text, const std::vector<std::string>& parts) {
+  size_t at = 0;
+  for (const std::string& part : parts) {
+    at = text.find(part, at);
+    ASSERT_NE(at, std::string::npos) << "no \"" << part << "\" in order in\n" << text;
+  }
+}
+
+void ExpectOneLine(const std::string& text) { EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line: " << text; }
+
+enum class Games { Present, OneIsADirectory, CorruptedTimeclock, None, NoDirectory };
+
+TEST(WindowsEventScript, LogsTheNightAndEndsWithItsStatus) {
+  struct Night {
+    const char* What;
+    Games Directory;
+    int Status;
+    std::vector<std::string> Said;    // on standard error, in this order, on one line
+    std::vector<std::string> Logged;  // in this order
+  };
   const Night nights[] = {
-      {"a good night", Games::Present, 0, "",
-       {" kelvor 0 in ", "Kelvor v2.40", "Processing game #3", "== status 0\r\n"}},
-      {"a game that is a directory", Games::OneIsADirectory, 5, "kelvor-nightly: kelvor ended with status 5 in ",
-       {" kelvor 0 in ", "Kelvor v2.40", "Runtime error 005 at ", "== status 5\r\n"}},
-      {"a corrupted timeclock", Games::CorruptedTimeclock, 65, "kelvor-nightly: the timeclock of game 3 in ",
-       {" kelvor 0 in ", "Processing game #1", "Timeclock or game 3 corrupted!  Inform Sysop!", "== status 0\r\n"}},
-      {"no game in the directory", Games::None, 66, "kelvor-nightly: no game found in ",
-       {" kelvor 0 in ", "kelvor: no game here", "== status 0\r\n"}},
-      {"no game directory", Games::NoDirectory, 1, "", {}},
+      {"a good night", Games::Present, 0, {},
+       {" kelvor 0 in ", "Kelvor v2.40", "Processing game #3", "\n== status 0: 1 game reset, 0 left as they were\n"}},
+      {"a game that is a directory", Games::OneIsADirectory, 5,
+       {"kelvor-nightly: kelvor ended with status 5 in ", ": WAR01.DAT: "},
+       {" kelvor 0 in ", "Kelvor v2.40", "Runtime error 005 at ", "\n== status 5: 0 games reset, 2 left as they were\n"}},
+      {"a corrupted timeclock", Games::CorruptedTimeclock, 65,
+       {"kelvor-nightly: the timeclock of game 3 in ", " is corrupted: WAR03.DAT: the timeclock, "},
+       {" kelvor 0 in ", "Processing game #1", "Timeclock or game 3 corrupted!  Inform Sysop!",
+        "\n== status 65: 1 game reset, 1 left as they were\n"}},
+      {"no game in the directory", Games::None, 66, {"kelvor-nightly: no game found in ", ": kelvor: no game here"},
+       {" kelvor 0 in ", "kelvor: no game here", "\n== status 66: 0 games reset, 0 left as they were\n"}},
+      {"no game directory", Games::NoDirectory, 1, {"kelvor-nightly: cannot enter the game directory "},
+       {" kelvor 0 in ", "kelvor-nightly: cannot enter the game directory ", "\n== status 1: nothing done\n"}},
   };
   for (const Night& night : nights) {
     SCOPED_TRACE(night.What);
     ScratchDirectory scratch;
-    // The script runs the kelvor.exe beside it and logs beside it.
     const std::string bbs = MakeBbsFolder(scratch), games = scratch.PathOf("games");
     if (night.Directory != Games::NoDirectory) std::filesystem::create_directory(games);
     if (night.Directory == Games::CorruptedTimeclock) {
@@ -75,202 +91,264 @@ TEST(WindowsEventScript, LogsTheRunAndEndsWithKelvorsStatus) {
       WriteWholeFile(games + "/WAR03.DAT", JoinLines(SampleGameLines(3)));
     }
     if (night.Directory == Games::OneIsADirectory) std::filesystem::create_directory(games + "/WAR01.DAT");
-    ProgramRun run = RunProgram({"cmd", "/c", Native(bbs + "/kelvor-nightly.cmd"), Native(games)}, {scratch.Path()});
+    ProgramRun run = RunNight(scratch, bbs, {Native(games)});
     EXPECT_EQ(run.Status, night.Status) << run.Err;
     if (night.Said.empty()) {
-      EXPECT_EQ(run.Err.find("kelvor ended"), std::string::npos) << run.Err;
+      EXPECT_EQ(run.Err, "");
     } else {
-      EXPECT_NE(run.Err.find(night.Said), std::string::npos) << run.Err;
-      EXPECT_NE(run.Err.find(" in " + Native(games)), std::string::npos) << run.Err;
-      EXPECT_NE(run.Err.find("see " + Native(bbs + "/kelvor.log") + "\r\n"), std::string::npos) << run.Err;
-      EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << "one line: " << run.Err;
+      ExpectInOrder(run.Err, night.Said);
+      EXPECT_NE(run.Err.find(Native(games)), std::string::npos) << run.Err;
+      if (night.Status != 1) {
+        EXPECT_TRUE(run.Err.ends_with("; see " + Native(bbs + "/kelvor.log") + "\n")) << run.Err;
+      }
+      ExpectOneLine(run.Err);
     }
-    const std::string logged = night.Logged.empty() ? "" : ReadWholeFile(bbs + "/kelvor.log");
-    if (!logged.empty()) {
-      EXPECT_TRUE(std::regex_search(logged, IsoMomentLine)) << logged;
-    }
-    size_t at = 0;
-    for (const std::string& text : night.Logged) {
-      at = logged.find(text, at);
-      ASSERT_NE(at, std::string::npos) << "no \"" << text << "\" in order in\n" << logged;
-    }
+    const std::string logged = ReadWholeFile(bbs + "/kelvor.log");
+    EXPECT_TRUE(std::regex_search(logged, IsoMomentLine)) << logged;
+    EXPECT_NE(logged.find(" kelvor 0 in " + Native(games) + "\n"), std::string::npos) << logged;
+    ExpectInOrder(logged, night.Logged);
+    // Nothing of the night's own beside its log.
+    EXPECT_EQ(ScratchDirectory::NamesIn(bbs),
+              (std::vector<std::string>{"kelvor-nightly.exe", "kelvor.exe", "kelvor.log"}));
   }
 }
 
-enum class LogPlace { AFile, AFolder, InNoFolder };
+// The access list that lets Everyone write the folder too, beside what it
+// lets already: where the system keeps rights as a mode (wine), the mode
+// others may write.
+bool LetEveryoneWrite(const std::string& folder) {
+  PACL was = nullptr, now = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  std::wstring name = Wide(folder);
+  if (GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &was,
+                            nullptr, &descriptor) != 0)
+    return false;
+  EXPLICIT_ACCESSW everyone = {};
+  BuildExplicitAccessWithNameW(&everyone, const_cast<wchar_t*>(L"Everyone"), FILE_ALL_ACCESS, GRANT_ACCESS,
+                               SUB_CONTAINERS_AND_OBJECTS_INHERIT);
+  bool set = SetEntriesInAclW(1, &everyone, was, &now) == 0 &&
+             SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, now,
+                                   nullptr) == 0;
+  LocalFree(now);
+  LocalFree(descriptor);
+  return set;
+}
 
-// What Windows tells of a log's folder and of a file's names comes from
-// icacls and fsutil, which wine does not carry out: the folder `tools`, put
-// first in PATH, holds stand-ins that say what a real system would.
-struct HostileLog {
-  const char* What;
-  const char* Icacls;  // the lines icacls prints of the log's folder
-  const char* Fsutil;  // the names `fsutil hardlink list` prints of the log; none: it cannot tell
-  LogPlace Place;
-  const char* Why;  // in the refusal, or nullptr: the log is taken
-};
-
-// A stand-in that prints nothing fails, as fsutil does where it cannot tell.
-void WriteStandIn(const std::string& tools, const std::string& name, const std::string& lines) {
-  std::string script = "@echo off\r\n";
-  for (const std::string& line : SplitLines(lines)) script += "echo " + line + "\r\n";
-  WriteWholeFile(tools + "/" + name + ".cmd", script + (lines.empty() ? "exit /b 1\r\n" : "exit /b 0\r\n"));
+bool IsReparsePoint(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 TEST(WindowsEventScript, RefusesALogAnotherAccountCouldRedirect) {
-  const char* const lockedFolder = "C:\\BBS\\KELVOR NT AUTHORITY\\SYSTEM:(OI)(CI)(F)\r\n"
-                                   "                BUILTIN\\Administrators:(OI)(CI)(F)\r\n"
-                                   "                BUILTIN\\Users:(OI)(CI)(RX)\r\n";
+  struct HostileLog {
+    const char* What;
+    // Makes the case of the log `log` in the folder `folder`; false where
+    // this system cannot make it.
+    std::function<bool(const std::string& folder, const std::string& log)> Make;
+    const char* Why;  // in the refusal, or nullptr: the log is taken
+  };
   const HostileLog logs[] = {
-      {"a folder only administrators may write", lockedFolder, "", LogPlace::AFile, nullptr},
-      {"a log with one name", lockedFolder, "\\BBS\\KELVOR\\kelvor.log\r\n", LogPlace::AFile, nullptr},
-      {"a folder Users may change", "C:\\BBS\\KELVOR BUILTIN\\Users:(OI)(CI)(M)\r\n", "", LogPlace::AFile,
-       "its folder lets Users or Everyone write"},
-      {"a folder where Users may add files", "C:\\BBS\\KELVOR BUILTIN\\Users:(CI)(AD)\r\n", "", LogPlace::AFile,
-       "its folder lets Users or Everyone write"},
-      {"a folder Everyone may write", "C:\\BBS\\KELVOR Everyone:(OI)(CI)(RX,W)\r\n", "", LogPlace::AFile,
-       "its folder lets Users or Everyone write"},
-      {"a folder every signed-in account may change",
-       "C:\\BBS\\KELVOR NT AUTHORITY\\Authenticated Users:(I)(OI)(CI)(IO)(M)\r\n", "", LogPlace::AFile,
-       "its folder lets Users or Everyone write"},
-      {"a log with a second name", lockedFolder, "\\BBS\\KELVOR\\kelvor.log\r\n\\Users\\bbs\\kelvor.log\r\n",
-       LogPlace::AFile, "it has more than one hard link"},
-      {"a log that is a folder", lockedFolder, "", LogPlace::AFolder, "it is not a regular file"},
-      // mkdir would make it, unjudged, for the run's own folder.
-      {"a log in a folder not there", lockedFolder, "", LogPlace::InNoFolder, "its folder is not there"},
+      {"a folder only administrators and the night's own account may write",
+       [](const std::string&, const std::string& log) { return WriteWholeFile(log, ""), true; }, nullptr},
+      {"a log in a folder not there, which the night makes",
+       [](const std::string& folder, const std::string&) { return std::filesystem::remove(folder), true; }, nullptr},
+      {"a folder Everyone may write",
+       [](const std::string& folder, const std::string&) { return LetEveryoneWrite(folder); },
+       "its directory may be written by others"},
+      {"a log with a second name",
+       [](const std::string& folder, const std::string& log) {
+         WriteWholeFile(log, "");
+         return CreateHardLinkW(Wide(folder + "/other.log").c_str(), Wide(log).c_str(), nullptr) != 0;
+       },
+       "it has more than one hard link"},
+      {"a log that is a folder",
+       [](const std::string&, const std::string& log) { return std::filesystem::create_directory(log); },
+       "it is not a regular file"},
+      {"a log that is a symbolic link",
+       [](const std::string& folder, const std::string& log) {
+         WriteWholeFile(folder + "/elsewhere.log", "");
+         CreateSymbolicLinkW(Wide(log).c_str(), L"elsewhere.log", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+         return IsReparsePoint(log);
+       },
+       "it is a symbolic link"},
+      {"a folder that is a symbolic link",
+       [](const std::string& folder, const std::string&) {
+         std::filesystem::rename(folder, folder + "-elsewhere");
+         CreateSymbolicLinkW(Wide(folder).c_str(), Wide(folder + "-elsewhere").c_str(),
+                             SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+         return IsReparsePoint(folder);
+       },
+       "its directory cannot be entered"},
   };
   for (const HostileLog& hostile : logs) {
     SCOPED_TRACE(hostile.What);
     ScratchDirectory scratch;
-    const std::string bbs = MakeBbsFolder(scratch), games = scratch.PathOf("games"), tools = scratch.PathOf("tools");
-    const std::string log = bbs + (hostile.Place == LogPlace::InNoFolder ? "/logs/kelvor.log" : "/kelvor.log");
+    const std::string bbs = MakeBbsFolder(scratch), games = scratch.PathOf("games"), logs = scratch.PathOf("logs");
+    const std::string log = logs + "/kelvor.log";
     std::filesystem::create_directory(games);
-    std::filesystem::create_directory(tools);
+    std::filesystem::create_directory(logs);
     const std::string game = JoinLines(SampleGameLines(3));
     WriteWholeFile(games + "/WAR03.DAT", game);
-    if (hostile.Place == LogPlace::AFolder) std::filesystem::create_directory(log);
-    if (hostile.Place == LogPlace::AFile) WriteWholeFile(log, "");
-    WriteStandIn(tools, "icacls", hostile.Icacls);
-    WriteStandIn(tools, "fsutil", hostile.Fsutil);
-    ProgramRun run = RunProgram({"cmd", "/c", Native(bbs + "/kelvor-nightly.cmd"), Native(games), Native(log)},
-                                {scratch.Path(), {"PATH=" + Native(tools) + ";" + std::getenv("PATH")}});
+    if (!hostile.Make(logs, log)) {
+      std::printf("[  NOTE    ] %s: not to be made on this system, left out\n", hostile.What);
+      continue;
+    }
+    ProgramRun run = RunNight(scratch, bbs, {Native(games), Native(log)});
     if (hostile.Why == nullptr) {
       EXPECT_EQ(run.Status, 0) << run.Err;
       EXPECT_NE(ReadWholeFile(games + "/WAR03.DAT"), game);
+      ExpectInOrder(ReadWholeFile(log), {"Processing game #3", "== status 0: 1 game reset"});
       continue;
     }
     EXPECT_EQ(run.Status, 1) << run.Err;
-    EXPECT_EQ(run.Err, "kelvor-nightly: refusing the log " + Native(log) + ": " + hostile.Why +
-                           "; give a log in a folder only administrators may write (icacls shows who may)\r\n");
-    EXPECT_EQ(ReadWholeFile(games + "/WAR03.DAT"), game) << "refused before the run";
-    EXPECT_FALSE(std::filesystem::exists(bbs + "/logs"));
+    EXPECT_TRUE(run.Err.starts_with("kelvor-nightly: refusing the log " + Native(log) + ": " + hostile.Why +
+                                    "; give a log in a directory only root and this account may write"))
+        << run.Err;
+    ExpectOneLine(run.Err);
+    EXPECT_EQ(ReadWholeFile(games + "/WAR03.DAT"), game) << "refused before the night";
+    EXPECT_EQ(ReadWholeFile(log), "") << "nothing written through a refused log";
   }
 }
 
-// Another account's said.txt, made at `said` with its own words and held
-// open so that no one else may write it until the night is over.
-HANDLE PlantSaidFile(const std::filesystem::path& said) {
-  HANDLE file = CreateFileW(said.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  const std::string words = "Timeclock or game 9 corrupted!  Inform Sysop!\r\n";
-  DWORD written = 0;
-  if (file != INVALID_HANDLE_VALUE) WriteFile(file, words.data(), DWORD(words.size()), &written, nullptr);
-  return file;
-}
-
-// A task run as SYSTEM has C:\Windows\Temp for %TEMP%, where Users may add
-// files to any folder made in it, and a folder named by %RANDOM% is named
-// by the clock's second. Another account there gives each new folder at
-// once a said.txt of its own: the night still hears, and logs, Kelvor
-// alone, and leaves nothing of its own beside the log.
-TEST(WindowsEventScript, KeepsKelvorsWordsWhereNoOtherAccountMayPlantAFile) {
-  ScratchDirectory scratch;
-  const std::string bbs = MakeBbsFolder(scratch), games = scratch.PathOf("games"), temp = scratch.PathOf("temp");
-  std::filesystem::create_directory(games);
-  std::filesystem::create_directory(temp);
-  const std::string game = JoinLines(SampleGameLines(3));
-  WriteWholeFile(games + "/WAR03.DAT", game);
-  std::atomic<bool> ended{false};
-  std::thread planter([&] {
-    std::set<std::filesystem::path> seen;
-    std::vector<HANDLE> held;
-    while (!ended) {
-      std::error_code error;
-      for (auto entry = std::filesystem::directory_iterator(temp, error); !error && entry != end(entry);
-           entry.increment(error)) {
-        if (entry->is_directory(error) && seen.insert(entry->path()).second)
-          held.push_back(PlantSaidFile(entry->path() / "said.txt"));
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    for (HANDLE file : held) CloseHandle(file);
-  });
-  ProgramRun run = RunProgram({"cmd", "/c", Native(bbs + "/kelvor-nightly.cmd"), Native(games)},
-                              {scratch.Path(), {"TEMP=" + Native(temp), "TMP=" + Native(temp)}});
-  ended = true;
-  planter.join();
-  EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_NE(ReadWholeFile(games + "/WAR03.DAT"), game);
-  const std::string logged = ReadWholeFile(bbs + "/kelvor.log");
-  EXPECT_NE(logged.find("Processing game #3"), std::string::npos) << logged;
-  EXPECT_EQ(logged.find("game 9"), std::string::npos) << logged;
-  EXPECT_EQ(ScratchDirectory::NamesIn(bbs),
-            (std::vector<std::string>{"kelvor-nightly.cmd", "kelvor.exe", "kelvor.log"}));
-}
-
-// The moment comes from PowerShell where it answers, else from wmic: wine's
-// PowerShell prints nothing, and its wmic answers.
-TEST(WindowsEventScript, LogsTheMomentInOneFormWhateverTheLocale) {
-  struct Clock {
+// Who may write a log's folder, as its access list and owner tell: any
+// account but Administrators, SYSTEM, the system's installer and the
+// night's own makes the log another's to redirect.
+TEST(WindowsEventScript, JudgesALogsFolderByItsAccessList) {
+  const char* const runner = "S-1-5-21-1-2-3-1000";
+  struct Folder {
     const char* What;
-    const char* PowerShell;  // what a stand-in prints, or nullptr: wine's own
-    const char* Logged;      // the moment logged, or nullptr: any in that form
+    const char* Descriptor;  // in SDDL
+    Arrangers Writers;
   };
-  const Clock clocks[] = {
-      {"PowerShell's", "2027-01-02T23:45:07", "== 2027-01-02 23:45:07 kelvor 0 in "},
-      {"wmic's, where PowerShell prints nothing", nullptr, nullptr},
+  const Folder folders[] = {
+      {"Administrators and SYSTEM, Users reading",
+       "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", Arrangers::None},
+      {"the night's own account", "O:S-1-5-21-1-2-3-1000D:(A;OICI;FA;;;S-1-5-21-1-2-3-1000)", Arrangers::None},
+      {"the creator of each entry, and the system's installer",
+       "O:BAD:(A;OICIIO;FA;;;CO)(A;;FA;;;S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464)",
+       Arrangers::None},
+      {"Everyone denied writing", "O:BAD:(D;OICI;FA;;;WD)(A;OICI;FA;;;BA)", Arrangers::None},
+      {"the owner's rights, the owner Administrators", "O:BAD:(A;;FA;;;OW)", Arrangers::None},
+      {"Users may change", "O:BAD:(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;BU)", Arrangers::Several},
+      {"Users may add folders", "O:BAD:(A;CI;0x4;;;BU)", Arrangers::Several},
+      {"Everyone may write", "O:BAD:(A;OICI;0x120116;;;WD)", Arrangers::Several},
+      {"every signed-in account may change what it inherits", "O:BAD:(A;OICIIOID;0x1301bf;;;AU)",
+       Arrangers::Several},
+      {"another account may remove entries", "O:BAD:(A;;0x40;;;S-1-5-21-1-2-3-1001)", Arrangers::Several},
+      {"another account may change the access list", "O:BAD:(A;;0x40000;;;S-1-5-21-1-2-3-1001)",
+       Arrangers::Several},
+      {"the owner's rights, the owner another account", "O:S-1-5-21-1-2-3-1001D:(A;;FA;;;OW)", Arrangers::Several},
+      {"no access list at all", "O:BAD:NO_ACCESS_CONTROL", Arrangers::Several},
   };
-  for (const Clock& clock : clocks) {
-    SCOPED_TRACE(clock.What);
+  PSID runnerSid = nullptr;
+  ASSERT_TRUE(ConvertStringSidToSidA(runner, &runnerSid));
+  for (const Folder& folder : folders) {
+    SCOPED_TRACE(folder.What);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(folder.Descriptor, SDDL_REVISION_1, &descriptor,
+                                                                     nullptr));
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    PSID owner = nullptr;
+    GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+    GetSecurityDescriptorOwner(descriptor, &owner, &defaulted);
+    EXPECT_EQ(WritersOfAccessList(present ? dacl : nullptr, owner, runnerSid), folder.Writers);
+    LocalFree(descriptor);
+  }
+  LocalFree(runnerSid);
+}
+
+// The night's command line, as GNU programs take one: the dry run changes
+// nothing and logs nothing; help and version answer on standard output; an
+// unknown option or a third operand is the usage line, and no night runs.
+TEST(WindowsEventScript, TakesItsCommandLineAsTheLinuxNightDoes) {
+  struct Call {
+    const char* What;
+    std::vector<std::string> Arguments;  // "GAMES" and "LOG" stand for the folders' names
+    int Status;
+    std::vector<std::string> Out, Err;  // in this order
+    bool Resets;
+  };
+  const Call calls[] = {
+      {"the dry run, after the operand", {"GAMES", "--check"}, 0,
+       {"kelvor-nightly: dry run of the night in GAMES, logged to LOG\n", "WAR03.DAT: would be reset"}, {}, false},
+      {"help", {"--help"}, 0, {"usage: kelvor-nightly [--check] [--timeout SECONDS] GAME_DIRECTORY [LOG_FILE]\n",
+                               "--timeout SECONDS"}, {}, false},
+      {"the version", {"--version"}, 0, {"kelvor-nightly (Kelvor) 2.40\n"}, {}, false},
+      {"an unknown option", {"GAMES", "--frob"}, 1, {},
+       {"kelvor-nightly: unknown option --frob; usage: kelvor-nightly "}, false},
+      {"a third operand", {"GAMES", "LOG", "more"}, 1, {}, {"usage: kelvor-nightly [--check] "}, false},
+      {"no operand", {}, 1, {}, {"usage: kelvor-nightly [--check] "}, false},
+      {"a time limit of no seconds", {"--timeout", "0", "GAMES"}, 1, {},
+       {"kelvor-nightly: the time limit must be a whole number of seconds above 0, not 0\n"}, false},
+      {"options after the operands", {"GAMES", "LOG", "--timeout", "60"}, 0, {}, {}, true},
+  };
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.What);
     ScratchDirectory scratch;
-    const std::string bbs = MakeBbsFolder(scratch), games = scratch.PathOf("games"), tools = scratch.PathOf("tools");
+    const std::string bbs = MakeBbsFolder(scratch), games = scratch.PathOf("games"), log = bbs + "/kelvor.log";
     std::filesystem::create_directory(games);
-    std::filesystem::create_directory(tools);
-    WriteWholeFile(games + "/WAR03.DAT", JoinLines(SampleGameLines(3)));
-    if (clock.PowerShell != nullptr) WriteStandIn(tools, "powershell", clock.PowerShell);
-    ProgramRun run = RunProgram({"cmd", "/c", Native(bbs + "/kelvor-nightly.cmd"), Native(games)},
-                                {scratch.Path(), {"PATH=" + Native(tools) + ";" + std::getenv("PATH")}});
-    EXPECT_EQ(run.Status, 0) << run.Err;
-    const std::string logged = ReadWholeFile(bbs + "/kelvor.log");
-    EXPECT_TRUE(std::regex_search(logged, IsoMomentLine)) << logged;
-    if (clock.Logged != nullptr) {
-      EXPECT_TRUE(logged.starts_with(clock.Logged)) << logged;
+    const std::string game = JoinLines(SampleGameLines(3));
+    WriteWholeFile(games + "/WAR03.DAT", game);
+    auto named = [&](std::string text) {
+      for (auto [word, path] : {std::pair{"GAMES", Native(games)}, std::pair{"LOG", Native(log)}})
+        if (size_t at = text.find(word); at != std::string::npos) text.replace(at, std::string(word).size(), path);
+      return text;
+    };
+    std::vector<std::string> arguments, out, err;
+    for (const std::string& argument : call.Arguments) arguments.push_back(named(argument));
+    for (const std::string& text : call.Out) out.push_back(named(text));
+    for (const std::string& text : call.Err) err.push_back(named(text));
+    ProgramRun run = RunNight(scratch, bbs, arguments);
+    EXPECT_EQ(run.Status, call.Status) << run.Err;
+    ExpectInOrder(run.Out, out);
+    if (err.empty()) {
+      EXPECT_EQ(run.Err, "");
+    } else {
+      ExpectInOrder(run.Err, err);
+      ExpectOneLine(run.Err);
     }
+    EXPECT_EQ(ReadWholeFile(games + "/WAR03.DAT") != game, call.Resets);
+    EXPECT_EQ(std::filesystem::exists(log), call.Resets) << "only a night logs";
   }
 }
 
-// The program under another name than the one called (a release's own,
-// unrenamed): the script says so, touching neither game nor log.
-TEST(WindowsEventScript, WithoutItsProgramSaysWhichFileIsMissing) {
+// A kelvor that never finishes is ended at the limit, and nothing of it
+// outlives the night.
+TEST(WindowsEventScript, EndsAKelvorThatOverrunsItsTimeLimit) {
+  ScratchDirectory scratch;
+  const std::string bbs = MakeBbsFolder(scratch, KELVOR_HANGING_BINARY), games = scratch.PathOf("games");
+  std::filesystem::create_directory(games);
+  WriteWholeFile(games + "/WAR03.DAT", JoinLines(SampleGameLines(3)));
+  ProgramRun run = RunNight(scratch, bbs, {"--timeout", "1", Native(games)});
+  EXPECT_EQ(run.Status, 124) << run.Err;
+  EXPECT_EQ(run.Err, "kelvor-nightly: kelvor had not finished in " + Native(games) +
+                         " after the time limit of 1 seconds and was ended; see " + Native(bbs + "/kelvor.log") + "\n");
+  const std::string logged = ReadWholeFile(bbs + "/kelvor.log");
+  ExpectInOrder(logged, {"Processing game #3", "\n== status 124: 0 games reset, 1 left as they were\n"});
+  std::smatch process;
+  ASSERT_TRUE(std::regex_search(logged, process, std::regex("kelvor_that_hangs: process ([0-9]+)"))) << logged;
+  HANDLE kelvor = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::stoul(process[1])));
+  EXPECT_TRUE(kelvor == nullptr || WaitForSingleObject(kelvor, 0) == WAIT_OBJECT_0) << "kelvor outlived the night";
+  if (kelvor != nullptr) CloseHandle(kelvor);
+}
+
+// Without the kelvor.exe beside it (a release's own, unrenamed), the night
+// says it could not start kelvor, touching no game.
+TEST(WindowsEventScript, WithoutKelvorBesideItTouchesNoGame) {
   ScratchDirectory scratch;
   const std::string bbs = MakeBbsFolder(scratch), games = scratch.PathOf("games");
   std::filesystem::rename(bbs + "/kelvor.exe", bbs + "/kelvor-2.40-windows-x86_64.exe");
   std::filesystem::create_directory(games);
   const std::string game = JoinLines(SampleGameLines(3));
   WriteWholeFile(games + "/WAR03.DAT", game);
-  ProgramRun run = RunProgram({"cmd", "/c", Native(bbs + "/kelvor-nightly.cmd"), Native(games)}, {scratch.Path()});
+  ProgramRun run = RunNight(scratch, bbs, {Native(games)});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, "kelvor-nightly: no program " + Native(bbs + "/kelvor.exe") +
-                         "; put kelvor.exe beside this script\r\n");
+  EXPECT_TRUE(run.Err.starts_with("kelvor-nightly: kelvor could not be started in " + Native(games) + ": "))
+      << run.Err;
+  ExpectOneLine(run.Err);
   EXPECT_EQ(ReadWholeFile(games + "/WAR03.DAT"), game);
-  EXPECT_FALSE(std::filesystem::exists(bbs + "/kelvor.log"));
-}
-
-TEST(WindowsEventScript, WithoutAGameDirectoryShowsItsUsage) {
-  ScratchDirectory scratch;
-  ProgramRun run = RunProgram({"cmd", "/c", Native(KELVOR_SOURCE_DIR "/examples/kelvor-nightly.cmd")}, {scratch.Path()});
-  EXPECT_EQ(run.Status, 1);
-  EXPECT_NE(run.Err.find("usage: kelvor-nightly GAME_DIRECTORY [LOG_FILE]"), std::string::npos) << run.Err;
+  ExpectInOrder(ReadWholeFile(bbs + "/kelvor.log"), {"kelvor-nightly: kelvor could not be started", "== status 1: nothing done\n"});
 }
 
 }  // namespace

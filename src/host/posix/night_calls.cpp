@@ -95,6 +95,8 @@ const NightSystemCalls SystemNightCalls = {
      [](int directory, const char* name, int mode) { return faccessat(directory, name, mode, AT_EACCESS); }},
     {{"getcwd", Reported}, [](char* buffer, size_t size) { return getcwd(buffer, size); }},
     {{"write", Reported}, [](int descriptor, const void* bytes, size_t count) { return write(descriptor, bytes, count); }},
+    {{"write", OnFailure::Ignored},
+     [](int descriptor, const void* bytes, size_t count) { return write(descriptor, bytes, count); }},
     {{"read", Reported}, [](int descriptor, void* buffer, size_t count) { return read(descriptor, buffer, count); }},
     {{"flock", Reported}, [](int descriptor, int operation) { return flock(descriptor, operation); }},
     {{"getdents64", Reported},
@@ -124,6 +126,12 @@ const NightSystemCalls SystemNightCalls = {
     {{"signalfd", Reported}, [](const sigset_t* signals) { return signalfd(-1, signals, SFD_CLOEXEC | SFD_NONBLOCK); }},
     {{"sigprocmask", Reported},
      [](int how, const sigset_t* signals, sigset_t* was) { return sigprocmask(how, signals, was); }},
+    {{"sigaction", Reported},
+     [] {
+       struct sigaction standard = {};
+       standard.sa_handler = SIG_DFL;
+       return sigaction(SIGCHLD, &standard, nullptr);
+     }},
 };
 
 NightSystemCalls NightCalls = SystemNightCalls;

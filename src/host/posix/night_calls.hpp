@@ -24,6 +24,9 @@ struct NightSystemCalls {
   PosixSystemCall<int(int directory, const char* name, int mode)> AccessAt;
   PosixSystemCall<char*(char* buffer, size_t size)> WorkingDirectory;
   PosixSystemCall<ssize_t(int descriptor, const void* bytes, size_t count)> Write;
+  // Of the night's own lines, to standard output or error: a night that
+  // cannot write them has nobody to tell.
+  PosixSystemCall<ssize_t(int descriptor, const void* bytes, size_t count)> Say;
   PosixSystemCall<ssize_t(int descriptor, void* buffer, size_t count)> Read;
   PosixSystemCall<int(int descriptor, int operation)> Lock;
   PosixSystemCall<ssize_t(int descriptor, void* buffer, size_t size)> ReadDirectory;
@@ -50,6 +53,9 @@ struct NightSystemCalls {
   PosixSystemCall<int(pid_t group, int signal)> SignalGroup;
   PosixSystemCall<int(const sigset_t* signals)> SignalDescriptor;
   PosixSystemCall<int(int how, const sigset_t* signals, sigset_t* was)> MaskSignals;
+  // kelvor's end is the night's to see, whatever disposition of SIGCHLD it
+  // was started with (an ignored one would reap kelvor unseen).
+  PosixSystemCall<int()> SeeChildrenEnd;
 };
 
 // The table in use; starts as a copy of SystemNightCalls.

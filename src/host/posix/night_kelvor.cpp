@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "host/night.hpp"
 #include "host/posix/night_calls.hpp"
@@ -85,6 +87,7 @@ class Watch {
   void ReadStart();
   void ReadSignals();
   void SeeWhetherEnded();
+  void Ended();
   void KeepTime();
   void Signal(int signal) { NightCalls.SignalGroup(kelvor_, signal); }
   int MillisecondsToNextStep() const;
@@ -146,11 +149,14 @@ void Watch::ReadSignals() {
 // its group's are its own, and nothing else can be signalled by them.
 void Watch::SeeWhetherEnded() {
   siginfo_t info{};
-  if (NightCalls.WaitFor(kelvor_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == kelvor_ && !ended_) {
-    ended_ = true;
-    // Whatever kelvor left in its group goes with it.
-    Signal(SIGKILL);
-  }
+  if (NightCalls.WaitFor(kelvor_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == kelvor_) Ended();
+}
+
+// Whatever kelvor left in its group goes with it.
+void Watch::Ended() {
+  if (ended_) return;
+  ended_ = true;
+  Signal(SIGKILL);
 }
 
 void Watch::KeepTime() {
@@ -175,15 +181,20 @@ void Watch::Wait() {
   for (int handle : {started_, process_, signals_})
     if (handle >= 0 && !(handle == process_ && ended_)) handles[count++] = {handle, POLLIN, 0};
   if (Retried([&] { return NightCalls.Poll(handles, count, MillisecondsToNextStep()); }) < 0) {
-    // Without its wait the night still ends kelvor at its time.
+    // Without its wait the night still looks, now and then: what could
+    // wait is read only once kelvor has ended.
     struct timespec pause = {0, 10000000};
     nanosleep(&pause, nullptr);
+    ReadSignals();
+    if (ended_ && started_ >= 0) ReadStart();
+    return;
   }
   for (nfds_t i = 0; i < count; ++i) {
     if (handles[i].revents == 0) continue;
     if (handles[i].fd == started_) ReadStart();
     else if (handles[i].fd == signals_) ReadSignals();
-    else SeeWhetherEnded();
+    // A process's handle is readable once it has ended.
+    else if (handles[i].fd == process_) Ended();
   }
 }
 
@@ -194,9 +205,15 @@ KelvorRun Watch::Run() {
     DrainSaid();
     if (ended_ && kill_ == Never && output_ >= 0) kill_ = MonotonicMilliseconds() + grace_;
     KeepTime();
+    // A system that will not say whether kelvor ended is not waited on
+    // past every limit: the night's end ends kelvor all the same.
+    if (!ended_ && MonotonicMilliseconds() > limit_ + 2 * grace_) {
+      run_.WaitError = ETIMEDOUT;
+      return run_;
+    }
   }
   siginfo_t info{};
-  Retried([&] { return NightCalls.WaitFor(kelvor_, &info, WEXITED); });
+  if (Retried([&] { return NightCalls.WaitFor(kelvor_, &info, WEXITED); }) != 0) run_.WaitError = errno;
   run_.Status = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
   return run_;
 }
@@ -208,6 +225,13 @@ sigset_t HeardSignals() {
   sigemptyset(&heard);
   for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaddset(&heard, signal);
   return heard;
+}
+
+// Cron's PATH has no /usr/local/bin, where `make install` puts kelvor.
+void FindKelvorWhereInstalled() {
+  const char* path = getenv("PATH");
+  const std::string searched = std::string(path != nullptr ? path : "/usr/bin:/bin") + ":/usr/local/bin";
+  setenv("PATH", searched.c_str(), 1);
 }
 
 }  // namespace
@@ -223,7 +247,7 @@ KelvorRun RunKelvor(const Way& games, const std::vector<std::string>& arguments,
   KelvorRun failed;
   sigset_t heard = HeardSignals(), was;
   int output[2], started[2];
-  if (NightCalls.MaskSignals(SIG_BLOCK, &heard, &was) != 0) {
+  if (NightCalls.SeeChildrenEnd() != 0 || NightCalls.MaskSignals(SIG_BLOCK, &heard, &was) != 0) {
     failed.StartError = errno;
     return failed;
   }
@@ -234,6 +258,7 @@ KelvorRun RunKelvor(const Way& games, const std::vector<std::string>& arguments,
     NightCalls.Close(output[1]);
     piped = false;
   }
+  FindKelvorWhereInstalled();
   pid_t night = getpid();
   pid_t kelvor = piped ? NightCalls.Fork() : -1;
   if (kelvor == 0) BecomeKelvor(games, argv.data(), output[1], started[1], was, night);

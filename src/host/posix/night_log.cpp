@@ -64,9 +64,15 @@ Log OpenLog(const Way& directory, std::string_view name, bool dryRun) {
   const std::string leaf(name);
   int handle = static_cast<int>(directory.Directory);
   if (dryRun) return LookedAt(handle, leaf.c_str());
-  int file = Retried([&] { return NightCalls.OpenAt(handle, leaf.c_str(), Appending, 0); });
-  if (file < 0 && errno == ENOENT)
-    file = Retried([&] { return NightCalls.OpenAt(handle, leaf.c_str(), Appending | O_CREAT | O_EXCL, 0640); });
+  // Made only where absent, and then by this night alone; one made by
+  // another night meanwhile is opened as any other.
+  int file = -1;
+  for (int tries = 0; file < 0 && tries < 3; ++tries) {
+    file = Retried([&] { return NightCalls.OpenAt(handle, leaf.c_str(), Appending, 0); });
+    if (file < 0 && errno == ENOENT)
+      file = Retried([&] { return NightCalls.OpenAt(handle, leaf.c_str(), Appending | O_CREAT | O_EXCL, 0640); });
+    if (file >= 0 || errno != EEXIST) break;
+  }
   if (file < 0) return Failed(LogStop::CannotOpen, errno);
   struct stat status;
   if (NightCalls.Fstat(file, &status) != 0) {
@@ -129,10 +135,12 @@ int CountEntries(const Way& directory, bool (*counts)(std::string_view name)) {
 
 std::string DefaultLog() { return "/var/log/kelvor/kelvor.log"; }
 
+std::string_view PathSeparators() { return "/"; }
+
 void WriteNightStream(NightStream stream, std::string_view bytes) {
   int descriptor = stream == NightStream::Out ? STDOUT_FILENO : STDERR_FILENO;
   while (!bytes.empty()) {
-    ssize_t written = Retried([&] { return NightCalls.Write(descriptor, bytes.data(), bytes.size()); });
+    ssize_t written = Retried([&] { return NightCalls.Say(descriptor, bytes.data(), bytes.size()); });
     if (written <= 0) return;
     bytes.remove_prefix(static_cast<size_t>(written));
   }

@@ -66,4 +66,16 @@ TEST(NightSupervision, NothingOfKelvorOutlivesTheNight) {
   }
 }
 
+// A night started with SIGCHLD ignored (as some BBS programs leave it)
+// would have kelvor reaped unseen: it still hears how kelvor ended.
+TEST(NightSupervision, HearsKelvorsEndWhateverItsParentIgnored) {
+  ScratchDirectory scratch;
+  const std::string games = scratch.PathOf("games"), log = scratch.PathOf("kelvor.log");
+  mkdir(games.c_str(), 0755);
+  WriteWholeFile(games + "/WAR01.DAT", "");
+  ProgramRun run = RunEventShell(scratch, "exec env --ignore-signal=CHLD \"$0\" \"$1\" \"$2\"", {games, log});
+  EXPECT_EQ(run.Status, 201) << run.Err;
+  EXPECT_EQ(run.Err.find("kelvor-nightly: kelvor ended with status 201 in "), 0u) << run.Err;
+}
+
 }  // namespace
