@@ -139,7 +139,7 @@ demo: build-deps
 # Builds only what it times, in the build of `make test` or of the demo.
 bench: bench-deps $(BUILD)/CMakeCache.txt
 	cmake -S . -B $(BUILD) -DKELVOR_BENCH=ON
-	cmake --build $(BUILD) -j $(JOBS) --target kelvor make_demo_games ansi_bench reals_bench
+	cmake --build $(BUILD) -j $(JOBS) --target kelvor kelvor-nightly make_demo_games ansi_bench reals_bench
 	sh bench/run.sh $(BUILD)
 
 # Under $(DESTDIR) where given, as a package's staging does. The log's

@@ -1,7 +1,8 @@
 #!/bin/sh
 # `kelvor 0` over 255 games against bench/floor.c, which makes the same file
-# system calls with no program around them, as they are and with every flush
-# 5 ms slower (bench/slow_flush.c, as on an SD card); the heap allocations of
+# system calls with no program around them, and the night around it against
+# kelvor alone; as they are and with every flush 5 ms slower
+# (bench/slow_flush.c, as on an SD card); the heap allocations of
 # a 1-game and a 255-game run; then the interpreter's and the reals'
 # benchmarks. Usage: bench/run.sh BUILD_DIR
 set -e
@@ -53,6 +54,22 @@ compare() {
 
 echo "== kelvor 0 over 255 games, against the floor (directory: $work/games)"
 compare 10
+# The night around kelvor 0 over the same games, logged to the same disk,
+# against kelvor 0 alone, in turn as above.
+night() {
+  : > "$work/kelvor.times"
+  : > "$work/night.times"
+  for round in $(seq 1 "$1"); do
+    seconds_of "$build/kelvor 0" >> "$work/kelvor.times"
+    PATH="$build:$PATH" seconds_of "$build/kelvor-nightly $work/games $work/night.log" >> "$work/night.times"
+  done
+  kelvor=$(median "$work/kelvor.times")
+  night=$(median "$work/night.times")
+  echo "$night $kelvor" | awk '{ printf "kelvor-nightly: %.2f ms a night, kelvor 0 alone: %.2f ms, ratio: %.2f\n", $1 * 1e3, $2 * 1e3, $1 / $2 }'
+}
+echo "== kelvor-nightly over 255 games, against kelvor 0 alone"
+night 10
+
 echo "== the same with every flush 5 ms slower"
 LD_PRELOAD="$work/slow_flush.so" compare 3
 
