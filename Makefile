@@ -29,8 +29,13 @@ PACKAGE_PACKAGES = $(DEB_PACKAGES) lintian systemd logrotate qemu-user \
                    $(foreach arch,$(PI_ARCHS),$(call deb_cross_packages,$(arch)))
 TEST_PACKAGES  = $(PACKAGE_PACKAGES) libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
                  tmux faketime util-linux acl attr man-db mandoc $(FILESYSTEM_PACKAGES)
-# The Windows build's cross compilers, and wine to run its tests.
-WINDOWS_PACKAGES = cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest tmux
+# The Windows build's cross compilers, and wine to run its tests: the amd64
+# wine, called by its own path. The `wine` wrapper picks a 32-bit wine
+# first, which on a machine that builds for the Pi is armhf's (armhf is a
+# foreign architecture there) and runs nothing of ours.
+WINDOWS_PACKAGES = cmake make g++-mingw-w64-x86-64-posix wine64 googletest tmux
+WINE       = /usr/lib/wine/wine64
+WINESERVER = /usr/lib/wine/wineserver64
 # `make test-system`: the booted Debian's image is made with mmdebstrap and
 # run under qemu; the other helper is built with the host's C compiler.
 SYSTEM_PACKAGES = $(DEB_PACKAGES) qemu-system-x86 mmdebstrap e2fsprogs gcc
@@ -112,8 +117,8 @@ test-windows: windows-deps
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_TESTS=ON -DKELVOR_BENCH=OFF
 	mkdir -p $(WINDOWS_BUILD)/wineprefix
-	-$(WINE_ENV) wineserver -p60
-	$(WINE_ENV) wine wineboot --init
+	-$(WINE_ENV) $(WINESERVER) -p60
+	$(WINE_ENV) $(WINE) wineboot --init
 	$(WINE_ENV) cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	$(WINE_ENV) ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) --repeat until-pass:3
 
@@ -249,7 +254,7 @@ WINDOWS_DIST = kelvor-$(VERSION)-windows-x86_64
 # The zip's top, as unzipped into the programs' folder.
 WINDOWS_ZIPPED = kelvor.exe kelvor-nightly.exe LICENSE.txt
 DIST_PACKAGES = $(BUILD_PACKAGES) binutils $(foreach t,aarch64-linux-gnu arm-linux-gnueabihf,g++-$(t)) qemu-user \
-                g++-mingw-w64-x86-64-posix wine wine64
+                g++-mingw-w64-x86-64-posix wine64
 
 # $(1) triple, $(2) toolchain file or nothing, $(3) strip program, $(4) each
 # program's name in dist/, with % for kelvor or kelvor-nightly
@@ -294,7 +299,7 @@ dist-check: dist
 	    echo "$$file: runs, $$(readelf -d $$file | grep -c NEEDED) shared libraries, none of C++"; \
 	  done; \
 	done
-	@mkdir -p $(DIST_BUILD)/wineprefix && $(DIST_WINE_ENV) wine wineboot --init >/dev/null 2>&1
+	@mkdir -p $(DIST_BUILD)/wineprefix && $(DIST_WINE_ENV) $(WINE) wineboot --init >/dev/null 2>&1
 	@rm -rf $(DIST_BUILD)/unzipped && mkdir $(DIST_BUILD)/unzipped && \
 	  cd $(DIST_BUILD)/unzipped && cmake -E tar xf $(abspath dist/$(WINDOWS_DIST).zip)
 	@top=$$(cd $(DIST_BUILD)/unzipped && ls | sort | tr '\n' ' '); \
@@ -304,7 +309,7 @@ dist-check: dist
 	  exe=$(DIST_BUILD)/unzipped/$${program%%:*}.exe; \
 	  dlls=$$(x86_64-w64-mingw32-objdump -p $$exe | sed -n 's/^\tDLL Name: //p' | tr '\n' ' '); \
 	  if printf '%s' "$$dlls" | grep -qiE 'libstdc|libgcc|libwinpthread'; then echo "$$exe: needs $$dlls"; exit 1; fi; \
-	  banner=$$($(DIST_WINE_ENV) wine $$exe --version 2>&1) || { echo "$$exe --version failed: $$banner"; exit 1; }; \
+	  banner=$$($(DIST_WINE_ENV) $(WINE) $$exe --version 2>&1) || { echo "$$exe --version failed: $$banner"; exit 1; }; \
 	  [ "$$(printf '%s' "$$banner" | tr -d '\r')" = "$${program#*:}" ] || \
 	    { echo "$$exe --version said: $$banner"; exit 1; }; \
 	  echo "$$exe: runs under wine, needs only $$dlls"; \
@@ -312,7 +317,7 @@ dist-check: dist
 	@# The zip's night runs the zip's kelvor.exe: kelvor's own "no game here"
 	@# ends the night of an empty folder 66, its banner in the log.
 	@folder=$(abspath $(DIST_BUILD))/unzipped; mkdir $$folder/games; \
-	said=$$(cd $$folder && $(DIST_WINE_ENV) wine ./kelvor-nightly.exe games - 2>&1); status=$$?; \
+	said=$$(cd $$folder && $(DIST_WINE_ENV) $(WINE) ./kelvor-nightly.exe games - 2>&1); status=$$?; \
 	{ [ $$status = 66 ] && printf '%s' "$$said" | grep -q 'Kelvor v$(VERSION) by Ashdown' && \
 	  printf '%s' "$$said" | grep -q '^kelvor-nightly: no game found'; } || \
 	  { echo "$(WINDOWS_DIST).zip: its kelvor-nightly.exe ended $$status: $$said"; exit 1; }; \

@@ -29,13 +29,13 @@ if(CMAKE_HOST_UNIX)
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows/break_test.sh $<TARGET_FILE:kelvor>
       $<TARGET_FILE:make_demo_games> $<TARGET_FILE:ctrl_c_ignored> ${CMAKE_CURRENT_BINARY_DIR}/break_test)
   set_tests_properties(WindowsBreak.AtMomentsOfARunOver255Games PROPERTIES
-    ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix" TIMEOUT 300)
+    ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix;WINE=${KELVOR_WINE}" TIMEOUT 300)
   # The console that wine gives a program started from a terminal, in tmux.
   add_test(NAME WindowsConsole.InATerminal
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows/console_test.sh $<TARGET_FILE:kelvor>
       $<TARGET_FILE:make_demo_games> ${CMAKE_CURRENT_BINARY_DIR}/console_test)
   set_tests_properties(WindowsConsole.InATerminal PROPERTIES
-    ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix" TIMEOUT 300)
+    ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix;WINE=${KELVOR_WINE}" TIMEOUT 300)
 endif()
 # A kelvor.exe that never finishes, for the night's time limit.
 add_executable(kelvor_that_hangs support/windows/kelvor_that_hangs.cpp)

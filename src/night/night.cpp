@@ -64,6 +64,17 @@ std::string WayRefusal(const NightRequest& request, const Way& way) {
   }
 }
 
+// kelvor not started: the directory the way led to would not let the
+// account it allows in, or there is no kelvor to start.
+std::string StartRefusal(const NightRequest& request, Way games, const KelvorRun& run) {
+  if (!run.NotEntered)
+    return "kelvor-nightly: kelvor could not be started in " + ShownPath(games.Entered) + ": " +
+           ErrorWords(run.StartError) + "; see that kelvor is on PATH\n";
+  games.Stop = WayStop::CannotEnter;
+  games.Name = games.Entered;
+  return WayRefusal(request, games);
+}
+
 // A night refused before it ran is heard in the log too.
 int RefuseNight(const NightRequest& request, NightLog& log, const std::string& line) {
   Say(line);
@@ -94,8 +105,7 @@ std::string WithLineEnd(std::string said) {
   return said;
 }
 
-int DryRun(const NightRequest& request, const NightLog& log, const std::string& entered, const KelvorRun& run,
-           const NightVerdict& verdict) {
+int DryRun(const NightLog& log, const std::string& entered, const KelvorRun& run, const NightVerdict& verdict) {
   WriteNightStream(NightStream::Out,
                    "kelvor-nightly: dry run of the night in " + entered + ", logged to " + log.Shown() + "\n" +
                        WithLineEnd(run.Said));
@@ -104,19 +114,17 @@ int DryRun(const NightRequest& request, const NightLog& log, const std::string& 
         ") and the night would end with status " + std::to_string(LogUnwritten) + "\n");
     return LogUnwritten;
   }
-  (void)request;
   if (!verdict.Report.empty())
     Say("kelvor-nightly: dry run: " + verdict.Report + "; the night would end with status " +
         std::to_string(verdict.Status) + "\n");
   return verdict.Status;
 }
 
-int Night(const NightRequest& request, NightLog& log, const std::string& entered, const std::string& moment,
-          const KelvorRun& run, const NightVerdict& verdict, int found) {
+int Night(NightLog& log, const std::string& entered, const std::string& moment, const KelvorRun& run,
+          const NightVerdict& verdict, int found) {
   const std::string block =
       "== " + moment + " kelvor 0 in " + entered + "\n" + WithLineEnd(run.Said) + Closing(verdict, found);
   log.Append(block);
-  (void)request;
   if (!log.Unwritten().empty()) {
     WriteNightStream(NightStream::Out, block);
     Say("kelvor-nightly: the log " + log.Shown() + " could not be written (" + log.Unwritten() +
@@ -141,24 +149,17 @@ int RunRequestedNight(const NightRequest& request) {
                             request.TimeoutSeconds, GraceSeconds);
   if (run.StartError != 0) {
     CloseNightHandle(games.Directory);
-    if (run.NotEntered) {
-      games.Stop = WayStop::CannotEnter;
-      games.Name = games.Entered;
-      return RefuseNight(request, log, WayRefusal(request, games));
-    }
-    return RefuseNight(request, log, "kelvor-nightly: kelvor could not be started in " + entered + ": " +
-                                          ErrorWords(run.StartError) + "; see that kelvor is on PATH\n");
+    return RefuseNight(request, log, StartRefusal(request, games, run));
   }
   NightVerdict verdict = JudgeNight({run.Status, run.TimedOut, run.Said}, request.DryRun, entered, request.TimeoutSeconds);
   if (run.WaitError != 0) {
     verdict.Status = Refused;
-    verdict.Report = "the end of kelvor" + std::string(" in ") + entered + " could not be seen (" + ErrorWords(run.WaitError) +
+    verdict.Report = "the end of kelvor in " + entered + " could not be seen (" + ErrorWords(run.WaitError) +
                      "), so what it did is not known";
   }
   int found = CountEntries(games, IsGameFileName);
   CloseNightHandle(games.Directory);
-  return request.DryRun ? DryRun(request, log, entered, run, verdict)
-                        : Night(request, log, entered, moment, run, verdict, found);
+  return request.DryRun ? DryRun(log, entered, run, verdict) : Night(log, entered, moment, run, verdict, found);
 }
 
 }  // namespace

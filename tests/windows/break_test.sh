@@ -18,7 +18,7 @@ mkdir -p "$work/original" "$work/seed"
 # A name of its own, so that no other test's run is taken for this one's.
 kelvor="$work/kelvor-broken.exe"
 cp "$1" "$kelvor"
-(cd "$work/seed" && wine "$make_games") || exit 1
+(cd "$work/seed" && "$WINE" "$make_games") || exit 1
 for i in $(seq 1 255); do cp "$work/seed/WAR01.DAT" "$work/original/$(printf 'WAR%02d.DAT' "$i")"; done
 failures=0
 fail() { echo "$case: $*"; failures=$((failures + 1)); }
@@ -30,7 +30,7 @@ run_broken() {
   run="$work/run"
   rm -rf "$run"
   cp -r "$work/original" "$run"
-  (cd "$run" && exec wine "$@" "Z:$kelvor" 0 >../out 2>../err) &
+  (cd "$run" && exec "$WINE" "$@" "Z:$kelvor" 0 >../out 2>../err) &
   starter=$!
   if [ "$delay" = progress ]; then
     for _ in $(seq 1 500); do grep -q Processing "$work/err" 2>/dev/null && break; sleep 0.02; done

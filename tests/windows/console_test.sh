@@ -14,7 +14,7 @@ make_games=$2
 work=$3
 rm -rf "$work"
 mkdir -p "$work/seed"
-(cd "$work/seed" && wine "$make_games" >/dev/null) || exit 1
+(cd "$work/seed" && "$WINE" "$make_games" >/dev/null) || exit 1
 socket="kelvor-wine-$$"
 failures=0
 fail() { echo "$case: $*"; failures=$((failures + 1)); }
@@ -47,7 +47,7 @@ games() {
 case="progress in place"
 games 1 3 200
 while_running=nothing
-in_tmux 80 25 "wine 'Z:$kelvor' 0"
+in_tmux 80 25 "$WINE 'Z:$kelvor' 0"
 [ "$(cat "$work/status")" = 0 ] || fail "status $(cat "$work/status")"
 [ "$(row 1)" = "Kelvor v2.40 by Ashdown" ] || fail "row 1: $(row 1)"
 [ "$(row 2)" = "Processing game #200" ] || fail "row 2: $(row 2)"
@@ -65,7 +65,7 @@ for pause in 0 0.1 0.2 0.4 0.8; do
   games $(seq 1 255)
   rm -f "$work/pane.now"
   while_running=type_break
-  in_tmux 80 25 "wine 'Z:$kelvor' 0"
+  in_tmux 80 25 "$WINE 'Z:$kelvor' 0"
   status=$(cat "$work/status")
   count_new_games "$run" "$work/seed/WAR01.DAT"
   echo "$case: status $status, $new games done; $(row 2)"
@@ -83,13 +83,13 @@ for size in 80x24 100x40; do
   games
   sed '2s/.*/ 9.9999000000000000E+0005\r/' "$work/seed/WAR01.DAT" > "$run/WAR03.DAT"
   while_running=nothing
-  in_tmux "${size%x*}" "${size#*x}" "seq -f 'shell line %g' 20; wine 'Z:$kelvor' 3; printf 'rc=%03d' \$?"
+  in_tmux "${size%x*}" "${size#*x}" "seq -f 'shell line %g' 20; $WINE 'Z:$kelvor' 3; printf 'rc=%03d' \$?"
   seq -f 'shell line %g' 20 > "$work/expected"
   printf '%s\n' "Kelvor v2.40 by Ashdown" "Processing game #3Timeclock or game 3 corrupted!  Inform Sysop!" \
     >> "$work/expected"
   # The line that says why, as a log gets it, wrapped as the terminal wraps
   # it; its moments are the clock's, so only the digits may differ.
-  (cd "$run" && wine "Z:$kelvor" 3 2>&1 >/dev/null) | tr -d '\r' | grep '^WAR03.DAT: the timeclock' |
+  (cd "$run" && "$WINE" "Z:$kelvor" 3 2>&1 >/dev/null) | tr -d '\r' | grep '^WAR03.DAT: the timeclock' |
     fold -w "${size%x*}" | sed 's/ *$//' >> "$work/expected"
   echo "rc=000" >> "$work/expected"
   lines=$(wc -l < "$work/expected")

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "host/night.hpp"
 #include "host/windows/night_access.hpp"
+#include "host/windows/night_calls.hpp"
 #include "support/game_fixture.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
@@ -147,7 +149,7 @@ TEST(WindowsEventScript, RefusesALogAnotherAccountCouldRedirect) {
     std::function<bool(const std::string& folder, const std::string& log)> Make;
     const char* Why;  // in the refusal, or nullptr: the log is taken
   };
-  const HostileLog logs[] = {
+  const HostileLog hostileLogs[] = {
       {"a folder only administrators and the night's own account may write",
        [](const std::string&, const std::string& log) { return WriteWholeFile(log, ""), true; }, nullptr},
       {"a log in a folder not there, which the night makes",
@@ -180,7 +182,7 @@ TEST(WindowsEventScript, RefusesALogAnotherAccountCouldRedirect) {
        },
        "its directory cannot be entered"},
   };
-  for (const HostileLog& hostile : logs) {
+  for (const HostileLog& hostile : hostileLogs) {
     SCOPED_TRACE(hostile.What);
     ScratchDirectory scratch;
     const std::string bbs = MakeBbsFolder(scratch), games = scratch.PathOf("games"), logs = scratch.PathOf("logs");
@@ -238,7 +240,7 @@ TEST(WindowsEventScript, JudgesALogsFolderByItsAccessList) {
       {"another account may change the access list", "O:BAD:(A;;0x40000;;;S-1-5-21-1-2-3-1001)",
        Arrangers::Several},
       {"the owner's rights, the owner another account", "O:S-1-5-21-1-2-3-1001D:(A;;FA;;;OW)", Arrangers::Several},
-      {"no access list at all", "O:BAD:NO_ACCESS_CONTROL", Arrangers::Several},
+      {"no access list at all", "O:BA", Arrangers::Several},
   };
   PSID runnerSid = nullptr;
   ASSERT_TRUE(ConvertStringSidToSidA(runner, &runnerSid));
@@ -258,30 +260,90 @@ TEST(WindowsEventScript, JudgesALogsFolderByItsAccessList) {
   LocalFree(runnerSid);
 }
 
+// Wine shows no link or junction as a reparse point: here the system's own
+// answer for one name is made one, and the night, walking by handles, sees
+// it where it stands and goes no further.
+TEST(WindowsEventScript, RefusesAReparsePointOnTheWayOrAsTheLog) {
+  static std::wstring marked;
+  static HANDLE markedHandle = INVALID_HANDLE_VALUE;
+  NightCalls.OpenAt.Function = [](HANDLE directory, const wchar_t* name, ACCESS_MASK access, ULONG share,
+                                  ULONG disposition, ULONG options, HANDLE* opened) {
+    DWORD error = SystemNightCalls.OpenAt.Function(directory, name, access, share, disposition, options, opened);
+    if (error == 0 && marked == name) markedHandle = *opened;
+    return error;
+  };
+  NightCalls.Information.Function = [](HANDLE handle, BY_HANDLE_FILE_INFORMATION* information) {
+    DWORD error = SystemNightCalls.Information.Function(handle, information);
+    if (error == 0 && handle == markedHandle) information->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    return error;
+  };
+  ScratchDirectory scratch;
+  std::filesystem::create_directories(scratch.PathOf("games/war"));
+  std::filesystem::create_directory(scratch.PathOf("logs"));
+  struct Case {
+    const char* What;
+    const wchar_t* Marked;
+    std::function<std::string()> Answer;  // where the night stopped, or why it refused
+    const char* Refused;
+  };
+  const Case cases[] = {
+      {"a junction on the way to the games", L"games",
+       [&] {
+         Way way = WalkToGames(Native(scratch.PathOf("games/war")));
+         CloseNightHandle(way.Directory);
+         return way.Stop == WayStop::CannotEnter ? way.Name : "entered";
+       },
+       "games"},
+      {"the log's folder a junction", L"logs",
+       [&] {
+         Way way = WalkToLogDirectory(Native(scratch.PathOf("logs")), true);
+         CloseNightHandle(way.Directory);
+         return way.Stop == WayStop::CannotEnter ? way.Name : "entered";
+       },
+       "logs"},
+      {"the log a link", L"kelvor.log",
+       [&] {
+         Way way = WalkToLogDirectory(Native(scratch.PathOf("logs")), true);
+         Log log = OpenLog(way, "kelvor.log", false);
+         CloseNightHandle(log.File);
+         CloseNightHandle(way.Directory);
+         return log.Stop == LogStop::IsALink ? "a link" : "taken";
+       },
+       "a link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    marked = c.Marked;
+    markedHandle = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(c.Answer(), c.Refused);
+  }
+  NightCalls = SystemNightCalls;
+}
+
 // The night's command line, as GNU programs take one: the dry run changes
 // nothing and logs nothing; help and version answer on standard output; an
 // unknown option or a third operand is the usage line, and no night runs.
 TEST(WindowsEventScript, TakesItsCommandLineAsTheLinuxNightDoes) {
   struct Call {
     const char* What;
-    std::vector<std::string> Arguments;  // "GAMES" and "LOG" stand for the folders' names
+    std::vector<std::string> Arguments;  // "{games}" and "{log}" stand for the folders' names
     int Status;
     std::vector<std::string> Out, Err;  // in this order
     bool Resets;
   };
   const Call calls[] = {
-      {"the dry run, after the operand", {"GAMES", "--check"}, 0,
-       {"kelvor-nightly: dry run of the night in GAMES, logged to LOG\n", "WAR03.DAT: would be reset"}, {}, false},
+      {"the dry run, after the operand", {"{games}", "--check"}, 0,
+       {"kelvor-nightly: dry run of the night in {games}, logged to {log}\n", "WAR03.DAT: would be reset"}, {}, false},
       {"help", {"--help"}, 0, {"usage: kelvor-nightly [--check] [--timeout SECONDS] GAME_DIRECTORY [LOG_FILE]\n",
                                "--timeout SECONDS"}, {}, false},
       {"the version", {"--version"}, 0, {"kelvor-nightly (Kelvor) 2.40\n"}, {}, false},
-      {"an unknown option", {"GAMES", "--frob"}, 1, {},
+      {"an unknown option", {"{games}", "--frob"}, 1, {},
        {"kelvor-nightly: unknown option --frob; usage: kelvor-nightly "}, false},
-      {"a third operand", {"GAMES", "LOG", "more"}, 1, {}, {"usage: kelvor-nightly [--check] "}, false},
+      {"a third operand", {"{games}", "{log}", "more"}, 1, {}, {"usage: kelvor-nightly [--check] "}, false},
       {"no operand", {}, 1, {}, {"usage: kelvor-nightly [--check] "}, false},
-      {"a time limit of no seconds", {"--timeout", "0", "GAMES"}, 1, {},
+      {"a time limit of no seconds", {"--timeout", "0", "{games}"}, 1, {},
        {"kelvor-nightly: the time limit must be a whole number of seconds above 0, not 0\n"}, false},
-      {"options after the operands", {"GAMES", "LOG", "--timeout", "60"}, 0, {}, {}, true},
+      {"options after the operands", {"{games}", "{log}", "--timeout", "60"}, 0, {}, {}, true},
   };
   for (const Call& call : calls) {
     SCOPED_TRACE(call.What);
@@ -291,7 +353,7 @@ TEST(WindowsEventScript, TakesItsCommandLineAsTheLinuxNightDoes) {
     const std::string game = JoinLines(SampleGameLines(3));
     WriteWholeFile(games + "/WAR03.DAT", game);
     auto named = [&](std::string text) {
-      for (auto [word, path] : {std::pair{"GAMES", Native(games)}, std::pair{"LOG", Native(log)}})
+      for (auto [word, path] : {std::pair{"{games}", Native(games)}, std::pair{"{log}", Native(log)}})
         if (size_t at = text.find(word); at != std::string::npos) text.replace(at, std::string(word).size(), path);
       return text;
     };
