@@ -21,6 +21,9 @@ for game in $(seq 1 255); do
 done
 rm -f "$work/one/WAR03.DAT" "$work/one/WAR200.DAT"
 cd "$work/games"
+# The night runs the kelvor it finds first on PATH: this build's.
+PATH="$build:$PATH"
+export PATH
 
 # Seconds one run of the command $1 takes: hyperfine's mean of a few runs
 # where it is installed, else the wall clock of one.
@@ -38,35 +41,34 @@ seconds_of() {
 
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# `kelvor 0` and the floor in turn, $1 rounds, so that a machine that slows
-# down or speeds up midway weighs on both alike; each one's median, and the ratio.
-compare() {
-  : > "$work/kelvor.times"
-  : > "$work/floor.times"
+# The commands $2 and $3 in turn, $1 rounds, so that a machine that slows
+# down or speeds up midway weighs on both alike; sets `first` and `second`
+# to each one's median.
+in_turn() {
+  : > "$work/first.times"
+  : > "$work/second.times"
   for round in $(seq 1 "$1"); do
-    seconds_of "$build/kelvor 0" >> "$work/kelvor.times"
-    seconds_of "$work/floor" >> "$work/floor.times"
+    seconds_of "$2" >> "$work/first.times"
+    seconds_of "$3" >> "$work/second.times"
   done
-  kelvor=$(median "$work/kelvor.times")
-  floor=$(median "$work/floor.times")
-  echo "$kelvor $floor" | awk '{ printf "kelvor 0: %.2f ms a run, floor: %.2f ms, ratio kelvor/floor: %.2f\n", $1 * 1e3, $2 * 1e3, $1 / $2 }'
+  first=$(median "$work/first.times")
+  second=$(median "$work/second.times")
+}
+
+compare() {
+  in_turn "$1" "$build/kelvor 0" "$work/floor"
+  echo "$first $second" | awk '{ printf "kelvor 0: %.2f ms a run, floor: %.2f ms, ratio kelvor/floor: %.2f\n", $1 * 1e3, $2 * 1e3, $1 / $2 }'
+}
+
+# The night around kelvor 0 over the same games, logged to the same disk,
+# against kelvor 0 alone.
+night() {
+  in_turn "$1" "$build/kelvor-nightly $work/games $work/night.log" "$build/kelvor 0"
+  echo "$first $second" | awk '{ printf "kelvor-nightly: %.2f ms a night, kelvor 0 alone: %.2f ms, ratio: %.2f\n", $1 * 1e3, $2 * 1e3, $1 / $2 }'
 }
 
 echo "== kelvor 0 over 255 games, against the floor (directory: $work/games)"
 compare 10
-# The night around kelvor 0 over the same games, logged to the same disk,
-# against kelvor 0 alone, in turn as above.
-night() {
-  : > "$work/kelvor.times"
-  : > "$work/night.times"
-  for round in $(seq 1 "$1"); do
-    seconds_of "$build/kelvor 0" >> "$work/kelvor.times"
-    PATH="$build:$PATH" seconds_of "$build/kelvor-nightly $work/games $work/night.log" >> "$work/night.times"
-  done
-  kelvor=$(median "$work/kelvor.times")
-  night=$(median "$work/night.times")
-  echo "$night $kelvor" | awk '{ printf "kelvor-nightly: %.2f ms a night, kelvor 0 alone: %.2f ms, ratio: %.2f\n", $1 * 1e3, $2 * 1e3, $1 / $2 }'
-}
 echo "== kelvor-nightly over 255 games, against kelvor 0 alone"
 night 10
 
