@@ -123,6 +123,14 @@ int CountEntries(const Way& directory, bool (*counts)(std::string_view name));
 // The night's default log.
 std::string DefaultLog();
 
+// Where this host's night looks for kelvor, and whose alone a log's
+// directory must be, in a sysop's words.
+struct NightHostWords {
+  std::string_view KelvorFound;    // "kelvor is on PATH"
+  std::string_view LogsDirectory;  // "a directory only root and this account may write"
+};
+NightHostWords HostWords();
+
 // The characters that part a path's names: "/", and on Windows "\\" too.
 std::string_view PathSeparators();
 

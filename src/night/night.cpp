@@ -19,9 +19,7 @@ constexpr int LogUnwritten = 74;  // sysexits' EX_IOERR
 // Enough for a kelvor that was asked to stop to finish the game in hand.
 constexpr int GraceSeconds = 5;
 
-constexpr char Help[] =
-    "Runs kelvor 0 in GAME_DIRECTORY, appending both of its streams to LOG_FILE\n"
-    "(by default /var/log/kelvor/kelvor.log; - is standard output).\n"
+constexpr char HelpOptions[] =
     "  --check            the night's dry run: judges the log and the way to the\n"
     "                     games as the night would, runs kelvor --check 0 and ends\n"
     "                     as the night would, changing nothing\n"
@@ -31,6 +29,11 @@ constexpr char Help[] =
     "Ends 0, 1 (refused), 65 (a corrupted timeclock), 66 (no game), 74 (the log\n"
     "could not be written), 124 (the time limit) or kelvor's own status; one line\n"
     "on standard error says why. See man kelvor-nightly.\n";
+
+std::string Help() {
+  return "Runs kelvor 0 in GAME_DIRECTORY, appending both of its streams to LOG_FILE\n(by default " +
+         ShownPath(DefaultLog()) + "; - is standard output).\n" + HelpOptions;
+}
 
 void Say(const std::string& line) { WriteNightStream(NightStream::Err, line); }
 
@@ -69,7 +72,7 @@ std::string WayRefusal(const NightRequest& request, const Way& way) {
 std::string StartRefusal(const NightRequest& request, Way games, const KelvorRun& run) {
   if (!run.NotEntered)
     return "kelvor-nightly: kelvor could not be started in " + ShownPath(games.Entered) + ": " +
-           ErrorWords(run.StartError) + "; see that kelvor is on PATH\n";
+           ErrorWords(run.StartError) + "; see that " + std::string(HostWords().KelvorFound) + "\n";
   games.Stop = WayStop::CannotEnter;
   games.Name = games.Entered;
   return WayRefusal(request, games);
@@ -169,7 +172,7 @@ int RunNight(const std::vector<std::string_view>& arguments) {
   const std::string usage = std::string(NightUsage) + "\n";
   switch (request.What) {
     case NightRequest::Kind::Help:
-      WriteNightStream(NightStream::Out, usage + Help);
+      WriteNightStream(NightStream::Out, usage + Help());
       return 0;
     case NightRequest::Kind::Version:
       WriteNightStream(NightStream::Out, std::string("kelvor-nightly (Kelvor) ") + Version + "\n");

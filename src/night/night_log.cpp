@@ -65,7 +65,7 @@ NightLog::NightLog(std::string_view path, bool dryRun) : shown_(ShownPath(path))
 NightLog::~NightLog() { CloseNightHandle(file_); }
 
 void NightLog::Refuse(const std::string& why) {
-  std::string advice = "give a log in a directory only root and this account may write";
+  std::string advice = "give a log in " + std::string(HostWords().LogsDirectory);
   if (DefaultLogPasses()) advice += ", such as " + ShownPath(DefaultLog());
   refusal_ = "kelvor-nightly: refusing the log " + shown_ + ": " + why + "; " + advice + "\n";
 }

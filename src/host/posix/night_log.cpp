@@ -137,6 +137,8 @@ std::string DefaultLog() { return "/var/log/kelvor/kelvor.log"; }
 
 std::string_view PathSeparators() { return "/"; }
 
+NightHostWords HostWords() { return {"kelvor is on PATH", "a directory only root and this account may write"}; }
+
 void WriteNightStream(NightStream stream, std::string_view bytes) {
   int descriptor = stream == NightStream::Out ? STDOUT_FILENO : STDERR_FILENO;
   while (!bytes.empty()) {

@@ -150,6 +150,10 @@ std::string DefaultLog() {
 
 std::string_view PathSeparators() { return "\\/"; }
 
+NightHostWords HostWords() {
+  return {"kelvor.exe is beside kelvor-nightly.exe", "a folder only Administrators and SYSTEM may write"};
+}
+
 void WriteNightStream(NightStream stream, std::string_view bytes) {
   HANDLE handle;
   if (NightCalls.StandardHandle(stream == NightStream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, &handle) != 0)
