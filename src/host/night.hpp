@@ -50,6 +50,9 @@ struct Way {
   std::uint32_t Group = 0;
   std::vector<std::uint32_t> Groups;
   bool Sticky = false;               // the directory entered has the sticky bit
+  // CannotEnter: the tree the name lies in (/home), which the service's own
+  // fence hides; empty where no fence hides it.
+  std::string Fenced;
   bool WouldBeMade = false;          // the log's directory, absent, which the night would make
 };
 

@@ -63,7 +63,10 @@ std::string WayRefusal(const NightRequest& request, const Way& way) {
              " on its way, and this account cannot act as it; run the night as root or as that account\n";
     default:
       return "kelvor-nightly: cannot enter the game directory " + games + ": the name " + name +
-             " on its way cannot be entered; see that it is there and this account may enter it\n";
+             " on its way cannot be entered; " +
+             (way.Fenced.empty() ? "see that it is there and this account may enter it\n"
+                                 : "the service's fence hides " + ShownPath(way.Fenced) +
+                                       " (ProtectHome=): widen it with the drop-in kelvor-nightly(8) gives\n");
   }
 }
 

@@ -463,6 +463,25 @@ TEST(EventScript, TakesALogWhoseOwnDirectoryIsClosedBelowOnesOthersMayWrite) {
             std::string::npos);
 }
 
+// Under the service a name below /home, /root or /run/user is hidden by the
+// unit's own fence: the line says so, and where to widen it; run by hand,
+// it says what it always says.
+TEST(EventScript, AWayTheServicesFenceHidesIsNamedSo) {
+  ScratchDirectory scratch;
+  const std::string games = "/home/kelvor-no-such-account/war";
+  for (bool underTheService : {false, true}) {
+    SCOPED_TRACE(underTheService ? "under the service" : "by hand");
+    ProgramRun run = RunEventShell(scratch, std::string(underTheService ? "INVOCATION_ID=1 " : "") + "exec \"$0\" \"$1\" -",
+                                   {games});
+    EXPECT_EQ(run.Status, 1);
+    const std::string start = "kelvor-nightly: cannot enter the game directory " + games +
+                              ": the name kelvor-no-such-account on its way cannot be entered; ";
+    EXPECT_EQ(run.Err, start + (underTheService ? "the service's fence hides /home (ProtectHome=): widen it with the "
+                                                  "drop-in kelvor-nightly(8) gives\n"
+                                                : "see that it is there and this account may enter it\n"));
+  }
+}
+
 const char Usage[] = "usage: kelvor-nightly [--check] [--timeout SECONDS] GAME_DIRECTORY [LOG_FILE]\n";
 
 TEST(EventScript, WithoutAGameDirectoryShowsItsUsage) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -249,11 +250,26 @@ bool MakeLogDirectory(Walk& walk, const std::string& name, bool makeAbsent) {
   return walk.Through(again);
 }
 
+// The trees a systemd service's ProtectHome= hides, where the night runs
+// as one (systemd gives each run an invocation id).
+std::string FencedTree(const Way& way) {
+  if (way.Stop != WayStop::CannotEnter || std::getenv("INVOCATION_ID") == nullptr) return "";
+  for (const char* tree : {"/home", "/root", "/run/user"}) {
+    const std::string_view entered = way.Entered;
+    if (entered == tree || (entered.starts_with(tree) && entered[std::strlen(tree)] == '/')) return tree;
+    if (Joined(way.Entered, way.Name) == tree) return tree;
+  }
+  return "";
+}
+
 }  // namespace
 
 Way WalkToGames(std::string_view path) {
   Walk walk(Walk::Of::Games);
-  if (!walk.From(path)) return walk.Reached();
+  if (!walk.From(path)) {
+    walk.Reached().Fenced = FencedTree(walk.Reached());
+    return walk.Reached();
+  }
   // The games' own entries: in a sticky directory each game is its placer's,
   // whose ids kelvor takes for it; elsewhere whoever may write the directory
   // could have put any of them there.
