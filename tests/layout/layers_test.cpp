@@ -67,6 +67,16 @@ TEST(Layers, EachFolderIncludesOnlyFoldersBelowIt) {
   }
 }
 
+// The night and the driver are two programs over the same layers: neither
+// knows the other.
+TEST(Layers, TheNightAndTheDriverStandSideBySide) {
+  for (const Include& include : ProductIncludes()) {
+    const bool night = include.File.starts_with("night/"), driver = include.File.starts_with("driver/");
+    if (night) EXPECT_FALSE(include.Target.starts_with("driver/")) << include.File << " includes " << include.Target;
+    if (driver) EXPECT_FALSE(include.Target.starts_with("night/")) << include.File << " includes " << include.Target;
+  }
+}
+
 // A folder left out of the list would escape the rule above unseen.
 TEST(Layers, EveryFolderIsALayer) {
   for (const auto& entry : std::filesystem::directory_iterator(KELVOR_SOURCE_DIR "/src")) {
