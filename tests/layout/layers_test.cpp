@@ -71,9 +71,9 @@ TEST(Layers, EachFolderIncludesOnlyFoldersBelowIt) {
 // knows the other.
 TEST(Layers, TheNightAndTheDriverStandSideBySide) {
   for (const Include& include : ProductIncludes()) {
-    const bool night = include.File.starts_with("night/"), driver = include.File.starts_with("driver/");
-    if (night) EXPECT_FALSE(include.Target.starts_with("driver/")) << include.File << " includes " << include.Target;
-    if (driver) EXPECT_FALSE(include.Target.starts_with("night/")) << include.File << " includes " << include.Target;
+    const bool across = (include.File.starts_with("night/") && include.Target.starts_with("driver/")) ||
+                        (include.File.starts_with("driver/") && include.Target.starts_with("night/"));
+    EXPECT_FALSE(across) << include.File << " includes " << include.Target;
   }
 }
 
