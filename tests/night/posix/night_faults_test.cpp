@@ -123,7 +123,7 @@ TEST(NightFaults, EachCallFailingEndsTheNightWithItsStatusAndLine) {
       }
     }
   }
-  EXPECT_GT(swept, 40) << "calls the sweep failed";
+  EXPECT_GT(swept * SweepSampling, 40) << "calls the sweep failed";
   munmap(fault, sizeof(Fault));
 }
 
