@@ -109,7 +109,11 @@ struct KelvorRun {
   int WaitError = 0;   // the system's, where kelvor's end could not be seen
   int Status = 0;
   bool TimedOut = false;
-  std::string Said;    // both of its streams, as it wrote them
+  // Both of its streams as it wrote them; past a bound, their start and
+  // their end, the bytes between read and let go.
+  std::string Said;
+  long long LeftOut = 0;  // bytes let go, from CutAt on
+  size_t CutAt = 0;
 };
 
 // Runs kelvor with `arguments` in the directory `games` entered, with the

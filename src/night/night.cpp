@@ -106,7 +106,11 @@ std::string Closing(const NightVerdict& verdict, int found) {
   return line + "\n";
 }
 
-std::string WithLineEnd(std::string said) {
+// kelvor's words as the night kept them, on lines of their own.
+std::string Said(const KelvorRun& run) {
+  std::string said = run.Said;
+  if (run.LeftOut > 0)
+    said.insert(run.CutAt, "\nkelvor-nightly: " + std::to_string(run.LeftOut) + " bytes kelvor wrote here were left out\n");
   if (!said.empty() && !said.ends_with('\n')) said += '\n';
   return said;
 }
@@ -114,7 +118,7 @@ std::string WithLineEnd(std::string said) {
 int DryRun(const NightLog& log, const std::string& entered, const KelvorRun& run, const NightVerdict& verdict) {
   WriteNightStream(NightStream::Out,
                    "kelvor-nightly: dry run of the night in " + entered + ", logged to " + log.Shown() + "\n" +
-                       WithLineEnd(run.Said));
+                       Said(run));
   if (!log.Unwritten().empty()) {
     Say("kelvor-nightly: dry run: the log " + log.Shown() + " could not be written (" + log.Unwritten() +
         ") and the night would end with status " + std::to_string(LogUnwritten) + "\n");
@@ -129,7 +133,7 @@ int DryRun(const NightLog& log, const std::string& entered, const KelvorRun& run
 int Night(NightLog& log, const std::string& entered, const std::string& moment, const KelvorRun& run,
           const NightVerdict& verdict, int found) {
   const std::string block =
-      "== " + moment + " kelvor 0 in " + entered + "\n" + WithLineEnd(run.Said) + Closing(verdict, found);
+      "== " + moment + " kelvor 0 in " + entered + "\n" + Said(run) + Closing(verdict, found);
   log.Append(block);
   if (!log.Unwritten().empty()) {
     WriteNightStream(NightStream::Out, block);

@@ -8,14 +8,13 @@
 #include <ctime>
 #include <string>
 
+#include "host/kept_words.hpp"
 #include "host/night.hpp"
 #include "host/posix/night_calls.hpp"
 #include "host/posix/retried.hpp"
 
 namespace {
 
-// Enough of kelvor's words for any night; a flood beyond is read and let go.
-constexpr size_t MostSaid = 1 << 20;
 // kelvor's words wait in its pipe, read this often and at its end rather
 // than at each line, which would wake the night for every game.
 constexpr long long DrainMilliseconds = 100;
@@ -115,8 +114,7 @@ void Watch::DrainSaid() {
     ssize_t size = Retried([&] { return NightCalls.Read(output_, bytes, sizeof bytes); });
     if (size < 0 && errno == EAGAIN) return;
     if (size <= 0) return Closed(output_);
-    size_t room = MostSaid - std::min(run_.Said.size(), MostSaid);
-    run_.Said.append(bytes, std::min(static_cast<size_t>(size), room));
+    KeepSaid(run_, bytes, static_cast<size_t>(size));
   }
 }
 

@@ -5,14 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "host/kept_words.hpp"
 #include "host/night.hpp"
 #include "host/windows/night_calls.hpp"
 #include "host/windows/night_names.hpp"
 
 namespace {
 
-// Enough of kelvor's words for any night; a flood beyond is read and let go.
-constexpr size_t MostSaid = 1 << 20;
 // kelvor's words wait in its pipe, read this often and at its end.
 constexpr DWORD DrainMilliseconds = 100;
 constexpr DWORD PipeBytes = 1 << 20;
@@ -93,8 +92,7 @@ void Watch::Drain(bool toTheEnd) {
       output_ = INVALID_HANDLE_VALUE;
       return;
     }
-    size_t room = MostSaid - std::min(run_.Said.size(), MostSaid);
-    run_.Said.append(bytes, std::min<size_t>(got, room));
+    KeepSaid(run_, bytes, static_cast<size_t>(got));
   }
 }
 

@@ -78,4 +78,23 @@ TEST(NightSupervision, HearsKelvorsEndWhateverItsParentIgnored) {
   EXPECT_EQ(run.Err.find("kelvor-nightly: kelvor ended with status 201 in "), 0u) << run.Err;
 }
 
+// A kelvor made to write without end (its account may trace it) neither
+// holds the night nor floods root's log: a bound of its words is kept, and
+// the log says how much more there was.
+TEST(NightSupervision, AFloodOfWordsIsBoundedAndSaidSo) {
+  ScratchDirectory scratch;
+  const std::string games = scratch.PathOf("games"), log = scratch.PathOf("kelvor.log");
+  mkdir(games.c_str(), 0755);
+  PutGame(games, 3);
+  mkdir(scratch.PathOf("kelvor").c_str(), 0755);
+  const std::string folder = KelvorAfter(scratch.PathOf("kelvor"), "head -c 3000000 /dev/zero | tr '\\0' x");
+  ProgramRun run = RunEventScript(scratch, {games, log}, {}, folder);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  const std::string logged = ReadWholeFile(log);
+  EXPECT_LT(logged.size(), 1100000u);
+  EXPECT_NE(logged.find(" bytes kelvor wrote here were left out\nx"), std::string::npos);
+  EXPECT_NE(logged.find("Processing game #3\r\n== status 0: 1 game reset, 0 left as they were\n"), std::string::npos)
+      << logged.substr(logged.size() > 300 ? logged.size() - 300 : 0);
+}
+
 }  // namespace
