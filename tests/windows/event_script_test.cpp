@@ -413,4 +413,27 @@ TEST(WindowsEventScript, WithoutKelvorBesideItTouchesNoGame) {
   ExpectInOrder(ReadWholeFile(bbs + "/kelvor.log"), {"kelvor-nightly: kelvor could not be started", "== status 1: nothing done\n"});
 }
 
+// The README's command, as a sysop copies it after unzipping the release
+// into C:\BBS\KELVOR, on the games in C:\BBS\DOORS\WAR.
+TEST(WindowsEventScript, TheReadmesCommandRunsAsWritten) {
+  const std::string readme = ReadWholeFile(KELVOR_SOURCE_DIR "/README.md");
+  const size_t start = readme.find("\nC:\\BBS\\KELVOR\\kelvor-nightly.exe ");
+  ASSERT_NE(start, std::string::npos) << "no command in the README";
+  const std::string command = readme.substr(start + 1, readme.find('\n', start + 1) - start - 1);
+  std::filesystem::remove_all("C:/BBS");
+  std::filesystem::create_directories("C:/BBS/KELVOR");
+  std::filesystem::create_directories("C:/BBS/DOORS/WAR");
+  std::filesystem::copy_file(KELVOR_NIGHTLY_BINARY, "C:/BBS/KELVOR/kelvor-nightly.exe");
+  std::filesystem::copy_file(KELVOR_BINARY, "C:/BBS/KELVOR/kelvor.exe");
+  const std::string game = JoinLines(SampleGameLines(3));
+  WriteWholeFile("C:/BBS/DOORS/WAR/WAR03.DAT", game);
+  ProgramRun run = RunProgram({"cmd", "/c", command}, {"C:/"});
+  EXPECT_EQ(run.Status, 0) << command << ": " << run.Err;
+  EXPECT_EQ(run.Err, "");
+  EXPECT_NE(ReadWholeFile("C:/BBS/DOORS/WAR/WAR03.DAT"), game) << "the game was not reset";
+  ExpectInOrder(ReadWholeFile("C:/BBS/KELVOR/kelvor.log"),
+                {" kelvor 0 in C:\\BBS\\DOORS\\WAR\n", "\n== status 0: 1 game reset, 0 left as they were\n"});
+  std::filesystem::remove_all("C:/BBS");
+}
+
 }  // namespace
