@@ -270,12 +270,15 @@ Way WalkToGames(std::string_view path) {
     walk.Reached().Fenced = FencedTree(walk.Reached());
     return walk.Reached();
   }
-  // The games' own entries: in a sticky directory each game is its placer's,
-  // whose ids kelvor takes for it; elsewhere whoever may write the directory
-  // could have put any of them there.
-  if (!(walk.Status().st_mode & S_ISVTX) &&
-      !walk.Count(WritersOf(walk.Directory(), walk.Status(), walk.Runner()), walk.Reached().Entered))
-    return walk.Reached();
+  // The games' own entries: whoever may write the directory could have put
+  // any of them there; in a sticky one only its owner, and each game's
+  // placer, whose ids kelvor takes for it.
+  Arrangement own = WritersOf(walk.Directory(), walk.Status(), walk.Runner());
+  if (walk.Status().st_mode & S_ISVTX) {
+    own = Arrangement{walk.Runner()};
+    own.Add(walk.Status().st_uid, walk.Status().st_gid);
+  }
+  if (!walk.Count(own, walk.Reached().Entered)) return walk.Reached();
   return walk.Handed();
 }
 
