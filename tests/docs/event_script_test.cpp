@@ -124,7 +124,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-// What the script says of a failed night, as the documents show it: for the
+// What the night says of a failed night, as the documents show it: for the
 // games in /bbs/doors/war and the log /var/log/kelvor/kelvor.log, on the
 // night of the README's log, whose game 3 a caller played until 23:58:50.
 std::vector<std::string> FailedNightsAsShown() {
@@ -167,7 +167,7 @@ TEST(EventScript, EveryFailedNightShownIsOneTheScriptSays) {
       if (line.rfind("kelvor-nightly: ", 0) != 0) continue;
       shown.insert(line);
       EXPECT_NE(std::find(said.begin(), said.end(), line), said.end())
-          << document << " shows \"" << line << "\", which the script does not say";
+          << document << " shows \"" << line << "\", which the night does not say";
     }
     if (document == "README.md" || document == "man/kelvor-nightly.8") {
       for (const std::string& line : said) EXPECT_TRUE(shown.count(line)) << document << " does not show " << line;
@@ -330,12 +330,12 @@ TEST(EventScript, ALogThatCannotBeWrittenIsHeardAndHidesNoNight) {
   }
 }
 
-// A log the script must not append to: made in `logs` (which it may
+// A log the night must not append to: made in `logs` (which it may
 // change), beside `victim`, a root-only file the night must leave as it was,
 // in a directory where no log may appear.
 struct HostileLog {
   const char* What;
-  // Returns the log to give the script.
+  // Returns the log to give the night.
   std::string (*Make)(const std::string& logs, const std::string& victim);
   const char* Why;  // in the refusal
 };
