@@ -204,7 +204,7 @@ TEST(WindowsEventScript, RefusesALogAnotherAccountCouldRedirect) {
     }
     EXPECT_EQ(run.Status, 1) << run.Err;
     EXPECT_TRUE(run.Err.starts_with("kelvor-nightly: refusing the log " + Native(log) + ": " + hostile.Why +
-                                    "; give a log in a directory only root and this account may write"))
+                                    "; give a log in a folder only Administrators and SYSTEM may write"))
         << run.Err;
     ExpectOneLine(run.Err);
     EXPECT_EQ(ReadWholeFile(games + "/WAR03.DAT"), game) << "refused before the night";
