@@ -206,6 +206,10 @@ const NightSystemCalls SystemNightCalls = {
      [](HANDLE file, const void* bytes, DWORD count, DWORD* written) {
        return LastError(WriteFile(file, bytes, count, written, nullptr));
      }},
+    {{"write", Ignored},
+     [](HANDLE file, const void* bytes, DWORD count, DWORD* written) {
+       return LastError(WriteFile(file, bytes, count, written, nullptr));
+     }},
     {{"getstdhandle", Reported}, StandardHandle},
     {{"getmodulefilename", Reported}, ProgramPath},
     {{"createpipe", Reported}, Pipe},

@@ -33,6 +33,9 @@ struct NightSystemCalls {
   WindowsSystemCall<DWORD(HANDLE directory, void* buffer, DWORD size, bool restart)> ListDirectory;
   WindowsSystemCall<DWORD(HANDLE file, bool lock)> Lock;
   WindowsSystemCall<DWORD(HANDLE file, const void* bytes, DWORD count, DWORD* written)> Write;
+  // Of the night's own lines, to standard output or error: a night that
+  // cannot write them has nobody to tell.
+  WindowsSystemCall<DWORD(HANDLE file, const void* bytes, DWORD count, DWORD* written)> Say;
   WindowsSystemCall<DWORD(DWORD which, HANDLE* handle)> StandardHandle;
   WindowsSystemCall<DWORD(std::wstring& path)> ProgramPath;
   // A pipe whose write end alone may be inherited.

@@ -160,7 +160,7 @@ void WriteNightStream(NightStream stream, std::string_view bytes) {
     return;
   while (!bytes.empty()) {
     DWORD written = 0;
-    if (NightCalls.Write(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written) != 0 || written == 0)
+    if (NightCalls.Say(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written) != 0 || written == 0)
       return;
     bytes.remove_prefix(written);
   }
