@@ -17,6 +17,7 @@
 #include "support/game_fixture.hpp"
 #include "support/program_report.hpp"
 #include "support/run_program.hpp"
+#include "support/run_window.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {
@@ -28,45 +29,11 @@ std::vector<std::string> WithoutLastPlayed(std::vector<std::string> lines) {
   return lines;
 }
 
-// One day before the program's reading of the clock, from before it started
-// to after it ended. The game's clock is the time of day (from 2000 on every
-// date is its day 0), so across midnight the later reading is almost a day
-// below the earlier one: the window then runs from Earliest to the day's end
-// and from its start to Latest.
-struct RunWindow {
-  Extended Earliest;
-  Extended Latest;
-
-  bool Holds(Extended moment) const {
-    if (Earliest <= Latest) return Earliest <= moment && moment <= Latest;
-    return Earliest <= moment || moment <= Latest;
-  }
-};
-
-class StillClock final : public HostClock {
- public:
-  explicit StillClock(const ClockSample& sample) : sample_(sample) {}
-  ClockSample Sample() override { return sample_; }
-
- private:
-  ClockSample sample_;
-};
-
-// A day before the moment the game makes of `sample`, narrowed as the
-// program narrows it, which keeps the order of the values.
-Extended DayBefore(const ClockSample& sample) {
-  StillClock clock(sample);
-  HostClock* previous = BindClock(&clock);
-  const Extended moment = NarrowToFileReal(Now().Widen() - Extended::FromInteger(1)).Widen();
-  BindClock(previous);
-  return moment;
-}
-
 ProgramRun RunTimed(const std::vector<std::string>& arguments, const ProgramOptions& options,
                     RunWindow& window) {
-  window.Earliest = DayBefore(Clock().Sample());
+  window = RunWindow::Open();
   ProgramRun run = RunKelvor(arguments, options);
-  window.Latest = DayBefore(Clock().Sample());
+  window.Close();
   return run;
 }
 
@@ -110,7 +77,7 @@ TEST(Program, ResetsOneGame) {
 // clock on one side of it or the other, between a reading of the test's
 // before it and one after it, and writes a day before what it read.
 TEST(Program, ResetsOnEitherSideOfMidnight) {
-  if (std::string_view(KELVOR_FAKETIME).empty()) GTEST_SKIP() << "no libfaketime built for this target";
+  if (std::string_view(KELVOR_FAKETIME).empty()) GTEST_SKIP() << "no libfaketime that fakes this target's clock";
   const ClockSample before = {2027, 1, 1, 23, 59, 59, 99}, after = {2027, 1, 2, 0, 0, 0, 1};
   const RunWindow acrossMidnight = {DayBefore(before), DayBefore(after)};
   std::vector<std::string> game = SampleGameLines(3);
