@@ -110,6 +110,37 @@ TEST(Program, ResetsEveryGameInOrder) {
   ExpectReset(dir.Read("WAR200.DAT"), SampleGameLines(200), window);
 }
 
+// Past 2038-01-19, where a 32-bit time ends (a Pi's armhf): a game and its
+// directory last changed in 2040 are read, judged and replaced as any
+// other, by the program at the system's clock and by its own entry with its
+// clock bound past 2038 as well.
+TEST(Program, ResetsAGameChangedAfter2038) {
+  const timespec in2040[2] = {{.tv_sec = 2214129600, .tv_nsec = 0}, {.tv_sec = 2214129600, .tv_nsec = 0}};
+  const ClockSample frozen = {2041, 3, 1, 22, 30, 0, 0};
+  for (const bool clockBound : {false, true}) {
+    SCOPED_TRACE(clockBound ? "the clock bound to 2041-03-01 22:30" : "the system's clock");
+    ScratchDirectory dir;
+    const std::vector<std::string> game = SampleGameLines(3);
+    dir.Write("WAR07.DAT", JoinLines(game));
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.PathOf("WAR07.DAT").c_str(), in2040, 0), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.Path().c_str(), in2040, 0), 0);
+    struct stat status {};
+    ASSERT_EQ(stat(dir.PathOf("WAR07.DAT").c_str(), &status), 0);
+    ASSERT_EQ(status.st_mtim.tv_sec, in2040[1].tv_sec) << "this test's own time is 32 bits";
+    std::vector<std::string> frozenKelvor = TargetCommand(KELVOR_FROZEN_BINARY);
+    frozenKelvor.push_back("7");
+    RunWindow window = RunWindow::Open();
+    const ProgramRun run =
+        clockBound ? RunProgram(frozenKelvor, {dir.Path(), {"KELVOR_FROZEN_CLOCK=2041-03-01 22:30:00"}})
+                   : RunKelvor({"7"}, {dir.Path()});
+    window.Close();
+    EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_EQ(run.Err, "Kelvor v2.40 by Ashdown\r\nProcessing game #7\r\n");
+    ExpectReset(dir.Read("WAR07.DAT"), game,
+                clockBound ? RunWindow{DayBefore(frozen), DayBefore(frozen)} : window);
+  }
+}
+
 std::vector<std::string> Edited(std::vector<std::pair<int, std::string>> edits, size_t cutAfter = 127) {
   std::vector<std::string> lines = SampleGameLines();
   for (auto& [line, text] : edits) lines[static_cast<size_t>(line - 1)] = text;
