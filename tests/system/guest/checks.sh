@@ -4,13 +4,25 @@
 # systemd, cron, logrotate and the purge, and the games on the kernel's own
 # file systems and shares. Each check's verdict goes to results/NAME (PASS or
 # FAIL), what it saw to results/NAME.log, and for a failed one the journal
-# to results/NAME.journal.
+# to results/NAME.journal. Where the host asked for some checks alone
+# (share/only, one name a line) only those run, after the install they all
+# stand on.
 share=$1
 results=$share/results
 bin=$share/bin
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8
 rm -rf "$results" && mkdir -p "$results"
 today=$(date +%F)
+only=$(cat "$share/only" 2>/dev/null)
+
+# Whether the check $1 runs; $2 "prefix": whether any check named $1... does.
+wanted() {
+  [ -z "$only" ] && return 0
+  case $2 in
+    prefix) printf '%s\n' "$only" | grep -q "^$1" ;;
+    *) printf '%s\n' "$only" | grep -qx "$1" ;;
+  esac
+}
 
 fail() {
   echo "FAIL: $*"
@@ -20,6 +32,7 @@ fail() {
 check() {
   name=$1
   shift
+  [ "$name" = package-installs ] || wanted "$name" || return 0
   if ("$@") >"$results/$name.log" 2>&1; then
     echo PASS >"$results/$name"
   else
@@ -234,6 +247,9 @@ cron_nights() {
 
 rotated() {
   [ -f /etc/logrotate.d/kelvor ] || fail "the package has no /etc/logrotate.d/kelvor"
+  # Alone, without cron's night before it: a night of its own to rotate.
+  [ -s "$cron_log" ] || wanted cron-nights-and-mail ||
+    { make_games $war bbs && /usr/sbin/kelvor-nightly $war "$cron_log" >/dev/null; }
   [ -s "$cron_log" ] || fail "no log to rotate (cron's night did not write one)"
   logrotate --force /etc/logrotate.conf || fail "logrotate failed"
   ls -l /var/log/kelvor
@@ -307,21 +323,22 @@ file_system_checks() {
 file_systems() {
   mkdir -p /mnt/vfat /mnt/exfat /mnt/ext4 /mnt/nfs3 /mnt/nfs4 /mnt/cifs
   for fs in vfat exfat ext4; do
+    wanted "$fs-" prefix || continue
     if loop_mount $fs; then
       file_system_checks $fs /mnt/$fs /mnt/$fs
     else
       echo FAIL >"$results/$fs-mount"
     fi
   done
-  if serve_nfs; then
+  if wanted nfs prefix && serve_nfs; then
     file_system_checks nfs3 /mnt/nfs3/v3 /srv/nfs/v3
     file_system_checks nfs4 /mnt/nfs4/v4 /srv/nfs/v4
-  else
+  elif wanted nfs prefix; then
     echo FAIL >"$results/nfs-mount"
   fi
-  if serve_smb; then
+  if wanted cifs- prefix && serve_smb; then
     file_system_checks cifs /mnt/cifs /srv/smb
-  else
+  elif wanted cifs- prefix; then
     echo FAIL >"$results/cifs-mount"
   fi
 }
