@@ -123,7 +123,8 @@ TEST(NightFaults, EachCallFailingEndsTheNightWithItsStatusAndLine) {
       }
     }
   }
-  EXPECT_GT(swept, 40) << "calls the sweep failed";
+  // A sampled build fails one call in SweepSampling.
+  EXPECT_GT(swept * SweepSampling, 40) << "calls the sweep failed";
   munmap(fault, sizeof(Fault));
 }
 
