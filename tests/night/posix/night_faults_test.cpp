@@ -123,7 +123,6 @@ TEST(NightFaults, EachCallFailingEndsTheNightWithItsStatusAndLine) {
       }
     }
   }
-  // A sampled build fails one call in SweepSampling.
   EXPECT_GT(swept * SweepSampling, 40) << "calls the sweep failed";
   munmap(fault, sizeof(Fault));
 }
