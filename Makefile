@@ -193,10 +193,12 @@ $(DEB_FILE): $(shell find $(DEB_SOURCES) -type f 2>/dev/null)
 # The package and the programs of the build, checked inside a Debian 12
 # booted under qemu (tests/system/run.sh): its image is kept in
 # /var/cache/kelvor-system, outside any clone; the console log, the checks'
-# words and a failed check's journal in $(BUILD)-system/.
+# words and a failed check's journal in $(BUILD)-system/. CHECKS='a b' runs
+# only the checks named (after the package's install), in one boot.
+CHECKS ?=
 test-system: system-deps $(DEB_FILE) $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target make_demo_games show_last_played
-	sh tests/system/run.sh $(BUILD) $(BUILD)-system
+	sh tests/system/run.sh $(BUILD) $(BUILD)-system '$(CHECKS)'
 
 clean:
 	rm -rf $(BUILD) $(WINDOWS_BUILD) $(BUILD)-cross $(BUILD)-dist $(BUILD)-system demo dist

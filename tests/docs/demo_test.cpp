@@ -17,7 +17,7 @@ struct DemoNight {
 };
 
 TEST(Demo, ShowsTheMomentsBeforeAndAfterAsDatesAndTimes) {
-  if (std::string(KELVOR_FAKETIME).empty()) GTEST_SKIP() << "no libfaketime built for this target";
+  if (std::string(KELVOR_FAKETIME).empty()) GTEST_SKIP() << "no libfaketime that fakes this target's clock";
   if (UnderEmulator()) GTEST_SKIP() << "the demo runs the build's tools from a host shell";
   const DemoNight nights[] = {
       {"2026-12-25 21:30:00", "Boudica      Fri 25 Dec 2026 14:30:00  ->  Thu 24 Dec 2026 21:30:00"},

@@ -150,7 +150,7 @@ std::vector<std::string> FailedNightsAsShown() {
 }
 
 TEST(EventScript, EveryFailedNightShownIsOneTheScriptSays) {
-  if (std::string(KELVOR_FAKETIME).empty()) GTEST_SKIP() << "no libfaketime built for this target";
+  if (std::string(KELVOR_FAKETIME).empty()) GTEST_SKIP() << "no libfaketime that fakes this target's clock";
   const std::vector<std::string> said = FailedNightsAsShown();
   std::vector<std::string> documents = {"README.md", "CONTRIBUTING.md", "man/kelvor.1", "man/kelvor-nightly.8"};
   for (const auto& entry : std::filesystem::directory_iterator(KELVOR_SOURCE_DIR "/docs")) {

@@ -15,6 +15,7 @@
 
 #include "support/game_fixture.hpp"
 #include "support/run_program.hpp"
+#include "support/run_window.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/timeclock_cases.hpp"
 
@@ -361,16 +362,17 @@ TEST(Package, TheDebianPackagesUnitsVerify) {
   ExpectUnitsVerify(root.Path());
 }
 
-// A game as the demo has it, and whether `kelvor 0` reset it: every
-// player's last-played moment the same, and not what it was.
+// A game as the demo has it, and whether a run within `window` reset it:
+// every player's last-played moment changed to one of a day before the run.
+// Each slot has a reading of the clock of its own, so two may differ.
 const std::vector<std::string> Game = SampleGameLines(2);
 
-bool WasReset(const std::string& game) {
+bool WasReset(const std::string& game, const RunWindow& window) {
   std::vector<std::string> lines = SplitLines(game);
   if (lines.size() != Game.size()) return false;
   for (int player = 1; player <= 6; ++player)
     if (lines[LastPlayedIndex(player)] == Game[LastPlayedIndex(player)] ||
-        lines[LastPlayedIndex(player)] != lines[LastPlayedIndex(1)])
+        !window.HoldsLine(lines[LastPlayedIndex(player)]))
       return false;
   return true;
 }
@@ -404,10 +406,13 @@ TEST(Package, TheRaspberryPiPackagesInstallAndResetTheGames) {
 
     ScratchDirectory games;
     for (const char* name : {"WAR01.DAT", "WAR02.DAT", "WAR200.DAT"}) games.Write(name, JoinLines(Game));
+    RunWindow window = RunWindow::Open();
     ProgramRun night = RunProgram({target.Emulator, root.PathOf("usr/bin/kelvor"), "0"}, {games.Path()});
+    window.Close();
     EXPECT_EQ(night.Status, 0) << night.Out << night.Err;
     EXPECT_NE(night.Err.find("Processing game #200"), std::string::npos) << night.Err;
-    for (const char* name : {"WAR01.DAT", "WAR02.DAT", "WAR200.DAT"}) EXPECT_TRUE(WasReset(games.Read(name))) << name;
+    for (const char* name : {"WAR01.DAT", "WAR02.DAT", "WAR200.DAT"})
+      EXPECT_TRUE(WasReset(games.Read(name), window)) << name << ":\n" << games.Read(name);
   }
 }
 
@@ -513,9 +518,11 @@ TEST(Package, TheServicesCapabilitiesLetRootGiveUpRootAndResetTheGames) {
     const std::string installed = "/usr/sbin/kelvor-nightly";
     EXPECT_TRUE(command.starts_with(installed + " ")) << command;
     command.replace(0, installed.size(), KELVOR_NIGHTLY_BINARY);
+    RunWindow window = RunWindow::Open();
     ProgramRun run = RunProgram({"setpriv", bounding, "--inh-caps=-all", "--no-new-privs", "sh", "-c", command},
                                 {"/", {"PATH=" + FolderWithKelvor(scratch.Path()) + ":" + std::getenv("PATH")}});
-    return std::pair{run, WasReset(games.Read("WAR01.DAT"))};
+    window.Close();
+    return std::pair{run, WasReset(games.Read("WAR01.DAT"), window)};
   };
   auto [fenced, reset] = night(capabilities);
   EXPECT_EQ(fenced.Status, 0) << fenced.Out << fenced.Err;

@@ -17,6 +17,7 @@
 #include "support/game_fixture.hpp"
 #include "support/program_report.hpp"
 #include "support/run_program.hpp"
+#include "support/run_window.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {
@@ -28,45 +29,11 @@ std::vector<std::string> WithoutLastPlayed(std::vector<std::string> lines) {
   return lines;
 }
 
-// One day before the program's reading of the clock, from before it started
-// to after it ended. The game's clock is the time of day (from 2000 on every
-// date is its day 0), so across midnight the later reading is almost a day
-// below the earlier one: the window then runs from Earliest to the day's end
-// and from its start to Latest.
-struct RunWindow {
-  Extended Earliest;
-  Extended Latest;
-
-  bool Holds(Extended moment) const {
-    if (Earliest <= Latest) return Earliest <= moment && moment <= Latest;
-    return Earliest <= moment || moment <= Latest;
-  }
-};
-
-class StillClock final : public HostClock {
- public:
-  explicit StillClock(const ClockSample& sample) : sample_(sample) {}
-  ClockSample Sample() override { return sample_; }
-
- private:
-  ClockSample sample_;
-};
-
-// A day before the moment the game makes of `sample`, narrowed as the
-// program narrows it, which keeps the order of the values.
-Extended DayBefore(const ClockSample& sample) {
-  StillClock clock(sample);
-  HostClock* previous = BindClock(&clock);
-  const Extended moment = NarrowToFileReal(Now().Widen() - Extended::FromInteger(1)).Widen();
-  BindClock(previous);
-  return moment;
-}
-
 ProgramRun RunTimed(const std::vector<std::string>& arguments, const ProgramOptions& options,
                     RunWindow& window) {
-  window.Earliest = DayBefore(Clock().Sample());
+  window = RunWindow::Open();
   ProgramRun run = RunKelvor(arguments, options);
-  window.Latest = DayBefore(Clock().Sample());
+  window.Close();
   return run;
 }
 
@@ -110,7 +77,7 @@ TEST(Program, ResetsOneGame) {
 // clock on one side of it or the other, between a reading of the test's
 // before it and one after it, and writes a day before what it read.
 TEST(Program, ResetsOnEitherSideOfMidnight) {
-  if (std::string_view(KELVOR_FAKETIME).empty()) GTEST_SKIP() << "no libfaketime built for this target";
+  if (std::string_view(KELVOR_FAKETIME).empty()) GTEST_SKIP() << "no libfaketime that fakes this target's clock";
   const ClockSample before = {2027, 1, 1, 23, 59, 59, 99}, after = {2027, 1, 2, 0, 0, 0, 1};
   const RunWindow acrossMidnight = {DayBefore(before), DayBefore(after)};
   std::vector<std::string> game = SampleGameLines(3);
@@ -141,6 +108,37 @@ TEST(Program, ResetsEveryGameInOrder) {
   ExpectReset(dir.Read("WAR01.DAT"), SampleGameLines(1), window);
   ExpectReset(dir.Read("WAR03.DAT"), SampleGameLines(3), window);
   ExpectReset(dir.Read("WAR200.DAT"), SampleGameLines(200), window);
+}
+
+// Past 2038-01-19, where a 32-bit time ends (a Pi's armhf): a game and its
+// directory last changed in 2040 are read, judged and replaced as any
+// other, by the program at the system's clock and by its own entry with its
+// clock bound past 2038 as well.
+TEST(Program, ResetsAGameChangedAfter2038) {
+  const timespec in2040[2] = {{.tv_sec = 2214129600, .tv_nsec = 0}, {.tv_sec = 2214129600, .tv_nsec = 0}};
+  const ClockSample frozen = {2041, 3, 1, 22, 30, 0, 0};
+  for (const bool clockBound : {false, true}) {
+    SCOPED_TRACE(clockBound ? "the clock bound to 2041-03-01 22:30" : "the system's clock");
+    ScratchDirectory dir;
+    const std::vector<std::string> game = SampleGameLines(3);
+    dir.Write("WAR07.DAT", JoinLines(game));
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.PathOf("WAR07.DAT").c_str(), in2040, 0), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.Path().c_str(), in2040, 0), 0);
+    struct stat status {};
+    ASSERT_EQ(stat(dir.PathOf("WAR07.DAT").c_str(), &status), 0);
+    ASSERT_EQ(status.st_mtim.tv_sec, in2040[1].tv_sec) << "this test's own time is 32 bits";
+    std::vector<std::string> frozenKelvor = TargetCommand(KELVOR_FROZEN_BINARY);
+    frozenKelvor.push_back("7");
+    RunWindow window = RunWindow::Open();
+    const ProgramRun run =
+        clockBound ? RunProgram(frozenKelvor, {dir.Path(), {"KELVOR_FROZEN_CLOCK=2041-03-01 22:30:00"}})
+                   : RunKelvor({"7"}, {dir.Path()});
+    window.Close();
+    EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_EQ(run.Err, "Kelvor v2.40 by Ashdown\r\nProcessing game #7\r\n");
+    ExpectReset(dir.Read("WAR07.DAT"), game,
+                clockBound ? RunWindow{DayBefore(frozen), DayBefore(frozen)} : window);
+  }
 }
 
 std::vector<std::string> Edited(std::vector<std::pair<int, std::string>> edits, size_t cutAfter = 127) {

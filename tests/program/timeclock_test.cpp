@@ -19,7 +19,7 @@ namespace {
 class ProgramTimeclock : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::string_view(KELVOR_FAKETIME).empty()) GTEST_SKIP() << "no libfaketime built for this target";
+    if (std::string_view(KELVOR_FAKETIME).empty()) GTEST_SKIP() << "no libfaketime that fakes this target's clock";
   }
 };
 

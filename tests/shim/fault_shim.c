@@ -289,6 +289,13 @@ int fstat64(int descriptor, struct stat64* status) {
   return real_fstat64(descriptor, status);
 }
 
+// And with 64-bit times too: the C library's own status, handed on as it is.
+int __fstat64_time64(int descriptor, void* status) {
+  REAL(__fstat64_time64);
+  if (FailOr("fstat", "", IsTracked(descriptor))) return -1;
+  return real___fstat64_time64(descriptor, status);
+}
+
 int lstat(const char* path, struct stat* status) {
   REAL(lstat);
   if (FailOr("lstat", path, IsGameName(path))) return -1;
@@ -339,6 +346,12 @@ int fstatat64(int directory, const char* path, struct stat64* status, int flags)
   return real_fstatat64(directory, path, status, flags);
 }
 
+int __fstatat64_time64(int directory, const char* path, void* status, int flags) {
+  REAL(__fstatat64_time64);
+  if (FstatatFails(directory, path)) return -1;
+  return real___fstatat64_time64(directory, path, status, flags);
+}
+
 ssize_t readlinkat(int directory, const char* path, char* buffer, size_t size) {
   REAL(readlinkat);
   int counted = path[0] == '\0' ? IsTracked(directory) : IsGameName(path);
@@ -373,6 +386,15 @@ int fcntl64(int descriptor, int command, ...) {
   va_list arguments;
   va_start(arguments, command);
   int result = FcntlCommon(real_fcntl64, descriptor, command, arguments);
+  va_end(arguments);
+  return result;
+}
+
+int __fcntl_time64(int descriptor, int command, ...) {
+  REAL(__fcntl_time64);
+  va_list arguments;
+  va_start(arguments, command);
+  int result = FcntlCommon(real___fcntl_time64, descriptor, command, arguments);
   va_end(arguments);
   return result;
 }

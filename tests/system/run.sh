@@ -3,11 +3,14 @@
 # and the programs of the build in $1 shared with it, runs
 # tests/system/guest/checks.sh inside and reports each of its checks as a
 # test (ctest in $2, where the console log and a failed check's journal
-# stay). Where qemu cannot run at all it says SKIPPED and why, and ends 0.
+# stay): every check, or only those named in $3 (CHECKS='service-fenced
+# cifs-root'). Where qemu cannot run at all it says SKIPPED and why, and
+# ends 0.
 set -eu
 build=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
+only=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 
@@ -49,7 +52,8 @@ rm -rf "$share" && mkdir -p "$share/bin" "$share/deb" "$share/guest"
 cp "$deb" "$share/deb/"
 cp "$build/make_demo_games" "$build/show_last_played" "$share/bin/"
 cc -O2 -Wall -o "$share/bin/lock_holder" "$here/lock_holder.c"
-cp "$here/guest/checks.sh" "$share/guest/"
+cp "$here/guest/"*.sh "$share/guest/"
+[ -z "$only" ] || printf '%s\n' $only >"$share/only"
 cp "$source_dir/README.md" "$share/"
 
 # KVM where a kernel boots under it (a nested one may hang before its first
@@ -70,11 +74,15 @@ timeout 1200 qemu-system-x86_64 $accel -m 2048 -smp 2 -nographic -no-reboot -nic
   >"$out/console.log" 2>&1 </dev/null || echo "qemu ended $? (see $out/console.log)"
 echo "The booted system ran for $(($(date +%s) - started)) s"
 
-# One ctest test for each check, and one for the checks' having finished.
+# One ctest test for each check that ran, one for each asked for that did
+# not (a name no check has), and one for the checks' having finished.
 results=$share/results
 rm -f "$out"/*.journal
 {
   echo "add_test(guest-finished test -e $results/.done)"
+  for name in $only; do
+    [ -f "$results/$name" ] || echo "add_test($name sh -c \"echo no check $name ran; exit 1\")"
+  done
   for verdict in "$results"/*; do
     [ -f "$verdict" ] || continue
     name=${verdict##*/}

@@ -4,13 +4,25 @@
 # systemd, cron, logrotate and the purge, and the games on the kernel's own
 # file systems and shares. Each check's verdict goes to results/NAME (PASS or
 # FAIL), what it saw to results/NAME.log, and for a failed one the journal
-# to results/NAME.journal.
+# to results/NAME.journal. Where the host asked for some checks alone
+# (share/only, one name a line) only those run, after the install they all
+# stand on.
 share=$1
 results=$share/results
 bin=$share/bin
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8
 rm -rf "$results" && mkdir -p "$results"
 today=$(date +%F)
+only=$(cat "$share/only" 2>/dev/null)
+
+# Whether the check $1 runs; $2 "prefix": whether any check named $1... does.
+wanted() {
+  [ -z "$only" ] && return 0
+  case $2 in
+    prefix) printf '%s\n' "$only" | grep -q "^$1" ;;
+    *) printf '%s\n' "$only" | grep -qx "$1" ;;
+  esac
+}
 
 fail() {
   echo "FAIL: $*"
@@ -20,6 +32,7 @@ fail() {
 check() {
   name=$1
   shift
+  [ "$name" = package-installs ] || wanted "$name" || return 0
   if ("$@") >"$results/$name.log" 2>&1; then
     echo PASS >"$results/$name"
   else
@@ -137,16 +150,26 @@ installs() {
   /usr/sbin/kelvor-nightly --version || fail "kelvor-nightly --version"
 }
 
-# A night of the unit's: its result, and its lines in the journal.
+# A night of the unit's: its result, and its lines in the journal, each
+# message whole, without its CR.
 service_night() {
   systemctl reset-failed "$unit.service" 2>/dev/null
   since=$(date '+%Y-%m-%d %H:%M:%S')
   systemctl start "$unit.service"
   result=$(systemctl show -P Result "$unit.service")
-  journal=$(journalctl -q --no-pager -u "$unit.service" --since "$since")
+  journal=$(journalctl -q --no-pager -o cat -u "$unit.service" --since "$since" | tr -d '\r')
   printf 'Result=%s\n%s\n' "$result" "$journal"
 }
 
+# The accounts the night's own lines in the journal came from, one a line.
+night_accounts() {
+  journalctl -q --no-pager -o verbose _SYSTEMD_UNIT="$unit.service" SYSLOG_IDENTIFIER=kelvor --since "$since" |
+    sed -n 's/^ *_UID=//p' | sort -u | while read -r uid; do getent passwd "$uid" | cut -d: -f1; done
+}
+
+# A night of the unit's as the account $1 (root, or bbs by the README's
+# drop-in): it succeeds, resets the games, which stay bbs's, and every line
+# of the night is that account's.
 service_good_night() {
   make_games $war bbs
   before=$(played $war)
@@ -154,6 +177,26 @@ service_good_night() {
   [ "$result" = success ] || fail "the unit's Result is $result"
   [ "$(played $war)" != "$before" ] || fail "no game was reset"
   [ -z "$(find $war -name 'WAR*' ! -user bbs)" ] || fail "a game is no longer bbs's"
+  accounts=$(night_accounts)
+  echo "the night's lines came from: $accounts"
+  [ "$accounts" = "$1" ] || fail "the night ran as $accounts, not $1"
+}
+
+# Kelvor's whole words for game 3's timeclock ahead of the clock (the day
+# and time of the night as patterns), each a whole line of $1, and the
+# night's line, which gives them whole as the cause, for the game directory
+# $2 and the log as the night shows it, $3: as the documents' tests compare.
+time_of_day='[0-9]{2}:[0-9]{2}:[0-9]{2}'
+timeclock_ahead="WAR03\\.DAT: the timeclock, 01/01/85 23:59:59, lies in the future"
+timeclock_ahead="$timeclock_ahead \\(today, [0-9]{2}/[0-9]{2}/[0-9]{2} $time_of_day, is 01/01/85 $time_of_day to the game\\);"
+timeclock_ahead="$timeclock_ahead this game and every later one were left as they were:"
+timeclock_ahead="$timeclock_ahead check the machine.s clock first, then line 2 of the game"
+expect_corruption_words() {
+  printf '%s\n' "$1" | grep -qxF 'Timeclock or game 3 corrupted!  Inform Sysop!' || fail "Kelvor's stop is not there whole"
+  cause=$(printf '%s\n' "$1" | grep -xE "$timeclock_ahead" | head -n 1)
+  [ -n "$cause" ] || fail "Kelvor's words for the timeclock are not there whole"
+  printf '%s\n' "$1" | grep -qxF "kelvor-nightly: the timeclock of game 3 in $2 is corrupted: $cause; see $3" ||
+    fail "the night's line is not there, or gives not Kelvor's words whole: $(printf '%s\n' "$1" | grep '^kelvor-nightly:')"
 }
 
 service_corrupted_night() {
@@ -161,9 +204,7 @@ service_corrupted_night() {
   sed -i '2s/.*/ 9.99990000000000E-0001\r/' $war/WAR03.DAT
   service_night
   [ "$result" = exit-code ] || fail "the unit's Result is $result, not exit-code"
-  echo "$journal" | grep -q 'Timeclock or game 3 corrupted!  Inform Sysop!' || fail "Kelvor's words are not in the journal"
-  echo "$journal" | grep -q 'kelvor-nightly: the timeclock of game 3 in /bbs/doors/war is corrupted' ||
-    fail "the night's line is not in the journal"
+  expect_corruption_words "$journal" $war "its standard output"
 }
 
 # The drop-in the README shows, for the account that owns the games.
@@ -176,6 +217,33 @@ as_bbs() {
   rm -rf "/etc/systemd/system/$unit.service.d"
   systemctl daemon-reload
   return $verdict
+}
+
+# The probe (fence_probe.sh) in place of the night, by a drop-in beside
+# any other, so with the unit's own fence and account: everything it tries
+# that the night must never do is refused, the games and the log writable.
+# A connection needs a listener outside the fence to be worth trying.
+fence_probed() {
+  install -D -m 0755 "$share/guest/fence_probe.sh" /usr/local/libexec/fence-probe || fail "cannot install the probe"
+  systemctl start rpcbind.socket
+  bash -c 'exec 3<>/dev/tcp/127.0.0.1/111' || fail "no listener on 127.0.0.1:111 to try from inside"
+  mkdir -p "/etc/systemd/system/$unit.service.d"
+  printf '[Service]\nExecStart=\nExecStart=/usr/local/libexec/fence-probe %%f\n' \
+    >"/etc/systemd/system/$unit.service.d/probe.conf"
+  systemctl daemon-reload
+  make_games $war bbs
+  service_night
+  rm -f "/etc/systemd/system/$unit.service.d/probe.conf" /usr/local/libexec/fence-probe
+  rmdir "/etc/systemd/system/$unit.service.d" 2>/dev/null
+  systemctl daemon-reload
+  systemctl stop rpcbind.socket rpcbind.service
+  for place in /etc /usr /var/lib /root /home /bbs/doors; do rm -f "$place/fence-probe"; done
+  let_through=$(echo "$journal" | grep '^ALLOWED: ')
+  [ -z "$let_through" ] || fail "the fence let through: $let_through"
+  [ "$(echo "$journal" | grep -c '^refused: ')" = 11 ] || fail "not everything was tried and refused"
+  echo "$journal" | grep -qx 'writable: the game directory' || fail "the game directory was not writable"
+  echo "$journal" | grep -qx 'writable: the log' || fail "the log was not written"
+  [ "$result" = success ] || fail "the unit's Result is $result"
 }
 
 # The fence the unit's own service file sets: systemd's rating of it.
@@ -228,12 +296,16 @@ cron_nights() {
   cat "$cron_log"
   [ -f /var/mail/root ] && cat /var/mail/root
   grep -q '== status 0' "$cron_log" || fail "the README's crontab line did not run its night"
-  grep -q '^kelvor-nightly: the timeclock of game 3 in /bbs/doors/bad is corrupted' /var/mail/root ||
-    fail "the failed night's line is not in root's mail"
+  [ -f /var/mail/root ] || fail "no mail for root"
+  bad_log=${cron_log%.log}-bad.log
+  expect_corruption_words "$(tr -d '\r' <"$bad_log"; grep '^kelvor-nightly:' /var/mail/root)" /bbs/doors/bad "$bad_log"
 }
 
 rotated() {
   [ -f /etc/logrotate.d/kelvor ] || fail "the package has no /etc/logrotate.d/kelvor"
+  # Alone, without cron's night before it: a night of its own to rotate.
+  [ -s "$cron_log" ] || wanted cron-nights-and-mail ||
+    { make_games $war bbs && /usr/sbin/kelvor-nightly $war "$cron_log" >/dev/null; }
   [ -s "$cron_log" ] || fail "no log to rotate (cron's night did not write one)"
   logrotate --force /etc/logrotate.conf || fail "logrotate failed"
   ls -l /var/log/kelvor
@@ -307,31 +379,34 @@ file_system_checks() {
 file_systems() {
   mkdir -p /mnt/vfat /mnt/exfat /mnt/ext4 /mnt/nfs3 /mnt/nfs4 /mnt/cifs
   for fs in vfat exfat ext4; do
+    wanted "$fs-" prefix || continue
     if loop_mount $fs; then
       file_system_checks $fs /mnt/$fs /mnt/$fs
     else
       echo FAIL >"$results/$fs-mount"
     fi
   done
-  if serve_nfs; then
+  if wanted nfs prefix && serve_nfs; then
     file_system_checks nfs3 /mnt/nfs3/v3 /srv/nfs/v3
     file_system_checks nfs4 /mnt/nfs4/v4 /srv/nfs/v4
-  else
+  elif wanted nfs prefix; then
     echo FAIL >"$results/nfs-mount"
   fi
-  if serve_smb; then
+  if wanted cifs- prefix && serve_smb; then
     file_system_checks cifs /mnt/cifs /srv/smb
-  else
+  elif wanted cifs- prefix; then
     echo FAIL >"$results/cifs-mount"
   fi
 }
 
 if check package-installs installs; then :; fi
-check service-good-night service_good_night
+check service-good-night service_good_night root
 check service-corrupted-night service_corrupted_night
-check service-as-bbs-good-night as_bbs service_good_night
+check service-as-bbs-good-night as_bbs service_good_night bbs
 check service-as-bbs-corrupted-night as_bbs service_corrupted_night
 check service-fenced fenced
+check service-fence-probed fence_probed
+check service-as-bbs-fence-probed as_bbs fence_probed
 file_systems
 check cron-nights-and-mail cron_nights
 check logrotate-rotates rotated
