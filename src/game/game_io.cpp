@@ -222,6 +222,12 @@ bool GameReader::More(Where where) {
 
 Failure GameReader::Close(Where where) {
   if (failed_) return failed_;
+  // Every field after a line that lost its CR was read from the wrong line,
+  // however well it read: such a game is never saved.
+  if (file_.Place.LostReturnLine != 0) {
+    Fail(FailureOf(InvalidNumericFormat, where), false);
+    return failed_;
+  }
   CloseFile(file_);
   Check(where);
   return failed_;

@@ -37,10 +37,23 @@ bool Ready(TextFile& file, ChannelMode mode) {
 // The next byte, not consumed; the end mark once the file has no more.
 std::uint8_t Peek(const TextFile& file) { return file.Position < file.End ? file.Bytes[file.Position] : EndMark; }
 
+// Whether the line from `position` on ends in CR LF, as a game's lines do.
+bool LineEndsInCarriageReturn(const TextFile& file, int position) {
+  const void* end = std::memchr(file.Bytes + position, LineFeed, static_cast<size_t>(file.End - position));
+  if (end == nullptr) return false;
+  int at = static_cast<int>(static_cast<const std::uint8_t*>(end) - file.Bytes);
+  return at > position && file.Bytes[at - 1] == CarriageReturn;
+}
+
 void Consume(TextFile& file) {
   std::uint8_t c = file.Bytes[file.Position++];
   ReadingPlace& place = file.Place;
-  if (c == CarriageReturn || (c == LineFeed && place.Previous != CarriageReturn)) ++place.Line;
+  bool loneLineFeed = c == LineFeed && place.Previous != CarriageReturn;
+  // One line that lost its CR among lines that have theirs (an editor's
+  // work) runs into the next for the channel: noted, for the words.
+  if (loneLineFeed && place.LostReturnLine == 0 && LineEndsInCarriageReturn(file, file.Position))
+    place.LostReturnLine = place.Line;
+  if (c == CarriageReturn || loneLineFeed) ++place.Line;
   place.Previous = c;
 }
 

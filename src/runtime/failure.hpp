@@ -18,6 +18,7 @@ struct ReadingPlace {
   bool TokenCut = false;         // it had more
   bool PastEnd = false;          // a read wanted a value after the file's last byte
   int RunOnLine = 0;             // a line skipped on to the file's end through LF line ends; 0: none
+  int LostReturnLine = 0;        // a line of CR LF lines that ends in LF alone; 0: none
 };
 
 // The field of a game's layout that a load had in hand when it failed, and

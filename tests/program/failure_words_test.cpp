@@ -60,6 +60,14 @@ std::string ConvertedFromLine61() {
   return JoinLines(head) + JoinLines(tail, "\n");
 }
 
+// The game with line `line`'s CR taken away, as `sed -i 's/.*/.../'` leaves it.
+std::string LostReturnAt(int line) {
+  std::string bytes = JoinLines(SampleGameLines());
+  size_t at = 0;
+  for (int i = 1; i < line; ++i) at = bytes.find("\r\n", at) + 2;
+  return bytes.erase(bytes.find("\r\n", at), 1);
+}
+
 TEST(FailureWords, TellWhatIsWrongInTheFile) {
   const std::string game = JoinLines(SampleGameLines());
   const WordsCase cases[] = {
@@ -93,6 +101,14 @@ TEST(FailureWords, TellWhatIsWrongInTheFile) {
       {"LF line ends from line 61 on", ConvertedFromLine61(), 201,
        "WAR05.DAT: from line 61 on, the lines end in LF alone, not CR LF: put CR LF back with "
        "sed -i 's/\\r*$/\\r/' WAR05.DAT (error 201)"},
+      // One line's CR lost by an edit: named before any later field is read
+      // wrong, and never saved, however well the rest reads.
+      {"line 2's CR lost", LostReturnAt(2), 106,
+       "WAR05.DAT: line 2: its end lost its CR (it ends in LF alone, not CR LF), so the lines after it would be "
+       "misread: put CR LF back with sed -i 's/\\r*$/\\r/' WAR05.DAT (error 106)"},
+      {"a name's CR lost, the rest reading well", LostReturnAt(126), 106,
+       "WAR05.DAT: line 126: its end lost its CR (it ends in LF alone, not CR LF), so the lines after it would be "
+       "misread: put CR LF back with sed -i 's/\\r*$/\\r/' WAR05.DAT (error 106)"},
       // No byte of a game reaches a log line as anything a shell or a terminal acts on.
       {"shell text in a field", JoinLines(Edited({{1, "\"$(sh</tmp/x);#"}})), 106,
        "WAR05.DAT: line 1: the status word must be a whole number, not \"\\x22\\x24\\x28sh\\x3C/tmp/x\\x29\\x3B\\x23\" "
