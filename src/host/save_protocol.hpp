@@ -58,8 +58,8 @@ concept SavePrimitives = requires(P host, const P constant, const typename P::St
   { P::ReadOnlyFailure } -> std::convertible_to<FileFailure>;
   // Closes the one open; opens the current directory.
   { host.OpenGameDirectory() } -> std::same_as<Found<FileIdentity>>;
-  // Takes the name in hand; Locked while it is held.
-  { host.LookUp("") } -> std::same_as<Found<typename P::State>>;
+  // Takes the name in hand, handled with the ids; Locked while it is held.
+  { host.LookUp("", HeldIds{}) } -> std::same_as<Found<typename P::State>>;
   // Whether the lookup found a file; lets the game in hand go.
   { constant.HasGame() } -> std::same_as<bool>;
   { host.Forget() } -> std::same_as<void>;
@@ -138,9 +138,9 @@ class SaveProtocol final : public HostFiles {
     return failure;
   }
 
-  LoadedGame LoadGame(const char* name) override {
+  LoadedGame LoadGame(const char* name, const HeldIds& ids) override {
     if (!Holds(name)) {
-      if (FileFailure failure = Take(name, true); failure != FileFailure::None) return {failure};
+      if (FileFailure failure = Take(name, ids, true); failure != FileFailure::None) return {failure};
       if (host_.HasGame()) {
         if (FileFailure failure = Snapshot(); failure != FileFailure::None) return {failure};
       }
@@ -149,9 +149,9 @@ class SaveProtocol final : public HostFiles {
     return {FileFailure::None, snapshot_, game_.SnapshotLength};
   }
 
-  SavedGame SaveGame(const char* name, const std::uint8_t* bytes, int length) override {
+  SavedGame SaveGame(const char* name, const HeldIds& ids, const std::uint8_t* bytes, int length) override {
     HostFile file;
-    if (FileFailure failure = MakeReplacement(name, file); failure != FileFailure::None)
+    if (FileFailure failure = MakeReplacement(name, ids, file); failure != FileFailure::None)
       return {SaveOutcome::Refused, failure};
     return Commit(file, bytes, length);
   }
@@ -210,9 +210,9 @@ class SaveProtocol final : public HostFiles {
 
   // The game's new file, made beside it with its owner and access, once the
   // game is judged fit to be replaced.
-  FileFailure MakeReplacement(const char* name, HostFile& file) {
+  FileFailure MakeReplacement(const char* name, const HeldIds& ids, HostFile& file) {
     if (!Holds(name)) {
-      if (FileFailure failure = Take(name, false); failure != FileFailure::None) return failure;
+      if (FileFailure failure = Take(name, ids, false); failure != FileFailure::None) return failure;
       game_.Loaded = game_.Found;
     }
     bool exists = host_.HasGame();
@@ -232,11 +232,11 @@ class SaveProtocol final : public HostFiles {
 
   // Looks the name up afresh and takes what it leads to in hand, locked. To
   // a reader, a name that leads nowhere names no file.
-  FileFailure Take(const char* name, bool reading) {
+  FileFailure Take(const char* name, const HeldIds& ids, bool reading) {
     Forget();
     if (std::strlen(name) > HostNameCapacity) return FileFailure::NameTooLong;
     FileFailure failure =
-        WaitedOut([&] { return Into(game_.Found, host_.LookUp(name)); }, [] { return FileFailure::None; });
+        WaitedOut([&] { return Into(game_.Found, host_.LookUp(name, ids)); }, [] { return FileFailure::None; });
     if (failure != FileFailure::None) {
       bool leadsNowhere = failure == FileFailure::NoSuchFile || failure == FileFailure::NotADirectory;
       return reading && leadsNowhere ? FileFailure::NoSuchFile : failure;

@@ -93,7 +93,7 @@ class FakePrimitives {
   explicit FakePrimitives(World* world = nullptr) : world_(world) {}
 
   Found<FileIdentity> OpenGameDirectory() { return {world_->Call("OpenGameDirectory"), GameDirectory}; }
-  Found<State> LookUp(const char*) {
+  Found<State> LookUp(const char*, const HeldIds&) {
     if (FileFailure failure = world_->Call("LookUp"); failure != FileFailure::None) return {failure};
     if (world_->LookUpsLocked > 0 && world_->LookUpsLocked--) return {FileFailure::Locked};
     inHand_ = open_ = world_->GamePresent;
@@ -232,7 +232,7 @@ class SaveProtocolTest : public testing::Test {
 
   // What the program does with a game: reads it whole, then saves it.
   FileError Load(std::string& contents) {
-    LoadedGame game = files->LoadGame("WAR01.DAT");
+    LoadedGame game = files->LoadGame("WAR01.DAT", {});
     told = game.Cause;
     if (told == FileFailure::None)
       contents.assign(reinterpret_cast<const char*>(game.Bytes), static_cast<size_t>(game.Length));
@@ -240,7 +240,7 @@ class SaveProtocolTest : public testing::Test {
   }
   FileError Save(const std::string& contents) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(contents.data());
-    SavedGame saved = files->SaveGame("WAR01.DAT", bytes, static_cast<int>(contents.size()));
+    SavedGame saved = files->SaveGame("WAR01.DAT", {}, bytes, static_cast<int>(contents.size()));
     told = saved.Cause;
     return AnswerOf(saved);
   }

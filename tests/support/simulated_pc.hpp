@@ -140,8 +140,8 @@ void OpenSimulatedUart(SimulatedPc& pc);
 class ClosingFiles final : public HostFiles {
  public:
   FileFailure OpenGameDirectory() override { return FileFailure::None; }
-  LoadedGame LoadGame(const char*) override { return {FileFailure::NoSuchFile}; }
-  SavedGame SaveGame(const char*, const std::uint8_t*, int) override {
+  LoadedGame LoadGame(const char*, const HeldIds&) override { return {FileFailure::NoSuchFile}; }
+  SavedGame SaveGame(const char*, const HeldIds&, const std::uint8_t*, int) override {
     return {SaveOutcome::Refused, FileFailure::NoPermission};
   }
   FileFailure JudgeSave(const char*) override { return FileFailure::NoPermission; }

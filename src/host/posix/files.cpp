@@ -16,7 +16,6 @@
 #include "host/posix/attributes.hpp"
 #include "host/posix/directory_entries.hpp"
 #include "host/posix/file_calls.hpp"
-#include "host/posix/identity.hpp"
 #include "host/posix/name_lookup.hpp"
 #include "host/posix/os_errors.hpp"
 #include "host/posix/replacements.hpp"
@@ -169,9 +168,10 @@ class PosixPrimitives {
     return {FileFailure::None, IdentityOf(gameDirectoryStatus_)};
   }
 
-  Found<State> LookUp(const char* name) {
-    EntryOwner entryOwner = Acting() == ActingFor::EachPlacer ? EntryOwner::User : EntryOwner::Any;
-    FileFailure failure = ::LookUp(gameDirectory_, name, ActingUser(), entryOwner, game_);
+  Found<State> LookUp(const char* name, const HeldIds& ids) {
+    ids_ = ids;
+    EntryOwner entryOwner = ids.For == ActingFor::EachPlacer ? EntryOwner::User : EntryOwner::Any;
+    FileFailure failure = ::LookUp(gameDirectory_, name, ids.User, entryOwner, game_);
     if (failure != FileFailure::None) return {ForAccount(failure)};
     return {FileFailure::None, game_.Status};
   }
@@ -278,7 +278,7 @@ class PosixPrimitives {
   // A dead run's replacement is the runner's or, where root gave its ids up
   // for another account's, the game owner's.
   void PrepareDirectory(Sweep sweep, const State& game) {
-    uid_t user = ActingUser();
+    uid_t user = ids_.User;
     if (sweep == Sweep::DeadReplacements)
       RemoveDeadReplacements(game_.Directory, {user, HasGame() ? game.st_uid : user});
     directoryInheritsAccessList_ = HasDefaultAccessList(game_.Directory);
@@ -354,10 +354,10 @@ class PosixPrimitives {
   };
 
   // A permission the run lacks as the account whose ids it took is the account's.
-  static FileFailure ForAccount(FileFailure failure) {
+  FileFailure ForAccount(FileFailure failure) const {
     if (failure != FileFailure::NoPermission) return failure;
-    if (Acting() == ActingFor::DirectoryOwner) return FileFailure::AccountMayNotSave;
-    if (Acting() == ActingFor::EachPlacer && ActingUser() != 0) return FileFailure::PlacerMayNotSave;
+    if (ids_.For == ActingFor::DirectoryOwner) return FileFailure::AccountMayNotSave;
+    if (ids_.For == ActingFor::EachPlacer && ids_.User != 0) return FileFailure::PlacerMayNotSave;
     return failure;
   }
 
@@ -365,6 +365,7 @@ class PosixPrimitives {
   struct stat gameDirectoryStatus_ = {};
   struct stat reopened_ = {};  // the directory a link led to, as it was reopened
   LookedUp game_;
+  HeldIds ids_;  // the game in hand's
   bool directoryInheritsAccessList_ = false;
   UnsyncedDirectory unsynced_;
 };

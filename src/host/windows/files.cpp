@@ -78,7 +78,7 @@ class WindowsPrimitives {
   // Takes what the name leads to in hand, shared with no writer: a game
   // someone else has open for writing is Locked, and looked up again until
   // it is let go or the wait is over.
-  Found<State> LookUp(const char* name) {
+  Found<State> LookUp(const char* name, const HeldIds&) {
     FileFailure failure = ::LookUp(gameDirectory_, name, game_);
     if (failure != FileFailure::None) return {failure};
     return {FileFailure::None, game_.Information};

@@ -13,13 +13,14 @@
 #include <cstring>
 #include <tuple>
 
+#include "host/identity.hpp"
+#include "host/posix/file_calls.hpp"
+#include "host/posix/os_errors.hpp"
 #include "support/fault_files.hpp"
 #include "support/file_runs.hpp"
 #include "support/game_directory.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
-#include "host/posix/file_calls.hpp"
-#include "host/posix/os_errors.hpp"
 
 namespace {
 
@@ -150,7 +151,7 @@ TEST(HostFiles, LoadGameErrors) {
       {"directory", 5, notAFile},                 {"fifo", 5, notAFile},
       {"device", 5, notAFile}};
   for (auto [name, expected, cause] : cases) {
-    FileFailure told = Files().LoadGame(name).Cause;
+    FileFailure told = Files().LoadGame(name, IdsAsStarted()).Cause;
     EXPECT_EQ(NumberOf(told), expected) << name;
     EXPECT_EQ(told, cause) << name;
   }
@@ -699,7 +700,7 @@ TEST(HostFiles, ATerminalInAGamesPlaceNeverBecomesTheRunsTerminal) {
   EXPECT_EXIT(
       {
         setsid();  // a session of its own, as a run from cron has: no terminal yet
-        FileError error = NumberOf(Files().LoadGame("WAR01.DAT").Cause);
+        FileError error = NumberOf(Files().LoadGame("WAR01.DAT", IdsAsStarted()).Cause);
         std::_Exit(error == 5 && ControllingTerminal() == 0 ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
