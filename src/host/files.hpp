@@ -167,8 +167,6 @@ class HostFiles {
   // Makes every rename done so far survive a power cut; the end of the
   // program calls it, whatever the end.
   virtual FileFailure SyncDirectories() = 0;
-  // Closes a file opened apart from the games (the door's file of records).
-  virtual void Close(HostHandle handle) = 0;
 };
 
 // The binding in use; the operating system's unless a test bound another.

@@ -103,8 +103,6 @@ concept SavePrimitives = requires(P host, const P constant, const typename P::St
   // Closes a replacement put in place; removes one and closes it.
   { host.Close(file) } -> std::same_as<void>;
   { host.Remove(file) } -> std::same_as<void>;
-  // Closes a file opened apart from the games.
-  { host.CloseHandle(HostHandle{}) } -> std::same_as<void>;
   // Keeps the game's directory for its sync; syncs and lets go the one kept.
   { host.NoteDirectoryUnsynced() } -> std::same_as<void>;
   { host.SyncNotedDirectory() } -> std::same_as<FileFailure>;
@@ -171,8 +169,6 @@ class SaveProtocol final : public HostFiles {
     unsynced_.reset();
     return failure;
   }
-
-  void Close(HostHandle handle) override { host_.CloseHandle(handle); }
 
   // One read takes a game whole, and shows a file that grew past any game.
   static constexpr int SnapshotCapacity = MostGameFileBytes + 1;

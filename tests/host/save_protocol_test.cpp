@@ -182,7 +182,6 @@ class FakePrimitives {
   }
   void Close(const HostFile&) { world_->Call("Close"); }
   void Remove(const HostFile&) { world_->Call("Remove"); }
-  void CloseHandle(HostHandle) {}
   void NoteDirectoryUnsynced() { world_->Call("NoteDirectoryUnsynced"); }
   FileFailure SyncNotedDirectory() {
     ++world_->Syncs;

@@ -27,7 +27,6 @@ class RewritingBeforeEachSave final : public HostFiles {
   FileFailure JudgeSave(const char* name) override { return host_.JudgeSave(name); }
   void ListGameDirectory(EntryVisitor visit, void* context) override { host_.ListGameDirectory(visit, context); }
   FileFailure SyncDirectories() override { return host_.SyncDirectories(); }
-  void Close(HostHandle handle) override { host_.Close(handle); }
 
  private:
   void Rewrite(const std::string& name) {

@@ -322,7 +322,6 @@ class PosixPrimitives {
   }
 
   void Close(const HostFile& file) { FileCalls.Close(DescriptorOf(file)); }
-  void CloseHandle(HostHandle handle) { FileCalls.Close(static_cast<int>(handle)); }
 
   void Remove(const HostFile& file) {
     FileCalls.Close(DescriptorOf(file));

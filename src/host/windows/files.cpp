@@ -200,7 +200,6 @@ class WindowsPrimitives {
   Found<State> StateOfReplacement(const HostFile& file) { return InformationOf(HandleOf(file)); }
 
   void Close(const HostFile& file) { FileCalls.Close(HandleOf(file)); }
-  void CloseHandle(HostHandle handle) { FileCalls.Close(reinterpret_cast<HANDLE>(handle)); }
 
   // Removed through its own handle: no name is looked up again.
   void Remove(const HostFile& file) {
