@@ -88,19 +88,20 @@ struct FakeState {
 class FakePrimitives {
  public:
   using State = FakeState;
-  static constexpr FileFailure ReadOnlyFailure = FileFailure::ReadOnlyFile;
 
   explicit FakePrimitives(World* world = nullptr) : world_(world) {}
 
-  Found<FileIdentity> OpenGameDirectory() { return {world_->Call("OpenGameDirectory"), GameDirectory}; }
-  Found<State> LookUp(const char*, const HeldIds&) {
+  Found<DirectoryFacts> OpenGameDirectory() {
+    return {world_->Call("OpenGameDirectory"), {GameDirectory, world_->Sticky}};
+  }
+  Found<NameTaken<State>> LookUp(const char*, const HeldIds&) {
     if (FileFailure failure = world_->Call("LookUp"); failure != FileFailure::None) return {failure};
     if (world_->LookUpsLocked > 0 && world_->LookUpsLocked--) return {FileFailure::Locked};
-    inHand_ = open_ = world_->GamePresent;
-    return {FileFailure::None, Now()};
+    open_ = world_->GamePresent;
+    if (!open_) return {};
+    return {FileFailure::None, {Now(), world_->ThroughALink || world_->GamesDirectory != GameDirectory}};
   }
-  bool HasGame() const { return inHand_; }
-  void Forget() { inHand_ = open_ = false; }
+  void Forget() { open_ = false; }
   void CloseGame() {
     world_->Call("CloseGame");
     if (open_ && world_->Share.RewrittenOnceClosed) Rewrite("game by a writer");
@@ -115,10 +116,14 @@ class FakePrimitives {
     return FileFailure::None;
   }
   Found<State> ReadState() { return {world_->Call("ReadState"), Now()}; }
-  static bool Same(const State& a, const State& b) { return a.File == b.File && a.Version == b.Version; }
-  static FileFacts FactsOf(const State& state) { return state.Facts; }
-  static std::uint64_t SizeOf(const State& state) { return state.Size; }
-  static bool SameFile(const State& a, const State& b) { return a.File == b.File; }
+  // The very file, not written since: the same file and version.
+  static FileFacts FactsOf(const State& state) {
+    FileFacts facts = state.Facts;
+    facts.Identity = {0, static_cast<std::uint64_t>(state.File)};
+    facts.Size = state.Size;
+    facts.Written = static_cast<std::uint64_t>(state.Version);
+    return facts;
+  }
   Found<int> ReadAt(std::uint8_t* buffer, int capacity) {
     if (FileFailure failure = world_->Call("ReadAt"); failure != FileFailure::None) return {failure};
     const std::string& contents = world_->Contents;
@@ -126,10 +131,6 @@ class FakePrimitives {
     std::memcpy(buffer, contents.data(), static_cast<size_t>(count));
     if (world_->ChangesWhileRead > 0 && world_->ChangesWhileRead--) Rewrite("game by a writer");
     return {FileFailure::None, count};
-  }
-  Found<bool> NamePresent() {
-    WhatHappensBeforeTheRename();
-    return {world_->Call("NamePresent"), world_->GamePresent};
   }
   Found<std::optional<State>> StateOfName() {
     WhatHappensBeforeTheRename();
@@ -141,12 +142,12 @@ class FakePrimitives {
     FileFailure failure = world_->Call("MayWrite");
     return failure == FileFailure::None && !world_->MayWrite ? FileFailure::NoPermission : failure;
   }
-  bool LookupOpenedItsDirectory() const { return world_->ThroughALink || world_->GamesDirectory != GameDirectory; }
   Found<GameLies> WhereTheGameLies(const State&) {
     return {world_->Call("WhereTheGameLies"), {world_->GamesDirectory, world_->RunMayMakeFiles}};
   }
-  Found<FileIdentity> ReopenDirectory() { return {world_->Call("ReopenDirectory"), world_->GamesDirectory}; }
-  bool DirectoryIsSticky() const { return world_->Sticky; }
+  Found<DirectoryFacts> ReopenDirectory() {
+    return {world_->Call("ReopenDirectory"), {world_->GamesDirectory, world_->Sticky}};
+  }
   void PrepareDirectory(Sweep sweep, const State&) {
     world_->Call("PrepareDirectory");
     world_->Sweeps.push_back(sweep == Sweep::DeadReplacements);
@@ -188,11 +189,12 @@ class FakePrimitives {
     return world_->Call("SyncNotedDirectory");
   }
   void List(EntryVisitor, void*) {}
-  void Pause(int milliseconds) {
+  bool Paused(int milliseconds) {
+    if (world_->BreakFromPause > 0 && world_->Pauses >= world_->BreakFromPause) return false;
     world_->Paused += milliseconds;
     ++world_->Pauses;
+    return true;
   }
-  bool BreakPending() const { return world_->BreakFromPause > 0 && world_->Pauses >= world_->BreakFromPause; }
 
  private:
   void WhatHappensBeforeTheRename() {
@@ -209,7 +211,6 @@ class FakePrimitives {
   }
 
   World* world_;
-  bool inHand_ = false;
   bool open_ = false;  // the game's handle
 };
 
@@ -511,14 +512,13 @@ TEST_F(SaveProtocolTest, OnlyAReplaceableGameIsReplaced) {
     FileFailure Failure;
   };
   const Case cases[] = {
-      {"writable, of one link", {false, 1}, true, GameDirectory, true, FileFailure::None},
-      {"read-only", {true, 1}, true, GameDirectory, true, FileFailure::ReadOnlyFile},
-      {"of two links", {false, 2}, true, GameDirectory, true, FileFailure::MoreThanOneLink},
-      {"not writable by the run", {false, 1}, false, GameDirectory, true, FileFailure::NoPermission},
-      {"led to where its owner could make files", {false, 1}, true, OtherDirectory, true, FileFailure::None},
-      {"led to where its owner could not", {false, 1}, true, OtherDirectory, false,
-       FileFailure::OwnerMayNotWriteThere},
-      {"led back into the game directory", {false, 1}, true, GameDirectory, false, FileFailure::None},
+      {"writable, of one link", {}, true, GameDirectory, true, FileFailure::None},
+      {"read-only", {FileFailure::ReadOnlyFile, 1}, true, GameDirectory, true, FileFailure::ReadOnlyFile},
+      {"of two links", {FileFailure::None, 2}, true, GameDirectory, true, FileFailure::MoreThanOneLink},
+      {"not writable by the run", {}, false, GameDirectory, true, FileFailure::NoPermission},
+      {"led to where its owner could make files", {}, true, OtherDirectory, true, FileFailure::None},
+      {"led to where its owner could not", {}, true, OtherDirectory, false, FileFailure::OwnerMayNotWriteThere},
+      {"led back into the game directory", {}, true, GameDirectory, false, FileFailure::None},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Game);

@@ -86,7 +86,9 @@ constexpr mode_t NewGameMode = 0666;
 constexpr mode_t PrivateMode = 0600;
 constexpr int DirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC;
 
-bool SameMoment(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+std::uint64_t NanosecondsOf(const timespec& moment) {
+  return static_cast<std::uint64_t>(moment.tv_sec) * 1000000000u + static_cast<std::uint64_t>(moment.tv_nsec);
+}
 
 // A lock not had: in use while someone else holds one (an SMB share answers
 // EACCES). A file system that does not lock would leave another program's
@@ -107,6 +109,10 @@ FileFailure Answered(int result) { return result == 0 ? FileFailure::None : Fail
 
 FileIdentity IdentityOf(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+DirectoryFacts FactsOfDirectory(const struct stat& status) {
+  return {IdentityOf(status), (status.st_mode & S_ISVTX) != 0};
 }
 
 FileFailure StatusOf(int descriptor, struct stat& status) {
@@ -154,29 +160,26 @@ FileFailure CopyOwnership(int descriptor, const struct stat& loaded) {
 class PosixPrimitives {
  public:
   using State = struct stat;
-  // No write permission bit at all: read-only as under DOS, even for the superuser.
-  static constexpr FileFailure ReadOnlyFailure = FileFailure::ReadOnlyFile;
 
-  Found<FileIdentity> OpenGameDirectory() {
+  Found<DirectoryFacts> OpenGameDirectory() {
     if (gameDirectory_ >= 0) FileCalls.Close(gameDirectory_);
     // Read access too: the directory is synced after a rename, and that
     // needs it; better to know before the first game than after it.
     gameDirectory_ = Retried([] { return FileCalls.OpenAt(AT_FDCWD, ".", DirectoryFlags, 0); });
     if (gameDirectory_ < 0) return {InDirectory(errno, FileFailure::DirectoryNotReadable)};
-    if (FileFailure failure = StatusOf(gameDirectory_, gameDirectoryStatus_); failure != FileFailure::None)
-      return {failure};
-    return {FileFailure::None, IdentityOf(gameDirectoryStatus_)};
+    struct stat status;
+    if (FileFailure failure = StatusOf(gameDirectory_, status); failure != FileFailure::None) return {failure};
+    return {FileFailure::None, FactsOfDirectory(status)};
   }
 
-  Found<State> LookUp(const char* name, const HeldIds& ids) {
+  Found<NameTaken<State>> LookUp(const char* name, const HeldIds& ids) {
     ids_ = ids;
     EntryOwner entryOwner = ids.For == ActingFor::EachPlacer ? EntryOwner::User : EntryOwner::Any;
     FileFailure failure = ::LookUp(gameDirectory_, name, ids.User, entryOwner, game_);
     if (failure != FileFailure::None) return {ForAccount(failure)};
-    return {FileFailure::None, game_.Status};
+    if (!HasGame()) return {};
+    return {FileFailure::None, {game_.Status, game_.OpenedDirectory}};
   }
-
-  bool HasGame() const { return game_.Descriptor >= 0; }
 
   void Forget() { ::Forget(game_); }
 
@@ -197,28 +200,12 @@ class PosixPrimitives {
     return state;
   }
 
-  // The very file, not written since: the same inode, size and times.
-  static bool Same(const State& now, const State& then) {
-    return now.st_dev == then.st_dev && now.st_ino == then.st_ino && now.st_size == then.st_size &&
-           SameMoment(now.st_mtim, then.st_mtim) && SameMoment(now.st_ctim, then.st_ctim);
-  }
-
-  static std::uint64_t SizeOf(const State& state) {
-    return state.st_size < 0 ? 0 : static_cast<std::uint64_t>(state.st_size);
-  }
-
-  static bool SameFile(const State& a, const State& b) { return IdentityOf(a) == IdentityOf(b); }
 
   Found<int> ReadAt(std::uint8_t* buffer, int capacity) {
     ssize_t length =
         Retried([&] { return FileCalls.ReadAt(game_.Descriptor, buffer, static_cast<size_t>(capacity), 0); });
     if (length < 0) return {FailureOf(errno)};
     return {FileFailure::None, static_cast<int>(length)};
-  }
-
-  Found<bool> NamePresent() {
-    Found<std::optional<State>> now = StateOfName();
-    return {now.Failure, now.Value.has_value()};
   }
 
   Found<std::optional<State>> StateOfName() {
@@ -234,8 +221,13 @@ class PosixPrimitives {
     game_.Descriptor = -1;
   }
 
+  // No write permission bit at all: read-only as under DOS, even for the
+  // superuser. The very file, not written since: the same inode, size and times.
   static FileFacts FactsOf(const State& state) {
-    return {(state.st_mode & 0222) == 0, static_cast<std::uint64_t>(state.st_nlink)};
+    FileFailure readOnly = (state.st_mode & 0222) == 0 ? FileFailure::ReadOnlyFile : FileFailure::None;
+    return {readOnly, static_cast<std::uint64_t>(state.st_nlink), IdentityOf(state),
+            state.st_size < 0 ? 0 : static_cast<std::uint64_t>(state.st_size), NanosecondsOf(state.st_mtim),
+            NanosecondsOf(state.st_ctim)};
   }
 
   FileFailure MayWrite() {
@@ -258,21 +250,15 @@ class PosixPrimitives {
     return {FileFailure::None, lies};
   }
 
-  bool LookupOpenedItsDirectory() const { return game_.OpenedDirectory; }
-
   // Readable: its sync needs it.
-  Found<FileIdentity> ReopenDirectory() {
+  Found<DirectoryFacts> ReopenDirectory() {
     int readable = Retried([&] { return FileCalls.OpenAt(game_.Directory, ".", DirectoryFlags, 0); });
     if (readable < 0) return {InDirectory(errno, FileFailure::DirectoryNotReadable)};
     FileCalls.Close(game_.Directory);
     game_.Directory = readable;
-    if (FileFailure failure = StatusOf(readable, reopened_); failure != FileFailure::None) return {failure};
-    return {FileFailure::None, IdentityOf(reopened_)};
-  }
-
-  bool DirectoryIsSticky() const {
-    const struct stat& directory = game_.OpenedDirectory ? reopened_ : gameDirectoryStatus_;
-    return (directory.st_mode & S_ISVTX) != 0;
+    struct stat status;
+    if (FileFailure failure = StatusOf(readable, status); failure != FileFailure::None) return {failure};
+    return {FileFailure::None, FactsOfDirectory(status)};
   }
 
   // A dead run's replacement is the runner's or, where root gave its ids up
@@ -342,8 +328,11 @@ class PosixPrimitives {
 
   void List(EntryVisitor visit, void* context) { ForEachEntry(gameDirectory_, visit, context); }
 
-  void Pause(int milliseconds) { SleepMilliseconds(milliseconds); }
-  bool BreakPending() const { return BreakSignalPending(); }
+  bool Paused(int milliseconds) {
+    if (BreakSignalPending()) return false;
+    SleepMilliseconds(milliseconds);
+    return true;
+  }
 
  private:
   // A directory that holds renames not yet synced.
@@ -360,9 +349,9 @@ class PosixPrimitives {
     return failure;
   }
 
+  bool HasGame() const { return game_.Descriptor >= 0; }
+
   int gameDirectory_ = -1;
-  struct stat gameDirectoryStatus_ = {};
-  struct stat reopened_ = {};  // the directory a link led to, as it was reopened
   LookedUp game_;
   HeldIds ids_;  // the game in hand's
   bool directoryInheritsAccessList_ = false;

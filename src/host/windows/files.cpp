@@ -41,12 +41,20 @@ FileFailure InDirectory(DWORD osError, FileFailure denied) {
   return osError == ERROR_ACCESS_DENIED ? denied : FailureOf(osError);
 }
 
-Found<FileIdentity> IdentityOf(HANDLE handle) {
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) {
+  return {information.dwVolumeSerialNumber,
+          static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow};
+}
+
+std::uint64_t TicksOf(const FILETIME& time) {
+  return static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+}
+
+// Whoever the access list lets may remove a file: no directory is sticky.
+Found<DirectoryFacts> FactsOfDirectory(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information;
   if (DWORD failed = FileCalls.Information(handle, &information); failed != 0) return {FailureOf(failed)};
-  return {FileFailure::None,
-          {information.dwVolumeSerialNumber,
-           static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow}};
+  return {FileFailure::None, {IdentityOf(information), false}};
 }
 
 // The state of an open file.
@@ -60,9 +68,8 @@ Found<BY_HANDLE_FILE_INFORMATION> InformationOf(HANDLE handle) {
 class WindowsPrimitives {
  public:
   using State = BY_HANDLE_FILE_INFORMATION;
-  static constexpr FileFailure ReadOnlyFailure = FileFailure::ReadOnlyAttribute;
 
-  Found<FileIdentity> OpenGameDirectory() {
+  Found<DirectoryFacts> OpenGameDirectory() {
     if (gameDirectory_ != INVALID_HANDLE_VALUE) FileCalls.Close(gameDirectory_);
     gameDirectory_ = INVALID_HANDLE_VALUE;
     DWORD failed = FileCalls.OpenCurrentDirectory(SyncedDirectoryAccess, &gameDirectory_);
@@ -72,19 +79,18 @@ class WindowsPrimitives {
       gameDirectory_ = INVALID_HANDLE_VALUE;
       return {InDirectory(failed, FileFailure::DirectoryNotReadable)};
     }
-    return IdentityOf(gameDirectory_);
+    return FactsOfDirectory(gameDirectory_);
   }
 
   // Takes what the name leads to in hand, shared with no writer: a game
   // someone else has open for writing is Locked, and looked up again until
   // it is let go or the wait is over.
-  Found<State> LookUp(const char* name, const HeldIds&) {
+  Found<NameTaken<State>> LookUp(const char* name, const HeldIds&) {
     FileFailure failure = ::LookUp(gameDirectory_, name, game_);
     if (failure != FileFailure::None) return {failure};
-    return {FileFailure::None, game_.Information};
+    if (game_.File == INVALID_HANDLE_VALUE) return {};
+    return {FileFailure::None, {game_.Information, game_.OpenedDirectory}};
   }
-
-  bool HasGame() const { return game_.File != INVALID_HANDLE_VALUE; }
 
   void Forget() { ::Forget(game_); }
 
@@ -93,28 +99,12 @@ class WindowsPrimitives {
 
   Found<State> ReadState() { return InformationOf(game_.File); }
 
-  // The very file, not written since: the same file, size and time of writing.
-  static bool Same(const State& now, const State& then) {
-    return SameFile(now, then) && SizeOf(now) == SizeOf(then) &&
-           CompareFileTime(&now.ftLastWriteTime, &then.ftLastWriteTime) == 0;
-  }
-
-  static std::uint64_t SizeOf(const State& state) { return ::SizeOf(state); }
-
-  static bool SameFile(const State& a, const State& b) { return ::SameFile(a, b); }
 
   Found<int> ReadAt(std::uint8_t* buffer, int capacity) {
     DWORD got = 0;
     DWORD failed = FileCalls.ReadAt(game_.File, buffer, static_cast<DWORD>(capacity), 0, &got);
     if (failed != 0) return {FailureOf(failed)};
     return {FileFailure::None, static_cast<int>(got)};
-  }
-
-  Found<bool> NamePresent() {
-    HANDLE now;
-    Found<bool> present = OpenName(now);
-    if (present.Value) FileCalls.Close(now);
-    return present;
   }
 
   Found<std::optional<State>> StateOfName() {
@@ -133,8 +123,11 @@ class WindowsPrimitives {
     game_.File = INVALID_HANDLE_VALUE;
   }
 
+  // The very file, not written since: the same file, size and time of writing.
   static FileFacts FactsOf(const State& state) {
-    return {(state.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0, state.nNumberOfLinks};
+    bool readOnly = (state.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    return {readOnly ? FileFailure::ReadOnlyAttribute : FileFailure::None, state.nNumberOfLinks, IdentityOf(state),
+            ::SizeOf(state), TicksOf(state.ftLastWriteTime), 0};
   }
 
   // As its lookup learned it.
@@ -143,21 +136,16 @@ class WindowsPrimitives {
   // Who may make files where is the access lists', and the rename asks them.
   Found<GameLies> WhereTheGameLies(const State&) { return {FileFailure::None, {{}, true}}; }
 
-  bool LookupOpenedItsDirectory() const { return game_.OpenedDirectory; }
-
   // Open so that its renames can be flushed.
-  Found<FileIdentity> ReopenDirectory() {
+  Found<DirectoryFacts> ReopenDirectory() {
     HANDLE synced;
     DWORD failed = FileCalls.OpenAt(game_.Directory, L"", SyncedDirectoryAccess, ShareAll, FILE_OPEN,
                                     FILE_DIRECTORY_FILE, &synced);
     if (failed != 0) return {InDirectory(failed, FileFailure::DirectoryNotWritable)};
     FileCalls.Close(game_.Directory);
     game_.Directory = synced;
-    return IdentityOf(synced);
+    return FactsOfDirectory(synced);
   }
-
-  // Whoever the access list lets may remove a file.
-  bool DirectoryIsSticky() const { return false; }
 
   void PrepareDirectory(Sweep sweep, const State&) {
     if (sweep == Sweep::DeadReplacements) RemoveDeadReplacements(game_.Directory);
@@ -224,8 +212,11 @@ class WindowsPrimitives {
 
   void List(EntryVisitor visit, void* context) { ForEachEntry(gameDirectory_, visit, context); }
 
-  void Pause(int milliseconds) { SleepMilliseconds(milliseconds); }
-  bool BreakPending() const { return BreakSignalPending(); }
+  bool Paused(int milliseconds) {
+    if (BreakSignalPending()) return false;
+    SleepMilliseconds(milliseconds);
+    return true;
+  }
 
  private:
   // Opens what the game's name names now, to look at it: whether there is one.
