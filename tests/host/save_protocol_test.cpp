@@ -45,12 +45,14 @@ struct World {
   // A share's renames: refused while the game is open (an SMB server); the
   // refusal preceded by the game's removal, kept by the server until its
   // last close (cifs's delete on close); refused whatever is open. And a
-  // writer that takes the game as soon as it is closed.
+  // writer that takes the game as soon as it is closed; a name that cannot
+  // be looked at once a rename over it was refused.
   struct {
     bool RefusesOverAnOpenGame = false;
     bool RemovesTheGameWhenRefusing = false;
     bool RefusesEveryRename = false;
     bool RewrittenOnceClosed = false;
+    bool UnseenOnceRefused = false;
   } Share;
   std::map<std::string, FileFailure> Failing;  // a primitive and what it answers
 
@@ -171,6 +173,7 @@ class FakePrimitives {
     bool overAnOpenGame = world_->GamePresent && open_;
     if (world_->Share.RefusesEveryRename || (world_->Share.RefusesOverAnOpenGame && overAnOpenGame)) {
       if (world_->Share.RemovesTheGameWhenRefusing) world_->GamePresent = false;
+      if (world_->Share.UnseenOnceRefused) world_->Failing["StateOfName"] = FileFailure::InputOutputError;
       return FileFailure::NoPermission;
     }
     world_->GamePresent = true;
@@ -426,7 +429,8 @@ TEST_F(SaveProtocolTest, AFailureFromTheReplacementOnRemovesItAndKeepsTheGame) {
 // A share that will not replace a file while a handle holds it open, as an
 // SMB server and its client answer the rename. Whatever they answer, the
 // name then leads to the whole old game or the whole new one, or, where the
-// old one is gone with the refusal, the new one is kept and told.
+// old one is gone with the refusal or the name cannot be looked at, the new
+// one is kept (it may be the only copy left) and told.
 TEST_F(SaveProtocolTest, AShareThatRefusesToReplaceAnOpenGameNeverLosesIt) {
   struct Case {
     const char* What;
@@ -434,17 +438,20 @@ TEST_F(SaveProtocolTest, AShareThatRefusesToReplaceAnOpenGameNeverLosesIt) {
     FileError Answer;
     FileFailure Told;
     const char* Game;  // what the name holds afterwards
+    bool Kept;         // the new file stays under its hidden name
   };
   const Case cases[] = {
-      {"refuses while the game is open", {true, false, false, false}, 0, FileFailure::None, "new game"},
+      {"refuses while the game is open", {true, false, false, false}, 0, FileFailure::None, "new game", false},
       {"removes the open game when it refuses, keeping it until its close", {true, true, false, false}, 0,
-       FileFailure::None, "new game"},
+       FileFailure::None, "new game", false},
       {"refuses even with the game closed", {false, false, true, false}, InUse, FileFailure::RenameRefused,
-       "old game"},
+       "old game", false},
       {"removes the game and refuses even with it closed", {false, true, true, false}, InUse,
-       FileFailure::ReplacementKept, "(gone)"},
+       FileFailure::ReplacementKept, "(gone)", true},
       {"refuses while the game is open, which a writer rewrites once it is closed", {true, false, false, true},
-       ChangedMeanwhile, FileFailure::None, "game by a writer"},
+       ChangedMeanwhile, FileFailure::None, "game by a writer", false},
+      {"refuses, and the game's name cannot then be looked at", {true, false, false, false, true}, InUse,
+       FileFailure::NoPermission, "old game", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -456,13 +463,12 @@ TEST_F(SaveProtocolTest, AShareThatRefusesToReplaceAnOpenGameNeverLosesIt) {
       EXPECT_EQ(told, c.Told);
     }
     EXPECT_EQ(world.Game(), c.Game);
-    bool kept = c.Told == FileFailure::ReplacementKept;
-    EXPECT_EQ(world.Count("Remove"), c.Answer != 0 && !kept ? 1 : 0);
-    if (kept) {
+    EXPECT_EQ(world.Count("Remove"), c.Answer != 0 && !c.Kept ? 1 : 0);
+    if (c.Kept) {
       EXPECT_EQ(world.Replacement, "new game");
     }
     // The game is closed only once seen unchanged, and seen so again right before the rename.
-    if (c.Share.RefusesOverAnOpenGame) {
+    if (c.Share.RefusesOverAnOpenGame && !c.Share.UnseenOnceRefused) {
       std::vector<std::string> order;
       for (const std::string& call : world.Calls)
         if (call == "StateOfName" || call == "CloseGame" || call == "RenameOverGame") order.push_back(call);
