@@ -34,12 +34,13 @@ struct FileFacts {
   std::uint64_t Changed = 0;
 };
 
-// What a lookup took in hand: the file its name leads to, none where it
-// names nothing, and whether a link led it into another directory, which
-// it opened.
+// What a lookup took in hand: the file its name leads to and its handle,
+// none where it names nothing, and whether a link led it into another
+// directory, which it opened.
 template <typename State>
 struct NameTaken {
   std::optional<State> Game;
+  HostHandle Handle = NoHandle;
   bool OwnDirectory = false;
 };
 
@@ -85,8 +86,9 @@ concept SavePrimitives = requires(P host, const typename P::State constState, Ho
   { host.Forget() } -> std::same_as<void>;
   // The game's lock, once; Locked while someone else holds it.
   { host.TryLock() } -> std::same_as<FileFailure>;
-  // The game's state now; what the protocol judges in a state.
-  { host.ReadState() } -> std::same_as<Found<typename P::State>>;
+  // A file's state now, through its own handle: the game's or a
+  // replacement's; what the protocol judges in a state.
+  { host.StateOf(HostHandle{}) } -> std::same_as<Found<typename P::State>>;
   { P::FactsOf(constState) } -> std::same_as<FileFacts>;
   // Reads the game from its start: the number of bytes read.
   { host.ReadAt(buffer, count) } -> std::same_as<Found<int>>;
@@ -109,8 +111,6 @@ concept SavePrimitives = requires(P host, const typename P::State constState, Ho
   { host.Write(file, buffer, count) } -> std::same_as<Found<int>>;
   { host.Flush(file) } -> std::same_as<FileFailure>;
   { host.RenameOverGame(file) } -> std::same_as<FileFailure>;
-  // A replacement's state, through its own handle.
-  { host.StateOfReplacement(file) } -> std::same_as<Found<typename P::State>>;
   // Closes a replacement put in place; removes one and closes it.
   { host.Close(file) } -> std::same_as<void>;
   { host.Remove(file) } -> std::same_as<void>;
@@ -196,6 +196,7 @@ class SaveProtocol final : public HostFiles {
     State Found = {};                      // as its lookup found it, or as last seen while its lock was waited for
     State Loaded = {};                     // as it was read
     int SnapshotLength = 0;
+    HostHandle Handle = NoHandle;  // its own, while it is in hand
     bool Present = false;       // its name named a file
     bool OwnDirectory = false;  // a link led its lookup into another directory
     bool Replacing = false;     // a game was in hand when its replacement was made
@@ -212,6 +213,7 @@ class SaveProtocol final : public HostFiles {
   FileFailure Into(GameInHand& game, const Found<NameTaken<State>>& taken) {
     if (taken.Failure != FileFailure::None) return taken.Failure;
     game.Present = taken.Value.Game.has_value();
+    game.Handle = taken.Value.Handle;
     game.Found = taken.Value.Game.value_or(State{});
     game.OwnDirectory = taken.Value.OwnDirectory;
     return FileFailure::None;
@@ -272,7 +274,8 @@ class SaveProtocol final : public HostFiles {
     std::strcpy(game_.Name, name);
     if (!game_.Present) return FileFailure::None;
     // The holder of the lock may write the game before it lets go.
-    failure = WaitedOut([&] { return host_.TryLock(); }, [&] { return Into(game_.Found, host_.ReadState()); });
+    auto seenAgain = [&] { return Into(game_.Found, host_.StateOf(game_.Handle)); };
+    failure = WaitedOut([&] { return host_.TryLock(); }, seenAgain);
     if (failure != FileFailure::None) Forget();
     return failure;
   }
@@ -299,7 +302,7 @@ class SaveProtocol final : public HostFiles {
       Found<int> read = host_.ReadAt(snapshot_, SnapshotCapacity);
       if (read.Failure != FileFailure::None) return read.Failure;
       if (read.Value > MostGameFileBytes) return FileFailure::LargerThanAnyGame;
-      Found<State> now = host_.ReadState();
+      Found<State> now = host_.StateOf(game_.Handle);
       if (now.Failure != FileFailure::None) return now.Failure;
       const State& after = now.Value;
       if (Same(after, before)) {
@@ -408,7 +411,7 @@ class SaveProtocol final : public HostFiles {
     if (now.Failure != FileFailure::None) return NameLeads::Unseen;
     if (!now.Value) return NameLeads::Nowhere;
     if (game_.Replacing && Same(*now.Value, game_.Loaded)) return NameLeads::ToTheLoadedGame;
-    Found<State> written = host_.StateOfReplacement(file);
+    Found<State> written = host_.StateOf(file.Handle);
     if (written.Failure != FileFailure::None) return NameLeads::Unseen;
     return SameFile(*now.Value, written.Value) ? NameLeads::ToTheReplacement : NameLeads::Elsewhere;
   }

@@ -101,7 +101,8 @@ class FakePrimitives {
     if (world_->LookUpsLocked > 0 && world_->LookUpsLocked--) return {FileFailure::Locked};
     open_ = world_->GamePresent;
     if (!open_) return {};
-    return {FileFailure::None, {Now(), world_->ThroughALink || world_->GamesDirectory != GameDirectory}};
+    bool ownDirectory = world_->ThroughALink || world_->GamesDirectory != GameDirectory;
+    return {FileFailure::None, {Now(), GameHandle, ownDirectory}};
   }
   void Forget() { open_ = false; }
   void CloseGame() {
@@ -117,7 +118,10 @@ class FakePrimitives {
     }
     return FileFailure::None;
   }
-  Found<State> ReadState() { return {world_->Call("ReadState"), Now()}; }
+  Found<State> StateOf(HostHandle handle) {
+    if (handle == GameHandle) return {world_->Call("ReadState"), Now()};
+    return {world_->Call("StateOfReplacement"), {world_->ReplacementFile, 1, {}, world_->Replacement.size()}};
+  }
   // The very file, not written since: the same file and version.
   static FileFacts FactsOf(const State& state) {
     FileFacts facts = state.Facts;
@@ -181,9 +185,6 @@ class FakePrimitives {
     world_->GameFile = world_->ReplacementFile;
     return FileFailure::None;
   }
-  Found<State> StateOfReplacement(const HostFile&) {
-    return {world_->Call("StateOfReplacement"), {world_->ReplacementFile, 1, {}, world_->Replacement.size()}};
-  }
   void Close(const HostFile&) { world_->Call("Close"); }
   void Remove(const HostFile&) { world_->Call("Remove"); }
   void NoteDirectoryUnsynced() { world_->Call("NoteDirectoryUnsynced"); }
@@ -212,6 +213,8 @@ class FakePrimitives {
     world_->Contents = contents;
     ++world_->Version;
   }
+
+  static constexpr HostHandle GameHandle = 7;  // a replacement's is 1
 
   World* world_;
   bool open_ = false;  // the game's handle

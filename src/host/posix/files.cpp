@@ -178,7 +178,7 @@ class PosixPrimitives {
     FileFailure failure = ::LookUp(gameDirectory_, name, ids.User, entryOwner, game_);
     if (failure != FileFailure::None) return {ForAccount(failure)};
     if (!HasGame()) return {};
-    return {FileFailure::None, {game_.Status, game_.OpenedDirectory}};
+    return {FileFailure::None, {game_.Status, game_.Descriptor, game_.OpenedDirectory}};
   }
 
   void Forget() { ::Forget(game_); }
@@ -194,9 +194,9 @@ class PosixPrimitives {
     return LockAnswer(Retried([&] { return FileCalls.LockRecordsShared(descriptor); }));
   }
 
-  Found<State> ReadState() {
+  Found<State> StateOf(HostHandle handle) {
     Found<State> state;
-    state.Failure = Answered(Retried([&] { return FileCalls.Fstat(game_.Descriptor, &state.Value); }));
+    state.Failure = StatusOf(static_cast<int>(handle), state.Value);
     return state;
   }
 
@@ -299,12 +299,6 @@ class PosixPrimitives {
 
   FileFailure RenameOverGame(const HostFile& file) {
     return Answered(Retried([&] { return FileCalls.RenameAt(game_.Directory, file.Name, game_.Leaf); }));
-  }
-
-  Found<State> StateOfReplacement(const HostFile& file) {
-    Found<State> state;
-    state.Failure = StatusOf(DescriptorOf(file), state.Value);
-    return state;
   }
 
   void Close(const HostFile& file) { FileCalls.Close(DescriptorOf(file)); }

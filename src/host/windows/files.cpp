@@ -89,7 +89,8 @@ class WindowsPrimitives {
     FileFailure failure = ::LookUp(gameDirectory_, name, game_);
     if (failure != FileFailure::None) return {failure};
     if (game_.File == INVALID_HANDLE_VALUE) return {};
-    return {FileFailure::None, {game_.Information, game_.OpenedDirectory}};
+    HostHandle handle = reinterpret_cast<HostHandle>(game_.File);
+    return {FileFailure::None, {game_.Information, handle, game_.OpenedDirectory}};
   }
 
   void Forget() { ::Forget(game_); }
@@ -97,7 +98,7 @@ class WindowsPrimitives {
   // Its lookup's sharing is the game's lock, and was waited for there.
   FileFailure TryLock() { return FileFailure::None; }
 
-  Found<State> ReadState() { return InformationOf(game_.File); }
+  Found<State> StateOf(HostHandle handle) { return InformationOf(reinterpret_cast<HANDLE>(handle)); }
 
 
   Found<int> ReadAt(std::uint8_t* buffer, int capacity) {
@@ -184,8 +185,6 @@ class WindowsPrimitives {
     }
     return FailureOf(failed);
   }
-
-  Found<State> StateOfReplacement(const HostFile& file) { return InformationOf(HandleOf(file)); }
 
   void Close(const HostFile& file) { FileCalls.Close(HandleOf(file)); }
 
