@@ -230,7 +230,7 @@ TEST(WindowsFiles, Win32ErrorTable) {
       {ERROR_NOT_ENOUGH_MEMORY, 162, F::OtherFailure},
   };
   for (auto [osError, expected, cause] : cases) {
-    EXPECT_EQ(FailureOf(osError), cause) << osError;
+    EXPECT_EQ(CauseOfError(osError), cause) << osError;
     EXPECT_EQ(FileErrorOf(osError), expected) << osError;
   }
 }

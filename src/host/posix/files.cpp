@@ -96,16 +96,17 @@ std::uint64_t NanosecondsOf(const timespec& moment) {
 FileFailure LockAnswer(int result) {
   if (result == 0) return FileFailure::None;
   if (errno == EWOULDBLOCK || errno == EACCES) return FileFailure::Locked;
-  return errno == ENOLCK || errno == EBADF || NotImplemented(errno) ? FileFailure::LockRefused : FailureOf(errno);
+  bool refused = errno == ENOLCK || errno == EBADF || NotImplemented(errno);
+  return refused ? FileFailure::LockRefused : CauseOfError(errno);
 }
 
 // Where the process may not do what it asked of a directory, the directory
 // is the cause, not the file.
 FileFailure InDirectory(int osError, FileFailure denied) {
-  return osError == EACCES ? denied : FailureOf(osError);
+  return osError == EACCES ? denied : CauseOfError(osError);
 }
 
-FileFailure Answered(int result) { return result == 0 ? FileFailure::None : FailureOf(errno); }
+FileFailure Answered(int result) { return result == 0 ? FileFailure::None : CauseOfError(errno); }
 
 FileIdentity IdentityOf(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
@@ -125,7 +126,7 @@ constexpr gid_t UnchangedGroup = static_cast<gid_t>(-1);
 // A call the file system lacks is no failure where nothing was to change;
 // where something was, the game's access would change with its save.
 FileFailure NotSet(int osError) {
-  return NotImplemented(osError) ? FileFailure::OwnershipNotCopied : FailureOf(osError);
+  return NotImplemented(osError) ? FileFailure::OwnershipNotCopied : CauseOfError(osError);
 }
 
 // Where the process may not give the file away, it stays its own, in the
@@ -147,7 +148,7 @@ FileFailure CopyOwner(int descriptor, const struct stat& made, const struct stat
 // every file the same ones, and lacks the calls that set them.
 FileFailure CopyOwnership(int descriptor, const struct stat& loaded) {
   struct stat made;
-  if (Retried([&] { return FileCalls.Fstat(descriptor, &made); }) != 0) return FailureOf(errno);
+  if (Retried([&] { return FileCalls.Fstat(descriptor, &made); }) != 0) return CauseOfError(errno);
   if (FileFailure failure = CopyOwner(descriptor, made, loaded); failure != FileFailure::None) return failure;
   // `made` still holds: a change of owner clears only set-id bits, which a
   // new file never has.
@@ -204,7 +205,7 @@ class PosixPrimitives {
   Found<int> ReadAt(std::uint8_t* buffer, int capacity) {
     ssize_t length =
         Retried([&] { return FileCalls.ReadAt(game_.Descriptor, buffer, static_cast<size_t>(capacity), 0); });
-    if (length < 0) return {FailureOf(errno)};
+    if (length < 0) return {CauseOfError(errno)};
     return {FileFailure::None, static_cast<int>(length)};
   }
 
@@ -212,7 +213,7 @@ class PosixPrimitives {
     State now;
     if (Retried([&] { return FileCalls.FstatAt(game_.Directory, game_.Leaf, &now); }) == 0)
       return {FileFailure::None, now};
-    return {errno == ENOENT ? FileFailure::None : FailureOf(errno)};
+    return {errno == ENOENT ? FileFailure::None : CauseOfError(errno)};
   }
 
   // The lookup's directory stays, for the rename.
@@ -232,7 +233,7 @@ class PosixPrimitives {
 
   FileFailure MayWrite() {
     if (Retried([&] { return FileCalls.AccessWriteAt(game_.Directory, game_.Leaf); }) == 0) return FileFailure::None;
-    return ForAccount(FailureOf(errno));
+    return ForAccount(CauseOfError(errno));
   }
 
   // The kernel answers, with the ids the game is handled with: never more
@@ -244,7 +245,7 @@ class PosixPrimitives {
     if (FileFailure failure = StatusOf(game_.Directory, directory); failure != FileFailure::None) return {failure};
     GameLies lies{IdentityOf(directory), (directory.st_mode & S_ISVTX) == 0 || directory.st_uid == game.st_uid};
     if (lies.MayMakeFiles && Retried([&] { return FileCalls.AccessWriteAt(game_.Directory, "."); }) != 0) {
-      if (errno != EACCES && errno != EPERM) return {FailureOf(errno)};
+      if (errno != EACCES && errno != EPERM) return {CauseOfError(errno)};
       lies.MayMakeFiles = false;
     }
     return {FileFailure::None, lies};
@@ -289,7 +290,7 @@ class PosixPrimitives {
   Found<int> Write(const HostFile& file, const std::uint8_t* bytes, int count) {
     ssize_t length =
         Retried([&] { return FileCalls.Write(DescriptorOf(file), bytes, static_cast<size_t>(count)); });
-    if (length < 0) return {FailureOf(errno)};
+    if (length < 0) return {CauseOfError(errno)};
     return {FileFailure::None, static_cast<int>(length)};
   }
 
@@ -361,7 +362,7 @@ HostFiles& Files() { return binding.Bound(); }
 
 HostFiles* BindFiles(HostFiles* files) { return binding.Bind(files); }
 
-FileFailure FailureOf(int osError) {
+FileFailure CauseOfError(int osError) {
   switch (osError) {
     case ENOENT:
       return FileFailure::NoSuchFile;

@@ -82,7 +82,7 @@ IdsTaken TakeForGood(const struct stat& directory) {
   if (!owner.Listed) owner.Group = directory.st_gid;
   if (IdCalls.SetGroups(owner.Groups.size(), owner.Groups.data()) != 0 || IdCalls.SetGroup(owner.Group) != 0 ||
       IdCalls.SetUser(owner.User) != 0)
-    return {FailureOf(errno), {}};
+    return {CauseOfError(errno), {}};
   HeldIds held{ActingFor::DirectoryOwner, owner.User};
   return {HoldsOnly(owner) ? FileFailure::None : FileFailure::RootNotGivenUp, held};
 }
@@ -117,10 +117,10 @@ IdsTaken RunAccounts::GiveUpRootForGameDirectory() {
   // The working directory itself, as the game directory is opened: no name
   // is resolved, and nothing can be read through the handle.
   int directory = Retried([] { return FileCalls.OpenAt(AT_FDCWD, ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0); });
-  if (directory < 0) return {errno == EACCES ? FileFailure::DirectoryNotReadable : FailureOf(errno), held_};
+  if (directory < 0) return {errno == EACCES ? FileFailure::DirectoryNotReadable : CauseOfError(errno), held_};
   directory_ = directory;
   struct stat status;
-  if (Retried([&] { return FileCalls.Fstat(directory, &status); }) != 0) return {FailureOf(errno), held_};
+  if (Retried([&] { return FileCalls.Fstat(directory, &status); }) != 0) return {CauseOfError(errno), held_};
   if (status.st_uid != 0) {
     IdsTaken owner = TakeForGood(status);
     held_ = owner.Held;
@@ -128,7 +128,7 @@ IdsTaken RunAccounts::GiveUpRootForGameDirectory() {
   }
   if (!OthersMayWrite(status)) return {FileFailure::None, held_};
   runner_ = {held_.User, IdCalls.EffectiveGroup(), {}, true};
-  if (!HeldGroups(runner_.Groups)) return {FailureOf(errno), held_};
+  if (!HeldGroups(runner_.Groups)) return {CauseOfError(errno), held_};
   held_.For = ActingFor::EachPlacer;
   heldGroup_ = runner_.Group;
   return {FileFailure::None, held_};
@@ -140,7 +140,7 @@ IdsTaken RunAccounts::GiveUpRootForGameDirectory() {
 // single-threaded.
 FileFailure RunAccounts::Hold(const AccountIds& ids) {
   if (ids.User == held_.User && ids.Group == heldGroup_) return FileFailure::None;
-  if (IdCalls.SetGroups(ids.Groups.size(), ids.Groups.data()) != 0) return FailureOf(errno);
+  if (IdCalls.SetGroups(ids.Groups.size(), ids.Groups.data()) != 0) return CauseOfError(errno);
   if (!HoldsFileSystemIds(ids)) return FileFailure::PlacerIdsNotTaken;
   held_.User = ids.User;
   heldGroup_ = ids.Group;
@@ -170,7 +170,7 @@ FileFailure RunAccounts::LookAtEntry(const char* name, Entry& entry) {
     entry.Present = FileCalls.FstatAt(static_cast<int>(directory_), name, &status) == 0;
     if (entry.Present) entry = {true, status.st_uid, status.st_gid};
     if (entry.Present || errno == ENOENT) return FileFailure::None;
-    if (errno != EACCES || held_.User == runner_.User) return FailureOf(errno);
+    if (errno != EACCES || held_.User == runner_.User) return CauseOfError(errno);
     if (FileFailure failure = Hold(runner_); failure != FileFailure::None) return failure;
   }
 }

@@ -38,7 +38,7 @@ constexpr DWORD DiskQuotaExceeded = 1295;
 // Where the process may not do what it asked of a directory, the directory
 // is the cause, not the file.
 FileFailure InDirectory(DWORD osError, FileFailure denied) {
-  return osError == ERROR_ACCESS_DENIED ? denied : FailureOf(osError);
+  return osError == ERROR_ACCESS_DENIED ? denied : CauseOfError(osError);
 }
 
 FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) {
@@ -53,14 +53,14 @@ std::uint64_t TicksOf(const FILETIME& time) {
 // Whoever the access list lets may remove a file: no directory is sticky.
 Found<DirectoryFacts> FactsOfDirectory(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information;
-  if (DWORD failed = FileCalls.Information(handle, &information); failed != 0) return {FailureOf(failed)};
+  if (DWORD failed = FileCalls.Information(handle, &information); failed != 0) return {CauseOfError(failed)};
   return {FileFailure::None, {IdentityOf(information), false}};
 }
 
 // The state of an open file.
 Found<BY_HANDLE_FILE_INFORMATION> InformationOf(HANDLE handle) {
   Found<BY_HANDLE_FILE_INFORMATION> state;
-  state.Failure = FailureOf(FileCalls.Information(handle, &state.Value));
+  state.Failure = CauseOfError(FileCalls.Information(handle, &state.Value));
   return state;
 }
 
@@ -104,7 +104,7 @@ class WindowsPrimitives {
   Found<int> ReadAt(std::uint8_t* buffer, int capacity) {
     DWORD got = 0;
     DWORD failed = FileCalls.ReadAt(game_.File, buffer, static_cast<DWORD>(capacity), 0, &got);
-    if (failed != 0) return {FailureOf(failed)};
+    if (failed != 0) return {CauseOfError(failed)};
     return {FileFailure::None, static_cast<int>(got)};
   }
 
@@ -168,11 +168,11 @@ class WindowsPrimitives {
   Found<int> Write(const HostFile& file, const std::uint8_t* bytes, int count) {
     DWORD length = 0;
     DWORD failed = FileCalls.Write(HandleOf(file), bytes, static_cast<DWORD>(count), &length);
-    if (failed != 0) return {FailureOf(failed)};
+    if (failed != 0) return {CauseOfError(failed)};
     return {FileFailure::None, static_cast<int>(length)};
   }
 
-  FileFailure Flush(const HostFile& file) { return FailureOf(FileCalls.Flush(HandleOf(file))); }
+  FileFailure Flush(const HostFile& file) { return CauseOfError(FileCalls.Flush(HandleOf(file))); }
 
   // Where the rename cannot replace a file that is open, the game is let
   // go just before it: only a writer that opens, writes and closes the game
@@ -183,7 +183,7 @@ class WindowsPrimitives {
       CloseGame();
       failed = FileCalls.Rename(HandleOf(file), game_.Directory, game_.Leaf, false);
     }
-    return FailureOf(failed);
+    return CauseOfError(failed);
   }
 
   void Close(const HostFile& file) { FileCalls.Close(HandleOf(file)); }
@@ -206,7 +206,7 @@ class WindowsPrimitives {
     if (unsynced_.ToClose) FileCalls.Close(unsynced_.Handle);
     unsynced_ = {};
     bool unsupported = failed == ERROR_INVALID_FUNCTION || failed == ERROR_NOT_SUPPORTED;
-    return unsupported ? FileFailure::None : FailureOf(failed);
+    return unsupported ? FileFailure::None : CauseOfError(failed);
   }
 
   void List(EntryVisitor visit, void* context) { ForEachEntry(gameDirectory_, visit, context); }
@@ -223,7 +223,7 @@ class WindowsPrimitives {
     DWORD failed =
         FileCalls.OpenAt(game_.Directory, game_.Leaf, FILE_READ_ATTRIBUTES, ShareAll, FILE_OPEN, 0, &now);
     if (failed == 0) return {FileFailure::None, true};
-    return {failed == ERROR_FILE_NOT_FOUND ? FileFailure::None : FailureOf(failed), false};
+    return {failed == ERROR_FILE_NOT_FOUND ? FileFailure::None : CauseOfError(failed), false};
   }
 
   // A directory that holds renames not yet flushed.
@@ -246,7 +246,7 @@ HostFiles& Files() { return binding.Bound(); }
 
 HostFiles* BindFiles(HostFiles* files) { return binding.Bind(files); }
 
-FileFailure FailureOf(DWORD osError) {
+FileFailure CauseOfError(DWORD osError) {
   switch (osError) {
     case ERROR_SUCCESS:
       return FileFailure::None;

@@ -168,7 +168,7 @@ TEST(HostFiles, ErrorsNoOtherTestMeets) {
       {EISDIR, 5, F::NotARegularFile},   {ETXTBSY, 5, F::Busy},            {ENODEV, 152, F::NoSuchDevice},
   };
   for (auto [osError, expected, cause] : cases) {
-    EXPECT_EQ(FailureOf(osError), cause) << osError;
+    EXPECT_EQ(CauseOfError(osError), cause) << osError;
     EXPECT_EQ(FileErrorOf(osError), expected) << osError;
   }
 }
