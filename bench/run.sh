@@ -3,7 +3,8 @@
 # system calls with no program around them, and the night around it against
 # kelvor alone; as they are and with every flush 5 ms slower
 # (bench/slow_flush.c, as on an SD card); the heap allocations of
-# a 1-game and a 255-game run; then the interpreter's and the reals'
+# a 1-game and a 255-game run; a root run over two owners' games in turn;
+# then the interpreter's and the reals'
 # benchmarks. Usage: bench/run.sh BUILD_DIR
 set -e
 build=$(cd "${1:-build}" && pwd)
@@ -82,6 +83,32 @@ if command -v valgrind >/dev/null 2>&1; then
 else
   echo "valgrind is not installed"
 fi
+
+# Root's run where each game is handled as its placer: 255 games whose two
+# owners (daemon and bin) take turns, in a sticky directory of root's, against
+# the same games in root's own directory, on a memory file system; then the
+# heap allocations of the turns.
+placers() {
+  shared=$(mktemp -d /dev/shm/kelvor-bench-XXXXXX)
+  mkdir "$shared/root" "$shared/turns"
+  for game in $(seq 1 255); do
+    name=$(printf 'WAR%02d.DAT' "$game")
+    cp "$work/one/WAR01.DAT" "$shared/root/$name"
+    cp "$work/one/WAR01.DAT" "$shared/turns/$name"
+    owner=$((game % 2 + 1))
+    chown "$owner:$owner" "$shared/turns/$name"
+  done
+  chmod 1777 "$shared/turns"
+  in_turn 10 "env -C $shared/turns $build/kelvor 0" "env -C $shared/root $build/kelvor 0"
+  echo "$first $second" | awk '{ printf "two owners in turn: %.2f ms a run, root'"'"'s own directory: %.2f ms, ratio: %.2f\n", $1 * 1e3, $2 * 1e3, $1 / $2 }'
+  if command -v valgrind >/dev/null 2>&1; then
+    (cd "$shared/turns" && valgrind --tool=memcheck "$build/kelvor" 0 2>&1 >/dev/null | grep -E 'total heap usage')
+  fi
+  rm -rf "$shared"
+}
+
+echo "== 255 games of two owners in turn in a shared directory of root's, against root's own"
+if [ "$(id -u)" = 0 ] && [ -d /dev/shm ]; then placers; else echo "needs root and /dev/shm"; fi
 
 for bench in ansi_bench reals_bench; do
   echo "== $bench"

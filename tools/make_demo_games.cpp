@@ -7,6 +7,7 @@
 #include "calendar/extended.hpp"
 #include "game/game_io.hpp"
 #include "game/game_state.hpp"
+#include "host/identity.hpp"
 #include "runtime/runtime.hpp"
 
 namespace {
@@ -50,7 +51,7 @@ int main() {
   if (Failure failed = OpenGameDirectory()) FailProgram(failed);
   for (GameNumber game : {1, 3, 200}) {
     FillSample(game);
-    if (Failure failed = SaveGame(game).Failed) FailProgram(failed);
+    if (Failure failed = SaveGame(game, IdsAsStarted()).Failed) FailProgram(failed);
   }
   EndProgram(NormalEnd);
 }

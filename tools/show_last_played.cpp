@@ -11,6 +11,7 @@
 #include "calendar/calendar.hpp"
 #include "game/game_io.hpp"
 #include "game/game_state.hpp"
+#include "host/identity.hpp"
 #include "host/clock.hpp"
 #include "runtime/runtime.hpp"
 
@@ -62,7 +63,7 @@ int main(int argumentCount, char** arguments) {
   Today today = TodayFromClock();
   for (int i = 1; i < argumentCount; ++i) {
     GameNumber game = std::atoi(arguments[i]);
-    if (Failure failed = LoadGame(game)) FailProgram(failed);
+    if (Failure failed = LoadGame(game, IdsAsStarted())) FailProgram(failed);
     for (int player = 0; player < PlayerCount; ++player) {
       std::printf("%.*s|%.*s|", int(GameFileName(game).View().size()), GameFileName(game).View().data(),
                   int(Game.PlayerName[player].View().size()), Game.PlayerName[player].View().data());

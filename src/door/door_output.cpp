@@ -26,9 +26,9 @@ void ReportCarrierLost() {
   ConsoleNewLine();
 }
 
-// Whatever closing it answers, the door is ending anyway.
+// Whatever DOS's close answers, the door is ending anyway.
 void CloseDoorFile() {
-  if (DoorFile != NoHandle) Files().Close(DoorFile);
+  if (DoorFile != NoDoorFile) DosCloseFile(DoorFile);
 }
 
 void ReleaseLine() {

@@ -2,4 +2,4 @@
 
 DoorSettingsRecord DoorSettings;
 bool CarrierLost = false;
-HostHandle DoorFile = NoHandle;
+std::uint16_t DoorFile = NoDoorFile;

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include "host/files.hpp"
-
 // How the door reaches its caller. Kelvor is run by the sysop or the BBS's
 // event scheduler, never with a caller on the line, so nothing changes
 // these from their start values.
@@ -20,6 +18,7 @@ extern DoorSettingsRecord DoorSettings;
 // Set by the carrier watch when the caller's carrier is gone; never cleared.
 extern bool CarrierLost;
 
-// The door's file of records: closed unless someone opened it, and Kelvor
-// never does.
-extern HostHandle DoorFile;
+// The door's file of records, by its DOS handle: closed (NoDoorFile) unless
+// someone opened it, and Kelvor never does.
+constexpr std::uint16_t NoDoorFile = 0xFFFF;
+extern std::uint16_t DoorFile;

@@ -71,37 +71,37 @@ struct Visits {
   Failure Failed;
 };
 
-// A root run is never more than the account that could have put a game
-// where it is: it gives up root for the game directory's owner before it
-// opens the directory, or, where it keeps root, handles each game with the
-// ids of the account that placed it, and takes its own again after the
-// last.
-Visits VisitAsPlacers(GameNumber first, GameNumber last, Presence (*visit)(GameNumber)) {
+// A root run is never more than the account that could have put a game where it is: it gives
+// up root for the game directory's owner before it opens the directory, or, where it keeps root,
+// handles each game with the ids of the account that placed it, and its own again after the last.
+Visits VisitAsPlacers(GameNumber first, GameNumber last, RunAccounts& accounts,
+                      Presence (*visit)(GameNumber, const HeldIds&)) {
   Visits visits;
   for (GameNumber game = first; game <= last; ++game) {
-    if (FileFailure refused = ActAsPlacerOf(GameFileName(game).View()); refused != FileFailure::None)
-      return {visits.AnyGame, FailureWithCause(refused, game)};
-    Presence presence = visit(game);
+    IdsTaken placer = accounts.ActAsPlacerOf(GameFileName(game).View());
+    if (placer.Failure != FileFailure::None)
+      return {visits.AnyGame, FailureWithCause(placer.Failure, game)};
+    Presence presence = visit(game, placer.Held);
     if (presence.Failed) return {visits.AnyGame, presence.Failed};
     if (presence.Present) visits.AnyGame = true;
   }
-  if (FileFailure refused = ActAsRunner(); refused != FileFailure::None)
+  if (FileFailure refused = accounts.ActAsRunner().Failure; refused != FileFailure::None)
     return {visits.AnyGame, FailureWithCause(refused, 0)};
   return visits;
 }
 
-// Each game the argument asks for, through `visit`, which answers whether
-// the game's file was there; the first failure ends the visits.
-Failure VisitGames(std::string_view argument, Presence (*visit)(GameNumber)) {
+// Each game the argument asks for, through `visit`, which answers if its file was there; the first failure ends.
+Failure VisitGames(std::string_view argument, Presence (*visit)(GameNumber, const HeldIds&)) {
+  RunAccounts accounts;
   std::int32_t number = LeadingNumber(argument);
   RefuseOutsideGames(RangeCheck(number, 0, 65535));
   std::uint16_t requestedGame = static_cast<std::uint16_t>(number);
   if (requestedGame != 0) RefuseOutsideGames(RangeCheck(requestedGame, FirstGame, LastGame));
-  if (FileFailure refused = GiveUpRootForGameDirectory(); refused != FileFailure::None)
+  if (FileFailure refused = accounts.GiveUpRootForGameDirectory().Failure; refused != FileFailure::None)
     return FailureWithCause(refused, 0);
   if (Failure failed = OpenGameDirectory()) return failed;
   bool oneGame = requestedGame != 0;
-  Visits visits = oneGame ? VisitAsPlacers(requestedGame, requestedGame, visit) : VisitAsPlacers(FirstGame, LastGame, visit);
+  Visits visits = VisitAsPlacers(oneGame ? requestedGame : FirstGame, oneGame ? requestedGame : LastGame, accounts, visit);
   if (visits.Failed) return visits.Failed;
   if (!visits.AnyGame) oneGame ? TellMissingGame(requestedGame) : TellNoGame();
   return {};
@@ -109,10 +109,10 @@ Failure VisitGames(std::string_view argument, Presence (*visit)(GameNumber)) {
 
 // A dry run: the run's own steps up to the save, whose judgment comes
 // without writing; what would stop the run stops this one the same way.
-Presence CheckGame(GameNumber game) {
-  Presence presence = GameFileExists(game);
+Presence CheckGame(GameNumber game, const HeldIds& ids) {
+  Presence presence = GameFileExists(game, ids);
   if (!presence.Present) return presence;
-  if (Failure failed = LoadGame(game)) return {true, failed};
+  if (Failure failed = LoadGame(game, ids)) return {true, failed};
   if (TimeclockVerdict verdict = JudgeTimeclock(); verdict != TimeclockVerdict::Plausible) {
     TellSysop(GameFileName(game).View(), TimeclockWords(verdict, false).View());
     EndRun(NormalEnd);
@@ -168,17 +168,17 @@ Failure Main(int argumentCount, const char* const* arguments) {
   return {};
 }
 
-Presence ResetGame(GameNumber game) {
-  Presence presence = GameFileExists(game);
+Presence ResetGame(GameNumber game, const HeldIds& ids) {
+  Presence presence = GameFileExists(game, ids);
   if (!presence.Present) return presence;
   ConsoleWriteText((ShortString("\rProcessing game #") + IntText(game).View()).View());
   for (int load = 1;; ++load) {
-    if (Failure failed = LoadGame(game)) return {true, failed};
+    if (Failure failed = LoadGame(game, ids)) return {true, failed};
     if (!CheckTimeclock(game)) EndRun(NormalEnd);
     for (FileReal& lastPlayed : Game.LastPlayed) {
       lastPlayed = NarrowToFileReal(Now().Widen() - Extended::FromInteger(DayOffset));
     }
-    SaveResult saved = SaveGame(game);
+    SaveResult saved = SaveGame(game, ids);
     if (saved.Failed || !saved.GameChanged) return {true, saved.Failed};
     if (load == MostLoads) return {true, FailureWithCause(FileFailure::KeptChanging, game)};
   }

@@ -13,8 +13,9 @@
 // and is its result.
 Failure Main(int argumentCount, const char* const* arguments);
 
-// Resets one game if its file exists: whether it did, or why it failed.
-Presence ResetGame(GameNumber game);
+// Resets one game if its file exists, handled with `ids`: whether it did,
+// or why it failed.
+Presence ResetGame(GameNumber game, const HeldIds& ids);
 
 // The end of the run: with `status`, or with the failure's report and then
 // its words, told from the failure alone.

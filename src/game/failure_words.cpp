@@ -104,43 +104,43 @@ const char* CauseWords(FileFailure cause) {
 }
 
 // Its owner needs no other account, only the permission it lacks.
-ShortString OwnDirectoryWords(FileFailure cause) {
+LineText OwnDirectoryWords(FileFailure cause) {
   const bool toWrite = cause == FileFailure::DirectoryNotWritable;
   std::string_view mend = OwnDirectoryMend(toWrite);
-  if (mend.empty()) return ShortString(CauseWords(cause));
-  return ShortString(toWrite ? "the directory may not be written" : "the directory may not be read") +
+  if (mend.empty()) return LineText(CauseWords(cause));
+  return LineText(toWrite ? "the directory may not be written" : "the directory may not be read") +
          ", though kelvor runs as its owner: " + mend + " gives the owner that permission";
 }
 
-ShortString CauseWordsFor(FileFailure cause, std::string_view file) {
+LineText CauseWordsFor(FileFailure cause, std::string_view file) {
   if (cause == FileFailure::DirectoryNotWritable || cause == FileFailure::DirectoryNotReadable)
     return OwnDirectoryWords(cause);
-  ShortString words(CauseWords(cause));
+  LineText words(CauseWords(cause));
   if (cause == FileFailure::ReadOnlyAttribute) return words + "; attrib -r " + file + " clears it, if it is to be reset";
   return words;
 }
 
-ShortString ErrorWords(const Failure& failure, std::string_view file) {
-  ShortString words(NumberWords(failure.Number));
+LineText ErrorWords(const Failure& failure, std::string_view file) {
+  LineText words(NumberWords(failure.Number));
   if (failure.Cause == FileFailure::None) return words;
   return words + ": " + CauseWordsFor(failure.Cause, file).View();
 }
 
-ShortString WhatWentWrong(const Failure& failure, std::string_view file) {
-  if (failure.AtTheEnd) return ShortString("the directory sync at the end failed: ") + ErrorWords(failure, file).View();
+LineText WhatWentWrong(const Failure& failure, std::string_view file) {
+  if (failure.AtTheEnd) return LineText("the directory sync at the end failed: ") + ErrorWords(failure, file).View();
   ShortString fault = LoadFaultWords(failure);
-  return fault.Empty() ? ErrorWords(failure, file) : fault;
+  return fault.Empty() ? ErrorWords(failure, file) : LineText(fault.View());
 }
 
 }  // namespace
 
 void TellSysop(std::string_view subject, std::string_view words) {
   if (ConsoleCursorColumn() != 1) ConsoleNewLine();
-  ConsoleWriteLine((ShortString(subject) + ": " + words).View());
+  ConsoleWriteLine((LineText(subject) + ": " + words).View());
 }
 
 void TellError(std::string_view subject, std::string_view words, std::uint8_t number) {
-  TellSysop(subject, (ShortString(words) + " (error " + IntText(number).View() + ")").View());
+  TellSysop(subject, (LineText(words) + " (error " + IntText(number).View() + ")").View());
 }
 
 Failure FailureWithCause(FileFailure cause, GameNumber game, std::source_location where) {

@@ -47,8 +47,8 @@ ShortString GameFileName(GameNumber game) {
 
 Failure OpenGameDirectory() { return HostFailure(Files().OpenGameDirectory()); }
 
-Presence GameFileExists(GameNumber game) {
-  TextFile file;
+Presence GameFileExists(GameNumber game, const HeldIds& ids) {
+  TextFile file(ids);
   if (OpenForReading(file, GameFileName(game).View()).Number == FileNotFound) return {};
   if (Failure failed = CheckFile(file, game)) return {false, failed};
   CloseFile(file);

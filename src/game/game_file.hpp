@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/files.hpp"
 #include "runtime/failure.hpp"
 #include "runtime/short_string.hpp"
 
@@ -16,12 +17,12 @@ Failure OpenGameDirectory();
 
 // Whether the game's file is there. A file that is not there is no
 // failure; any other failure to open or close it is, and tells nothing of
-// whether it is there.
+// whether it is there. It is looked for with the ids it is handled with.
 struct Presence {
   bool Present = false;  // false too where its open or close failed
   Failure Failed;
 };
-Presence GameFileExists(GameNumber game);
+Presence GameFileExists(GameNumber game, const HeldIds& ids);
 
 // What a save of the loaded game would judge before it writes a byte: a
 // game it would refuse fails as the save would. The game is let go either

@@ -3,10 +3,12 @@
 #include "game/game_file.hpp"
 #include "runtime/failure.hpp"
 
+// Each is handed the ids the game is handled with.
+
 // Fills the global Game from the game's file: the current 127-line layout or
 // an older, shorter one. A malformed or out-of-range line fails, with the
 // words of the fault in the file.
-Failure LoadGame(GameNumber game);
+Failure LoadGame(GameNumber game, const HeldIds& ids);
 
 // Writes the global Game back in the current layout. The file is replaced
 // whole when the save succeeds and left as it was when it fails. Nothing is
@@ -16,4 +18,4 @@ struct SaveResult {
   bool GameChanged = false;
   Failure Failed;
 };
-SaveResult SaveGame(GameNumber game);
+SaveResult SaveGame(GameNumber game, const HeldIds& ids);

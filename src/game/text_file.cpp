@@ -108,7 +108,7 @@ const Failure& Put(TextFile& file, std::string_view bytes) {
 
 // The new game in place of the old, or the reason it is not.
 void Save(TextFile& file) {
-  SavedGame saved = Files().SaveGame(file.Name, file.Written, file.WrittenLength);
+  SavedGame saved = Files().SaveGame(file.Name, file.Ids, file.Written, file.WrittenLength);
   file.Saved = saved.Outcome;
   Fail(file, saved.Cause);
 }
@@ -124,7 +124,7 @@ const Failure& Open(TextFile& file, std::string_view name, ChannelMode mode) {
   file.Place = {};
   file.Saved = SaveOutcome::Saved;
   if (mode == ChannelMode::Reading) {
-    LoadedGame game = Files().LoadGame(file.Name);
+    LoadedGame game = Files().LoadGame(file.Name, file.Ids);
     Fail(file, game.Cause);
     if (game.Cause != FileFailure::None) return file.Failed;
     file.Bytes = game.Bytes;

@@ -21,7 +21,11 @@ constexpr int TextFileNameCapacity = 79;
 
 enum class ChannelMode : std::uint8_t { Closed, Reading, Writing };
 
+// A game's channel, handled with the ids it is made with.
 struct TextFile {
+  explicit TextFile(const HeldIds& ids = {}) : Ids(ids) {}
+
+  HeldIds Ids;
   char Name[TextFileNameCapacity + 1] = {};
   ChannelMode Mode = ChannelMode::Closed;
   const std::uint8_t* Bytes = nullptr;  // reading: the game as loaded, held by the host

@@ -68,6 +68,21 @@ enum class FileFailure : std::uint8_t {
 // The number a cause is reported with; 0 for None.
 FileError NumberOf(FileFailure failure);
 
+// How the run acts on its games, as giving up root decided (host/identity.hpp).
+enum class ActingFor : std::uint8_t {
+  Itself,          // the ids it was started with
+  DirectoryOwner,  // root's ids given up for good for the game directory's owner's
+  EachPlacer,      // root's ids kept, each game handled with its placer's file-system ids
+};
+
+// The ids a game is handled with: the kernel judges every look, read and
+// write with them, the walk trusts the links of their user, and a save
+// makes its files as it.
+struct HeldIds {
+  ActingFor For = ActingFor::Itself;
+  std::uint32_t User = 0;
+};
+
 // Called with each name in a directory and the caller's context.
 using EntryVisitor = void (*)(const char* name, void* context);
 
@@ -139,9 +154,9 @@ class HostFiles {
   // looked up in it. A directory that cannot be read is refused at once.
   virtual FileFailure OpenGameDirectory() = 0;
   // No such file, or a file where a directory is needed, is FileNotFound.
-  virtual LoadedGame LoadGame(const char* name) = 0;
+  virtual LoadedGame LoadGame(const char* name, const HeldIds& ids) = 0;
   // Puts `length` bytes in place of the game of that name, or makes it.
-  virtual SavedGame SaveGame(const char* name, const std::uint8_t* bytes, int length) = 0;
+  virtual SavedGame SaveGame(const char* name, const HeldIds& ids, const std::uint8_t* bytes, int length) = 0;
   // What a save of the game in hand would judge before it writes: whether
   // it may be replaced as it was loaded. Then lets it go, its lock with it;
   // nothing is created, written or changed.
@@ -152,8 +167,6 @@ class HostFiles {
   // Makes every rename done so far survive a power cut; the end of the
   // program calls it, whatever the end.
   virtual FileFailure SyncDirectories() = 0;
-  // Closes a file opened apart from the games (the door's file of records).
-  virtual void Close(HostHandle handle) = 0;
 };
 
 // The binding in use; the operating system's unless a test bound another.

@@ -21,10 +21,34 @@ struct HostFile {
   char Name[HostNameCapacity + 1] = {};
 };
 
-// What the protocol judges a game by, as each host reads it from a state.
+// What the protocol judges a file by, as each host reads it from a state.
 struct FileFacts {
-  bool ReadOnly = false;  // read-only as the host has it: no write bit, or the attribute
+  // Read-only as the host has it, as the sysop's report calls it: no write
+  // bit, or the attribute; None where the file may be written.
+  FileFailure ReadOnly = FileFailure::None;
   std::uint64_t Links = 1;
+  FileIdentity Identity;
+  std::uint64_t Size = 0;
+  // The host's marks of the file's last changes: while they stay, it was not written.
+  std::uint64_t Written = 0;
+  std::uint64_t Changed = 0;
+};
+
+// What a lookup took in hand: the file its name leads to and its handle,
+// none where it names nothing, and whether a link led it into another
+// directory, which it opened.
+template <typename State>
+struct NameTaken {
+  std::optional<State> Game;
+  HostHandle Handle = NoHandle;
+  bool OwnDirectory = false;
+};
+
+// A directory as it was opened, and whether only a file's owner may remove
+// a file from it.
+struct DirectoryFacts {
+  FileIdentity Identity;
+  bool Sticky = false;
 };
 
 // A primitive's answer: what it found, or why a call failed (and nothing found).
@@ -50,46 +74,35 @@ enum class NewFile : std::uint8_t { ForANewGame, InPlaceOfAGame };
 // They hold the handles: the game directory's, the game in hand's (what its
 // lookup left open) and the directory whose renames wait for their sync.
 template <typename P>
-concept SavePrimitives = requires(P host, const P constant, const typename P::State constState, HostFile file,
+concept SavePrimitives = requires(P host, const typename P::State constState, HostFile file,
                                   std::uint8_t* buffer, int count, EntryVisitor visit, void* context) {
   // A file's state at one moment.
   requires std::default_initializable<typename P::State>;
-  // What a host's read-only is called in the sysop's report.
-  { P::ReadOnlyFailure } -> std::convertible_to<FileFailure>;
   // Closes the one open; opens the current directory.
-  { host.OpenGameDirectory() } -> std::same_as<Found<FileIdentity>>;
-  // Takes the name in hand; Locked while it is held.
-  { host.LookUp("") } -> std::same_as<Found<typename P::State>>;
-  // Whether the lookup found a file; lets the game in hand go.
-  { constant.HasGame() } -> std::same_as<bool>;
+  { host.OpenGameDirectory() } -> std::same_as<Found<DirectoryFacts>>;
+  // Takes the name in hand, handled with the ids; Locked while it is held.
+  { host.LookUp("", HeldIds{}) } -> std::same_as<Found<NameTaken<typename P::State>>>;
+  // Lets the game in hand go.
   { host.Forget() } -> std::same_as<void>;
   // The game's lock, once; Locked while someone else holds it.
   { host.TryLock() } -> std::same_as<FileFailure>;
-  // The game's state now; the very file, not written between the two.
-  { host.ReadState() } -> std::same_as<Found<typename P::State>>;
-  { P::Same(constState, constState) } -> std::same_as<bool>;
+  // A file's state now, through its own handle: the game's or a
+  // replacement's; what the protocol judges in a state.
+  { host.StateOf(HostHandle{}) } -> std::same_as<Found<typename P::State>>;
   { P::FactsOf(constState) } -> std::same_as<FileFacts>;
-  // A file's size in bytes; whether two states are of one file, changed or not.
-  { P::SizeOf(constState) } -> std::same_as<std::uint64_t>;
-  { P::SameFile(constState, constState) } -> std::same_as<bool>;
   // Reads the game from its start: the number of bytes read.
   { host.ReadAt(buffer, count) } -> std::same_as<Found<int>>;
-  // Whether the game's name names a file now; what it names, none if nothing.
-  { host.NamePresent() } -> std::same_as<Found<bool>>;
+  // What the game's name names now, none if nothing.
   { host.StateOfName() } -> std::same_as<Found<std::optional<typename P::State>>>;
   // Closes the game's own handles, its lock with them; its directory and name stay.
   { host.CloseGame() } -> std::same_as<void>;
   // Whether the process may write the game.
   { host.MayWrite() } -> std::same_as<FileFailure>;
-  // The game's directory is one the lookup opened, not the game directory's handle.
-  { constant.LookupOpenedItsDirectory() } -> std::same_as<bool>;
   // Where the game lies, and whether the run, with the ids it handles the
   // game with (never more than its placer's), may make a file there.
   { host.WhereTheGameLies(constState) } -> std::same_as<Found<GameLies>>;
-  // Opens the game's directory anew, fit for its sync.
-  { host.ReopenDirectory() } -> std::same_as<Found<FileIdentity>>;
-  // Whether only a file's owner may remove it from the game's directory.
-  { constant.DirectoryIsSticky() } -> std::same_as<bool>;
+  // Opens the directory the lookup opened anew, fit for its sync.
+  { host.ReopenDirectory() } -> std::same_as<Found<DirectoryFacts>>;
   // Removes what the sweep takes (the replacements no live run holds); readies the directory.
   { host.PrepareDirectory(Sweep{}, constState) } -> std::same_as<void>;
   { host.CreateReplacement(NewFile{}) } -> std::same_as<Found<HostFile>>;
@@ -98,22 +111,17 @@ concept SavePrimitives = requires(P host, const P constant, const typename P::St
   { host.Write(file, buffer, count) } -> std::same_as<Found<int>>;
   { host.Flush(file) } -> std::same_as<FileFailure>;
   { host.RenameOverGame(file) } -> std::same_as<FileFailure>;
-  // A replacement's state, through its own handle.
-  { host.StateOfReplacement(file) } -> std::same_as<Found<typename P::State>>;
   // Closes a replacement put in place; removes one and closes it.
   { host.Close(file) } -> std::same_as<void>;
   { host.Remove(file) } -> std::same_as<void>;
-  // Closes a file opened apart from the games.
-  { host.CloseHandle(HostHandle{}) } -> std::same_as<void>;
   // Keeps the game's directory for its sync; syncs and lets go the one kept.
   { host.NoteDirectoryUnsynced() } -> std::same_as<void>;
   { host.SyncNotedDirectory() } -> std::same_as<FileFailure>;
   // The names in the game directory.
   { host.List(visit, context) } -> std::same_as<void>;
-  // Waits; a test's primitives take no time. Whether a break asks the run
-  // to end, which ends any wait at once.
-  { host.Pause(count) } -> std::same_as<void>;
-  { constant.BreakPending() } -> std::same_as<bool>;
+  // Waits, unless a break asks the run to end, which ends any wait at once:
+  // whether it waited. A test's primitives take no time.
+  { host.Paused(count) } -> std::same_as<bool>;
 };
 
 // The save protocol: the game files over the primitives of one host, every
@@ -132,33 +140,33 @@ class SaveProtocol final : public HostFiles {
     Forget();
     FileFailure failure = SyncDirectories();
     prepared_ = {};
-    Found<FileIdentity> directory = host_.OpenGameDirectory();
+    Found<DirectoryFacts> directory = host_.OpenGameDirectory();
     if (directory.Failure != FileFailure::None) return directory.Failure;
-    gameDirectoryIdentity_ = directory.Value;
+    gameDirectory_ = directory.Value;
     return failure;
   }
 
-  LoadedGame LoadGame(const char* name) override {
+  LoadedGame LoadGame(const char* name, const HeldIds& ids) override {
     if (!Holds(name)) {
-      if (FileFailure failure = Take(name, true); failure != FileFailure::None) return {failure};
-      if (host_.HasGame()) {
+      if (FileFailure failure = Take(name, ids, true); failure != FileFailure::None) return {failure};
+      if (game_.Present) {
         if (FileFailure failure = Snapshot(); failure != FileFailure::None) return {failure};
       }
     }
-    if (!host_.HasGame()) return {FileFailure::NoSuchFile};
+    if (!game_.Present) return {FileFailure::NoSuchFile};
     return {FileFailure::None, snapshot_, game_.SnapshotLength};
   }
 
-  SavedGame SaveGame(const char* name, const std::uint8_t* bytes, int length) override {
+  SavedGame SaveGame(const char* name, const HeldIds& ids, const std::uint8_t* bytes, int length) override {
     HostFile file;
-    if (FileFailure failure = MakeReplacement(name, file); failure != FileFailure::None)
+    if (FileFailure failure = MakeReplacement(name, ids, file); failure != FileFailure::None)
       return {SaveOutcome::Refused, failure};
     return Commit(file, bytes, length);
   }
 
   FileFailure JudgeSave(const char* name) override {
     FileFailure failure = FileFailure::None;
-    if (Holds(name) && host_.HasGame()) failure = WhyNotReplaceable();
+    if (Holds(name) && game_.Present) failure = WhyNotReplaceable();
     Forget();
     return failure;
   }
@@ -171,8 +179,6 @@ class SaveProtocol final : public HostFiles {
     unsynced_.reset();
     return failure;
   }
-
-  void Close(HostHandle handle) override { host_.CloseHandle(handle); }
 
   // One read takes a game whole, and shows a file that grew past any game.
   static constexpr int SnapshotCapacity = MostGameFileBytes + 1;
@@ -190,7 +196,10 @@ class SaveProtocol final : public HostFiles {
     State Found = {};                      // as its lookup found it, or as last seen while its lock was waited for
     State Loaded = {};                     // as it was read
     int SnapshotLength = 0;
-    bool Replacing = false;  // a game was in hand when its replacement was made
+    HostHandle Handle = NoHandle;  // its own, while it is in hand
+    bool Present = false;       // its name named a file
+    bool OwnDirectory = false;  // a link led its lookup into another directory
+    bool Replacing = false;     // a game was in hand when its replacement was made
   };
 
   // Keeps what was found; answers why nothing was.
@@ -198,6 +207,27 @@ class SaveProtocol final : public HostFiles {
   static FileFailure Into(T& kept, const Found<T>& found) {
     if (found.Failure == FileFailure::None) kept = found.Value;
     return found.Failure;
+  }
+
+  // Keeps what a lookup took in hand.
+  FileFailure Into(GameInHand& game, const Found<NameTaken<State>>& taken) {
+    if (taken.Failure != FileFailure::None) return taken.Failure;
+    game.Present = taken.Value.Game.has_value();
+    game.Handle = taken.Value.Handle;
+    game.Found = taken.Value.Game.value_or(State{});
+    game.OwnDirectory = taken.Value.OwnDirectory;
+    return FileFailure::None;
+  }
+
+  // The very file, not written since.
+  static bool Same(const State& now, const State& then) {
+    FileFacts a = Primitives::FactsOf(now), b = Primitives::FactsOf(then);
+    return a.Identity == b.Identity && a.Size == b.Size && a.Written == b.Written && a.Changed == b.Changed;
+  }
+
+  // Whether two states are of one file, changed or not.
+  static bool SameFile(const State& a, const State& b) {
+    return Primitives::FactsOf(a).Identity == Primitives::FactsOf(b).Identity;
   }
 
   bool Holds(const char* name) const { return game_.Name[0] != '\0' && std::strcmp(game_.Name, name) == 0; }
@@ -210,12 +240,12 @@ class SaveProtocol final : public HostFiles {
 
   // The game's new file, made beside it with its owner and access, once the
   // game is judged fit to be replaced.
-  FileFailure MakeReplacement(const char* name, HostFile& file) {
+  FileFailure MakeReplacement(const char* name, const HeldIds& ids, HostFile& file) {
     if (!Holds(name)) {
-      if (FileFailure failure = Take(name, false); failure != FileFailure::None) return failure;
+      if (FileFailure failure = Take(name, ids, false); failure != FileFailure::None) return failure;
       game_.Loaded = game_.Found;
     }
-    bool exists = host_.HasGame();
+    bool exists = game_.Present;
     game_.Replacing = exists;
     if (exists) {
       if (FileFailure failure = WhyNotReplaceable(); failure != FileFailure::None) return failure;
@@ -232,19 +262,20 @@ class SaveProtocol final : public HostFiles {
 
   // Looks the name up afresh and takes what it leads to in hand, locked. To
   // a reader, a name that leads nowhere names no file.
-  FileFailure Take(const char* name, bool reading) {
+  FileFailure Take(const char* name, const HeldIds& ids, bool reading) {
     Forget();
     if (std::strlen(name) > HostNameCapacity) return FileFailure::NameTooLong;
     FileFailure failure =
-        WaitedOut([&] { return Into(game_.Found, host_.LookUp(name)); }, [] { return FileFailure::None; });
+        WaitedOut([&] { return Into(game_, host_.LookUp(name, ids)); }, [] { return FileFailure::None; });
     if (failure != FileFailure::None) {
       bool leadsNowhere = failure == FileFailure::NoSuchFile || failure == FileFailure::NotADirectory;
       return reading && leadsNowhere ? FileFailure::NoSuchFile : failure;
     }
     std::strcpy(game_.Name, name);
-    if (!host_.HasGame()) return FileFailure::None;
+    if (!game_.Present) return FileFailure::None;
     // The holder of the lock may write the game before it lets go.
-    failure = WaitedOut([&] { return host_.TryLock(); }, [&] { return Into(game_.Found, host_.ReadState()); });
+    auto seenAgain = [&] { return Into(game_.Found, host_.StateOf(game_.Handle)); };
+    failure = WaitedOut([&] { return host_.TryLock(); }, seenAgain);
     if (failure != FileFailure::None) Forget();
     return failure;
   }
@@ -256,8 +287,8 @@ class SaveProtocol final : public HostFiles {
   FileFailure WaitedOut(Attempt attempt, AfterPause afterPause) {
     for (int waited = 0;; waited += LockPollMilliseconds) {
       FileFailure failure = attempt();
-      if (failure != FileFailure::Locked || waited >= LockWaitMilliseconds || host_.BreakPending()) return failure;
-      host_.Pause(LockPollMilliseconds);
+      if (failure != FileFailure::Locked || waited >= LockWaitMilliseconds || !host_.Paused(LockPollMilliseconds))
+        return failure;
       if (FileFailure seen = afterPause(); seen != FileFailure::None) return seen;
     }
   }
@@ -267,20 +298,19 @@ class SaveProtocol final : public HostFiles {
   FileFailure Snapshot() {
     State before = game_.Found;
     for (int reading = 1;; ++reading) {
-      if (Primitives::SizeOf(before) > MostGameFileBytes) return FileFailure::LargerThanAnyGame;
+      if (Primitives::FactsOf(before).Size > MostGameFileBytes) return FileFailure::LargerThanAnyGame;
       Found<int> read = host_.ReadAt(snapshot_, SnapshotCapacity);
       if (read.Failure != FileFailure::None) return read.Failure;
       if (read.Value > MostGameFileBytes) return FileFailure::LargerThanAnyGame;
-      Found<State> now = host_.ReadState();
+      Found<State> now = host_.StateOf(game_.Handle);
       if (now.Failure != FileFailure::None) return now.Failure;
       const State& after = now.Value;
-      if (Primitives::Same(after, before)) {
+      if (Same(after, before)) {
         game_.Loaded = after;
         game_.SnapshotLength = read.Value;
         return FileFailure::None;
       }
-      if (reading == MostReadings || host_.BreakPending()) return FileFailure::KeptChanging;
-      host_.Pause(ReadingPauseMilliseconds);
+      if (reading == MostReadings || !host_.Paused(ReadingPauseMilliseconds)) return FileFailure::KeptChanging;
       before = after;
     }
   }
@@ -291,12 +321,12 @@ class SaveProtocol final : public HostFiles {
   // the owner's own is trusted, and must not lend it the run's rights.
   FileFailure WhyNotReplaceable() {
     FileFacts facts = Primitives::FactsOf(game_.Loaded);
-    if (facts.ReadOnly) return Primitives::ReadOnlyFailure;
+    if (facts.ReadOnly != FileFailure::None) return facts.ReadOnly;
     if (facts.Links > 1) return FileFailure::MoreThanOneLink;
-    if (host_.LookupOpenedItsDirectory()) {
+    if (game_.OwnDirectory) {
       Found<GameLies> lies = host_.WhereTheGameLies(game_.Loaded);
       if (lies.Failure != FileFailure::None) return lies.Failure;
-      if (!lies.Value.MayMakeFiles && lies.Value.Directory != gameDirectoryIdentity_)
+      if (!lies.Value.MayMakeFiles && lies.Value.Directory != gameDirectory_.Identity)
         return FileFailure::OwnerMayNotWriteThere;
     }
     return host_.MayWrite();
@@ -307,14 +337,15 @@ class SaveProtocol final : public HostFiles {
   // and not when it is sticky: there, others' files of the name form may be
   // alive. Another directory a link led to is never cleared.
   FileFailure PrepareDirectory() {
-    FileIdentity identity = gameDirectoryIdentity_;
-    if (host_.LookupOpenedItsDirectory()) {
-      Found<FileIdentity> reopened = host_.ReopenDirectory();
+    DirectoryFacts directory = gameDirectory_;
+    if (game_.OwnDirectory) {
+      Found<DirectoryFacts> reopened = host_.ReopenDirectory();
       if (reopened.Failure != FileFailure::None) return reopened.Failure;
-      identity = reopened.Value;
+      directory = reopened.Value;
     }
+    FileIdentity identity = directory.Identity;
     if (prepared_ == identity) return FileFailure::None;
-    bool sweeps = identity == gameDirectoryIdentity_ && !host_.DirectoryIsSticky();
+    bool sweeps = identity == gameDirectory_.Identity && !directory.Sticky;
     host_.PrepareDirectory(sweeps ? Sweep::DeadReplacements : Sweep::Nothing, game_.Loaded);
     prepared_ = identity;
     return FileFailure::None;
@@ -336,14 +367,10 @@ class SaveProtocol final : public HostFiles {
   // Saved: nothing stops the rename. The name leads to the very game
   // loaded, unchanged, or to nothing where nothing was.
   SavedGame StillAsLoaded() {
-    if (!game_.Replacing) {
-      Found<bool> present = host_.NamePresent();
-      if (present.Failure != FileFailure::None) return {SaveOutcome::Failed, present.Failure};
-      return present.Value ? ChangedMeanwhile() : SavedGame{};
-    }
     Found<std::optional<State>> now = host_.StateOfName();
     if (now.Failure != FileFailure::None) return {SaveOutcome::Failed, now.Failure};
-    return now.Value && Primitives::Same(*now.Value, game_.Loaded) ? SavedGame{} : ChangedMeanwhile();
+    if (!game_.Replacing) return now.Value ? ChangedMeanwhile() : SavedGame{};
+    return now.Value && Same(*now.Value, game_.Loaded) ? SavedGame{} : ChangedMeanwhile();
   }
 
   static SavedGame ChangedMeanwhile() { return {SaveOutcome::ChangedMeanwhile}; }
@@ -383,10 +410,10 @@ class SaveProtocol final : public HostFiles {
     Found<std::optional<State>> now = host_.StateOfName();
     if (now.Failure != FileFailure::None) return NameLeads::Unseen;
     if (!now.Value) return NameLeads::Nowhere;
-    if (game_.Replacing && Primitives::Same(*now.Value, game_.Loaded)) return NameLeads::ToTheLoadedGame;
-    Found<State> written = host_.StateOfReplacement(file);
+    if (game_.Replacing && Same(*now.Value, game_.Loaded)) return NameLeads::ToTheLoadedGame;
+    Found<State> written = host_.StateOf(file.Handle);
     if (written.Failure != FileFailure::None) return NameLeads::Unseen;
-    return Primitives::SameFile(*now.Value, written.Value) ? NameLeads::ToTheReplacement : NameLeads::Elsewhere;
+    return SameFile(*now.Value, written.Value) ? NameLeads::ToTheReplacement : NameLeads::Elsewhere;
   }
 
   // A refusal a share gives while the file to be replaced is open.
@@ -462,7 +489,7 @@ class SaveProtocol final : public HostFiles {
   }
 
   Primitives host_;
-  FileIdentity gameDirectoryIdentity_;
+  DirectoryFacts gameDirectory_;
   GameInHand game_;
   FileIdentity prepared_;
   std::optional<FileIdentity> unsynced_;  // the directory that holds renames not yet synced

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "door/console.hpp"
+#include "host/identity.hpp"
 #include "support/game_directory.hpp"
 #include "support/game_fixture.hpp"
 #include "support/game_set.hpp"
@@ -19,7 +20,7 @@ TEST(ResetGame, TakesAGameThatChangedAgainFromItsLoad) {
   ConsoleStartDetached(80, 25);
   {
     RewritingBeforeEachSave rewriter(1);
-    Presence presence = ResetGame(7);
+    Presence presence = ResetGame(7, IdsAsStarted());
     EXPECT_TRUE(presence.Present);
     EXPECT_FALSE(presence.Failed);
   }

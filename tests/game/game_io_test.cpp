@@ -6,6 +6,7 @@
 
 #include "game/game_state.hpp"
 #include "game/load_trace.hpp"
+#include "host/identity.hpp"
 #include "runtime/runtime.hpp"
 #include "support/game_directory.hpp"
 #include "support/game_fixture.hpp"
@@ -15,8 +16,8 @@ namespace {
 std::string LoadAndSave(const std::string& bytes) {
   InGameDirectory here;
   here.Dir().Write("WAR07.DAT", bytes);
-  EXPECT_FALSE(LoadGame(7));
-  EXPECT_FALSE(SaveGame(7).Failed);
+  EXPECT_FALSE(LoadGame(7, IdsAsStarted()));
+  EXPECT_FALSE(SaveGame(7, IdsAsStarted()).Failed);
   return here.Dir().Read("WAR07.DAT");
 }
 
@@ -28,7 +29,7 @@ std::vector<std::string> Cut(std::vector<std::string> lines, size_t count) {
 TEST(GameIo, LoadFillsEveryField) {
   InGameDirectory here;
   here.Dir().Write("WAR07.DAT", JoinLines(SampleGameLines()));
-  ASSERT_FALSE(LoadGame(7));
+  ASSERT_FALSE(LoadGame(7, IdsAsStarted()));
   EXPECT_TRUE(Game.TenThousandMarker);
   EXPECT_TRUE(Game.HundredMarker);
   EXPECT_EQ(Game.StatusBase, 50);
@@ -57,9 +58,9 @@ TEST(GameIo, SecondLoadLeavesNoTraceOfTheFirst) {
   InGameDirectory here;
   here.Dir().Write("WAR01.DAT", JoinLines(SampleGameLines(1)));
   here.Dir().Write("WAR02.DAT", JoinLines(Cut(SampleGameLines(2), 123)));
-  ASSERT_FALSE(LoadGame(1));
-  ASSERT_FALSE(LoadGame(2));
-  ASSERT_FALSE(SaveGame(2).Failed);
+  ASSERT_FALSE(LoadGame(1, IdsAsStarted()));
+  ASSERT_FALSE(LoadGame(2, IdsAsStarted()));
+  ASSERT_FALSE(SaveGame(2, IdsAsStarted()).Failed);
   std::vector<std::string> expected = SampleGameLines(2);
   expected[123] = expected[124] = expected[125] = "NONE";
   expected[126] = "1";
@@ -98,7 +99,7 @@ TEST(GameIo, EachFailingFieldKindComesBackAsItsFailure) {
     if (c.Keep != 0) lines.resize(c.Keep);
     InGameDirectory here;
     here.Dir().Write("WAR07.DAT", JoinLines(lines));
-    Failure failed = LoadGame(7);
+    Failure failed = LoadGame(7, IdsAsStarted());
     EXPECT_EQ(failed.Number, c.Number);
     EXPECT_EQ(failed.Cause, FileFailure::None);
     EXPECT_EQ(failed.Game, 7);
@@ -114,7 +115,7 @@ TEST(GameIo, EachFailingFieldKindComesBackAsItsFailure) {
 // check's in game_io.cpp: a file that is not there when the load opens it.
 TEST(GameIo, AFailureOfTheHostKeepsItsCause) {
   InGameDirectory here;
-  Failure failed = LoadGame(9);
+  Failure failed = LoadGame(9, IdsAsStarted());
   EXPECT_EQ(failed.Number, 2);
   EXPECT_EQ(failed.Cause, FileFailure::NoSuchFile);
   EXPECT_EQ(failed.Game, 9);
@@ -128,13 +129,13 @@ TEST(GameFile, TheProbeAnswersWhetherTheGameIsThereOrWhyItCannotTell) {
   InGameDirectory here;
   here.Dir().Write("WAR07.DAT", JoinLines(SampleGameLines()));
   std::filesystem::create_directory(here.Dir().PathOf("WAR08.DAT"));
-  Presence there = GameFileExists(7);
+  Presence there = GameFileExists(7, IdsAsStarted());
   EXPECT_TRUE(there.Present);
   EXPECT_FALSE(there.Failed);
-  Presence missing = GameFileExists(9);
+  Presence missing = GameFileExists(9, IdsAsStarted());
   EXPECT_FALSE(missing.Present);
   EXPECT_FALSE(missing.Failed);
-  Presence directory = GameFileExists(8);
+  Presence directory = GameFileExists(8, IdsAsStarted());
   EXPECT_FALSE(directory.Present);
   EXPECT_EQ(directory.Failed.Number, 5);
   EXPECT_EQ(directory.Failed.Cause, FileFailure::NotARegularFile);

@@ -45,12 +45,14 @@ struct World {
   // A share's renames: refused while the game is open (an SMB server); the
   // refusal preceded by the game's removal, kept by the server until its
   // last close (cifs's delete on close); refused whatever is open. And a
-  // writer that takes the game as soon as it is closed.
+  // writer that takes the game as soon as it is closed; a name that cannot
+  // be looked at once a rename over it was refused.
   struct {
     bool RefusesOverAnOpenGame = false;
     bool RemovesTheGameWhenRefusing = false;
     bool RefusesEveryRename = false;
     bool RewrittenOnceClosed = false;
+    bool UnseenOnceRefused = false;
   } Share;
   std::map<std::string, FileFailure> Failing;  // a primitive and what it answers
 
@@ -88,19 +90,21 @@ struct FakeState {
 class FakePrimitives {
  public:
   using State = FakeState;
-  static constexpr FileFailure ReadOnlyFailure = FileFailure::ReadOnlyFile;
 
   explicit FakePrimitives(World* world = nullptr) : world_(world) {}
 
-  Found<FileIdentity> OpenGameDirectory() { return {world_->Call("OpenGameDirectory"), GameDirectory}; }
-  Found<State> LookUp(const char*) {
+  Found<DirectoryFacts> OpenGameDirectory() {
+    return {world_->Call("OpenGameDirectory"), {GameDirectory, world_->Sticky}};
+  }
+  Found<NameTaken<State>> LookUp(const char*, const HeldIds&) {
     if (FileFailure failure = world_->Call("LookUp"); failure != FileFailure::None) return {failure};
     if (world_->LookUpsLocked > 0 && world_->LookUpsLocked--) return {FileFailure::Locked};
-    inHand_ = open_ = world_->GamePresent;
-    return {FileFailure::None, Now()};
+    open_ = world_->GamePresent;
+    if (!open_) return {};
+    bool ownDirectory = world_->ThroughALink || world_->GamesDirectory != GameDirectory;
+    return {FileFailure::None, {Now(), GameHandle, ownDirectory}};
   }
-  bool HasGame() const { return inHand_; }
-  void Forget() { inHand_ = open_ = false; }
+  void Forget() { open_ = false; }
   void CloseGame() {
     world_->Call("CloseGame");
     if (open_ && world_->Share.RewrittenOnceClosed) Rewrite("game by a writer");
@@ -114,11 +118,18 @@ class FakePrimitives {
     }
     return FileFailure::None;
   }
-  Found<State> ReadState() { return {world_->Call("ReadState"), Now()}; }
-  static bool Same(const State& a, const State& b) { return a.File == b.File && a.Version == b.Version; }
-  static FileFacts FactsOf(const State& state) { return state.Facts; }
-  static std::uint64_t SizeOf(const State& state) { return state.Size; }
-  static bool SameFile(const State& a, const State& b) { return a.File == b.File; }
+  Found<State> StateOf(HostHandle handle) {
+    if (handle == GameHandle) return {world_->Call("ReadState"), Now()};
+    return {world_->Call("StateOfReplacement"), {world_->ReplacementFile, 1, {}, world_->Replacement.size()}};
+  }
+  // The very file, not written since: the same file and version.
+  static FileFacts FactsOf(const State& state) {
+    FileFacts facts = state.Facts;
+    facts.Identity = {0, static_cast<std::uint64_t>(state.File)};
+    facts.Size = state.Size;
+    facts.Written = static_cast<std::uint64_t>(state.Version);
+    return facts;
+  }
   Found<int> ReadAt(std::uint8_t* buffer, int capacity) {
     if (FileFailure failure = world_->Call("ReadAt"); failure != FileFailure::None) return {failure};
     const std::string& contents = world_->Contents;
@@ -126,10 +137,6 @@ class FakePrimitives {
     std::memcpy(buffer, contents.data(), static_cast<size_t>(count));
     if (world_->ChangesWhileRead > 0 && world_->ChangesWhileRead--) Rewrite("game by a writer");
     return {FileFailure::None, count};
-  }
-  Found<bool> NamePresent() {
-    WhatHappensBeforeTheRename();
-    return {world_->Call("NamePresent"), world_->GamePresent};
   }
   Found<std::optional<State>> StateOfName() {
     WhatHappensBeforeTheRename();
@@ -141,12 +148,12 @@ class FakePrimitives {
     FileFailure failure = world_->Call("MayWrite");
     return failure == FileFailure::None && !world_->MayWrite ? FileFailure::NoPermission : failure;
   }
-  bool LookupOpenedItsDirectory() const { return world_->ThroughALink || world_->GamesDirectory != GameDirectory; }
   Found<GameLies> WhereTheGameLies(const State&) {
     return {world_->Call("WhereTheGameLies"), {world_->GamesDirectory, world_->RunMayMakeFiles}};
   }
-  Found<FileIdentity> ReopenDirectory() { return {world_->Call("ReopenDirectory"), world_->GamesDirectory}; }
-  bool DirectoryIsSticky() const { return world_->Sticky; }
+  Found<DirectoryFacts> ReopenDirectory() {
+    return {world_->Call("ReopenDirectory"), {world_->GamesDirectory, world_->Sticky}};
+  }
   void PrepareDirectory(Sweep sweep, const State&) {
     world_->Call("PrepareDirectory");
     world_->Sweeps.push_back(sweep == Sweep::DeadReplacements);
@@ -170,6 +177,7 @@ class FakePrimitives {
     bool overAnOpenGame = world_->GamePresent && open_;
     if (world_->Share.RefusesEveryRename || (world_->Share.RefusesOverAnOpenGame && overAnOpenGame)) {
       if (world_->Share.RemovesTheGameWhenRefusing) world_->GamePresent = false;
+      if (world_->Share.UnseenOnceRefused) world_->Failing["StateOfName"] = FileFailure::InputOutputError;
       return FileFailure::NoPermission;
     }
     world_->GamePresent = true;
@@ -177,23 +185,20 @@ class FakePrimitives {
     world_->GameFile = world_->ReplacementFile;
     return FileFailure::None;
   }
-  Found<State> StateOfReplacement(const HostFile&) {
-    return {world_->Call("StateOfReplacement"), {world_->ReplacementFile, 1, {}, world_->Replacement.size()}};
-  }
   void Close(const HostFile&) { world_->Call("Close"); }
   void Remove(const HostFile&) { world_->Call("Remove"); }
-  void CloseHandle(HostHandle) {}
   void NoteDirectoryUnsynced() { world_->Call("NoteDirectoryUnsynced"); }
   FileFailure SyncNotedDirectory() {
     ++world_->Syncs;
     return world_->Call("SyncNotedDirectory");
   }
   void List(EntryVisitor, void*) {}
-  void Pause(int milliseconds) {
+  bool Paused(int milliseconds) {
+    if (world_->BreakFromPause > 0 && world_->Pauses >= world_->BreakFromPause) return false;
     world_->Paused += milliseconds;
     ++world_->Pauses;
+    return true;
   }
-  bool BreakPending() const { return world_->BreakFromPause > 0 && world_->Pauses >= world_->BreakFromPause; }
 
  private:
   void WhatHappensBeforeTheRename() {
@@ -209,8 +214,9 @@ class FakePrimitives {
     ++world_->Version;
   }
 
+  static constexpr HostHandle GameHandle = 7;  // a replacement's is 1
+
   World* world_;
-  bool inHand_ = false;
   bool open_ = false;  // the game's handle
 };
 
@@ -232,7 +238,7 @@ class SaveProtocolTest : public testing::Test {
 
   // What the program does with a game: reads it whole, then saves it.
   FileError Load(std::string& contents) {
-    LoadedGame game = files->LoadGame("WAR01.DAT");
+    LoadedGame game = files->LoadGame("WAR01.DAT", {});
     told = game.Cause;
     if (told == FileFailure::None)
       contents.assign(reinterpret_cast<const char*>(game.Bytes), static_cast<size_t>(game.Length));
@@ -240,7 +246,7 @@ class SaveProtocolTest : public testing::Test {
   }
   FileError Save(const std::string& contents) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(contents.data());
-    SavedGame saved = files->SaveGame("WAR01.DAT", bytes, static_cast<int>(contents.size()));
+    SavedGame saved = files->SaveGame("WAR01.DAT", {}, bytes, static_cast<int>(contents.size()));
     told = saved.Cause;
     return AnswerOf(saved);
   }
@@ -426,7 +432,8 @@ TEST_F(SaveProtocolTest, AFailureFromTheReplacementOnRemovesItAndKeepsTheGame) {
 // A share that will not replace a file while a handle holds it open, as an
 // SMB server and its client answer the rename. Whatever they answer, the
 // name then leads to the whole old game or the whole new one, or, where the
-// old one is gone with the refusal, the new one is kept and told.
+// old one is gone with the refusal or the name cannot be looked at, the new
+// one is kept (it may be the only copy left) and told.
 TEST_F(SaveProtocolTest, AShareThatRefusesToReplaceAnOpenGameNeverLosesIt) {
   struct Case {
     const char* What;
@@ -434,17 +441,20 @@ TEST_F(SaveProtocolTest, AShareThatRefusesToReplaceAnOpenGameNeverLosesIt) {
     FileError Answer;
     FileFailure Told;
     const char* Game;  // what the name holds afterwards
+    bool Kept;         // the new file stays under its hidden name
   };
   const Case cases[] = {
-      {"refuses while the game is open", {true, false, false, false}, 0, FileFailure::None, "new game"},
+      {"refuses while the game is open", {true, false, false, false}, 0, FileFailure::None, "new game", false},
       {"removes the open game when it refuses, keeping it until its close", {true, true, false, false}, 0,
-       FileFailure::None, "new game"},
+       FileFailure::None, "new game", false},
       {"refuses even with the game closed", {false, false, true, false}, InUse, FileFailure::RenameRefused,
-       "old game"},
+       "old game", false},
       {"removes the game and refuses even with it closed", {false, true, true, false}, InUse,
-       FileFailure::ReplacementKept, "(gone)"},
+       FileFailure::ReplacementKept, "(gone)", true},
       {"refuses while the game is open, which a writer rewrites once it is closed", {true, false, false, true},
-       ChangedMeanwhile, FileFailure::None, "game by a writer"},
+       ChangedMeanwhile, FileFailure::None, "game by a writer", false},
+      {"refuses, and the game's name cannot then be looked at", {true, false, false, false, true}, InUse,
+       FileFailure::NoPermission, "old game", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -456,13 +466,12 @@ TEST_F(SaveProtocolTest, AShareThatRefusesToReplaceAnOpenGameNeverLosesIt) {
       EXPECT_EQ(told, c.Told);
     }
     EXPECT_EQ(world.Game(), c.Game);
-    bool kept = c.Told == FileFailure::ReplacementKept;
-    EXPECT_EQ(world.Count("Remove"), c.Answer != 0 && !kept ? 1 : 0);
-    if (kept) {
+    EXPECT_EQ(world.Count("Remove"), c.Answer != 0 && !c.Kept ? 1 : 0);
+    if (c.Kept) {
       EXPECT_EQ(world.Replacement, "new game");
     }
     // The game is closed only once seen unchanged, and seen so again right before the rename.
-    if (c.Share.RefusesOverAnOpenGame) {
+    if (c.Share.RefusesOverAnOpenGame && !c.Share.UnseenOnceRefused) {
       std::vector<std::string> order;
       for (const std::string& call : world.Calls)
         if (call == "StateOfName" || call == "CloseGame" || call == "RenameOverGame") order.push_back(call);
@@ -512,14 +521,13 @@ TEST_F(SaveProtocolTest, OnlyAReplaceableGameIsReplaced) {
     FileFailure Failure;
   };
   const Case cases[] = {
-      {"writable, of one link", {false, 1}, true, GameDirectory, true, FileFailure::None},
-      {"read-only", {true, 1}, true, GameDirectory, true, FileFailure::ReadOnlyFile},
-      {"of two links", {false, 2}, true, GameDirectory, true, FileFailure::MoreThanOneLink},
-      {"not writable by the run", {false, 1}, false, GameDirectory, true, FileFailure::NoPermission},
-      {"led to where its owner could make files", {false, 1}, true, OtherDirectory, true, FileFailure::None},
-      {"led to where its owner could not", {false, 1}, true, OtherDirectory, false,
-       FileFailure::OwnerMayNotWriteThere},
-      {"led back into the game directory", {false, 1}, true, GameDirectory, false, FileFailure::None},
+      {"writable, of one link", {}, true, GameDirectory, true, FileFailure::None},
+      {"read-only", {FileFailure::ReadOnlyFile, 1}, true, GameDirectory, true, FileFailure::ReadOnlyFile},
+      {"of two links", {FileFailure::None, 2}, true, GameDirectory, true, FileFailure::MoreThanOneLink},
+      {"not writable by the run", {}, false, GameDirectory, true, FileFailure::NoPermission},
+      {"led to where its owner could make files", {}, true, OtherDirectory, true, FileFailure::None},
+      {"led to where its owner could not", {}, true, OtherDirectory, false, FileFailure::OwnerMayNotWriteThere},
+      {"led back into the game directory", {}, true, GameDirectory, false, FileFailure::None},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Game);

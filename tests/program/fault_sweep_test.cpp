@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "game/game_file.hpp"
 #include "game/game_io.hpp"
 #include "host/files.hpp"
+#include "host/identity.hpp"
 #include "support/fault_files.hpp"
 #include "support/game_set.hpp"
 #include "support/run_program.hpp"
@@ -155,15 +157,18 @@ std::vector<const CallCost*> TableCallsOfTheRun(GameSet& games) {
   char previous[4096];
   EXPECT_NE(getcwd(previous, sizeof previous), nullptr);
   EXPECT_EQ(chdir(games.Path().c_str()), 0);
+  auto accounts = std::make_unique<RunAccounts>();
+  HeldIds ids = accounts->GiveUpRootForGameDirectory().Held;
   EXPECT_EQ(Files().OpenGameDirectory(), FileFailure::None);
   std::vector<const CallCost*> costs;
   {
     FaultInjectingFiles log;
     for (GameNumber game = 1; game <= 255; ++game) {
-      if (!GameFileExists(game).Present) continue;
-      EXPECT_FALSE(LoadGame(game));
-      EXPECT_FALSE(SaveGame(game).Failed);
+      if (!GameFileExists(game, ids).Present) continue;
+      EXPECT_FALSE(LoadGame(game, ids));
+      EXPECT_FALSE(SaveGame(game, ids).Failed);
     }
+    accounts.reset();  // the run lets its accounts go after its last game
     EXPECT_EQ(Files().SyncDirectories(), FileFailure::None);
     costs = log.Costs();
   }

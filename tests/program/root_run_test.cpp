@@ -122,8 +122,8 @@ std::string StatusOfProcessIn(const std::string& directory) {
 
 // The first operation of the run on its first game, counted as the shim
 // counts them in a directory of root's of `mode` that holds the same game:
-// giving up the ids makes no call the shim counts, and taking a game's
-// placer's ids one look at its entry.
+// giving up the ids looks at the directory as in any directory of root's,
+// and taking a game's placer's ids is one look at its entry.
 long FirstGameOperation(mode_t mode) {
   GameSet same({1});
   chmod(same.Path().c_str(), mode);

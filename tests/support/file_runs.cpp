@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "host/identity.hpp"
 #include "support/fault_files.hpp"
 #include "support/game_directory.hpp"
 #include "support/scratch_directory.hpp"
@@ -15,13 +16,13 @@ FileError AnswerOf(const SavedGame& saved) {
 
 FileError Replace(const std::string& name, const std::string& bytes, FileFailure* cause) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  SavedGame saved = Files().SaveGame(name.c_str(), data, static_cast<int>(bytes.size()));
+  SavedGame saved = Files().SaveGame(name.c_str(), IdsAsStarted(), data, static_cast<int>(bytes.size()));
   if (cause != nullptr) *cause = saved.Cause;
   return AnswerOf(saved);
 }
 
 FileError ReadThrough(const std::string& name, std::string& bytes, FileFailure* cause) {
-  LoadedGame game = Files().LoadGame(name.c_str());
+  LoadedGame game = Files().LoadGame(name.c_str(), IdsAsStarted());
   if (cause != nullptr) *cause = game.Cause;
   if (game.Cause == FileFailure::None)
     bytes.append(reinterpret_cast<const char*>(game.Bytes), static_cast<size_t>(game.Length));

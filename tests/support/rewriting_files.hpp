@@ -19,15 +19,14 @@ class RewritingBeforeEachSave final : public HostFiles {
   ~RewritingBeforeEachSave() override { BindFiles(&host_); }
 
   FileFailure OpenGameDirectory() override { return host_.OpenGameDirectory(); }
-  LoadedGame LoadGame(const char* name) override { return host_.LoadGame(name); }
-  SavedGame SaveGame(const char* name, const std::uint8_t* bytes, int length) override {
+  LoadedGame LoadGame(const char* name, const HeldIds& ids) override { return host_.LoadGame(name, ids); }
+  SavedGame SaveGame(const char* name, const HeldIds& ids, const std::uint8_t* bytes, int length) override {
     if (rewritesLeft_ > 0) Rewrite(name);
-    return host_.SaveGame(name, bytes, length);
+    return host_.SaveGame(name, ids, bytes, length);
   }
   FileFailure JudgeSave(const char* name) override { return host_.JudgeSave(name); }
   void ListGameDirectory(EntryVisitor visit, void* context) override { host_.ListGameDirectory(visit, context); }
   FileFailure SyncDirectories() override { return host_.SyncDirectories(); }
-  void Close(HostHandle handle) override { host_.Close(handle); }
 
  private:
   void Rewrite(const std::string& name) {

@@ -184,8 +184,6 @@ void OpenSimulatedUart(SimulatedPc& pc) {
   pc.Mcr = 0x0B;
 }
 
-void ClosingFiles::Close(HostHandle handle) { EventLog::Shared().Add("close %d", static_cast<int>(handle)); }
-
 DoorBench::DoorBench()
     : previousInterrupts_(BindInterrupts(&Drivers)),
       previousPorts_(BindPortBus(&Pc)),
@@ -194,7 +192,7 @@ DoorBench::DoorBench()
   CarrierLost = false;
   UartState = {};
   UartDefaults();
-  DoorFile = NoHandle;
+  DoorFile = NoDoorFile;
   Pc.Vectors[SimulatedPc::ComIrq + 8] = {0xE987, 0xF000};
   ConsoleStartPresenting(Witness, ScreenSnapshot::Columns, ScreenSnapshot::Rows, 1, 1);
   AnsiReset();

@@ -136,18 +136,17 @@ class SimulatedPc final : public PortBus {
 // then take the port over (its own vector, the IRQ unmasked, interrupts on).
 void OpenSimulatedUart(SimulatedPc& pc);
 
-// Records closes ("close 7").
-class ClosingFiles final : public HostFiles {
+// No game files: the door's tests touch none.
+class NoGameFiles final : public HostFiles {
  public:
   FileFailure OpenGameDirectory() override { return FileFailure::None; }
-  LoadedGame LoadGame(const char*) override { return {FileFailure::NoSuchFile}; }
-  SavedGame SaveGame(const char*, const std::uint8_t*, int) override {
+  LoadedGame LoadGame(const char*, const HeldIds&) override { return {FileFailure::NoSuchFile}; }
+  SavedGame SaveGame(const char*, const HeldIds&, const std::uint8_t*, int) override {
     return {SaveOutcome::Refused, FileFailure::NoPermission};
   }
   FileFailure JudgeSave(const char*) override { return FileFailure::NoPermission; }
   void ListGameDirectory(EntryVisitor, void*) override {}
   FileFailure SyncDirectories() override { return FileFailure::None; }
-  void Close(HostHandle handle) override;
 };
 
 // The door layer's globals at their start values, the doubles bound (a
@@ -162,7 +161,7 @@ class DoorBench {
 
   ScriptedDrivers Drivers;
   SimulatedPc Pc;
-  ClosingFiles DoorFiles;
+  NoGameFiles DoorFiles;
   ScreenWitness Witness;
   SilentTerminal ConsoleTerminal;
 

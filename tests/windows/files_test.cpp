@@ -13,6 +13,7 @@
 #include <thread>
 #include <tuple>
 
+#include "host/identity.hpp"
 #include "host/windows/os_errors.hpp"
 #include "support/file_runs.hpp"
 #include "support/game_directory.hpp"
@@ -185,7 +186,7 @@ TEST(WindowsFiles, LoadGameErrors) {
       {"/Windows/win.ini", 2, FileFailure::NoSuchFile},
   };
   for (const auto& [name, expected, cause] : cases) {
-    FileFailure told = Files().LoadGame(name.c_str()).Cause;
+    FileFailure told = Files().LoadGame(name.c_str(), IdsAsStarted()).Cause;
     EXPECT_EQ(NumberOf(told), expected) << name;
     EXPECT_EQ(told, cause) << name;
   }
@@ -229,7 +230,7 @@ TEST(WindowsFiles, Win32ErrorTable) {
       {ERROR_NOT_ENOUGH_MEMORY, 162, F::OtherFailure},
   };
   for (auto [osError, expected, cause] : cases) {
-    EXPECT_EQ(FailureOf(osError), cause) << osError;
+    EXPECT_EQ(CauseOfError(osError), cause) << osError;
     EXPECT_EQ(FileErrorOf(osError), expected) << osError;
   }
 }

@@ -36,6 +36,13 @@ bool DesqviewProbe() {
   return DesqviewPresent;
 }
 
+void DosCloseFile(std::uint16_t handle) {
+  Registers registers;
+  registers.SetAH(0x3E);
+  registers.BX = handle;
+  HostInterrupts().Call(DosInterrupt, registers);
+}
+
 void MouseHideCursor() { CallMouse(HideCursor); }
 
 void MouseResetRanges() {

@@ -9,6 +9,9 @@ extern std::uint16_t DesqviewVersion;
 
 bool DesqviewProbe();
 
+// DOS's close of a file handle (AH = 3Eh); what it answers is not asked.
+void DosCloseFile(std::uint16_t handle);
+
 // The mouse driver is called without asking whether one is installed:
 // callers call these only when the door settings say a mouse is in use.
 void MouseHideCursor();

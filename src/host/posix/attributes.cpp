@@ -23,7 +23,7 @@ bool Unsupported(int error) { return NotImplemented(error) || error == ENODATA; 
 
 FileFailure CopyOne(int from, int to, const char* name) {
   ssize_t length = Retried([&] { return FileCalls.GetAttribute(from, name, value, sizeof value); });
-  if (length < 0) return errno == ENODATA ? FileFailure::None : FailureOf(errno);  // gone since it was listed
+  if (length < 0) return errno == ENODATA ? FileFailure::None : CauseOfError(errno);  // gone since it was listed
   if (Retried([&] { return FileCalls.SetAttribute(to, name, value, static_cast<size_t>(length)); }) == 0)
     return FileFailure::None;
   // Other attributes are kept where the process may set them; access may not change.
@@ -34,7 +34,7 @@ FileFailure CopyOne(int from, int to, const char* name) {
 
 FileFailure CopyAttributes(int from, int to, bool mayHaveInheritedList) {
   ssize_t length = Retried([&] { return FileCalls.ListAttributes(from, names, sizeof names); });
-  if (length < 0) return Unsupported(errno) ? FileFailure::None : FailureOf(errno);
+  if (length < 0) return Unsupported(errno) ? FileFailure::None : CauseOfError(errno);
   bool copiedList = false;
   for (const char* name = names; name < names + length; name += std::strlen(name) + 1) {
     if (FileFailure failure = CopyOne(from, to, name); failure != FileFailure::None) return failure;

@@ -16,7 +16,6 @@
 #include "host/posix/attributes.hpp"
 #include "host/posix/directory_entries.hpp"
 #include "host/posix/file_calls.hpp"
-#include "host/posix/identity.hpp"
 #include "host/posix/name_lookup.hpp"
 #include "host/posix/os_errors.hpp"
 #include "host/posix/replacements.hpp"
@@ -87,7 +86,9 @@ constexpr mode_t NewGameMode = 0666;
 constexpr mode_t PrivateMode = 0600;
 constexpr int DirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC;
 
-bool SameMoment(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+std::uint64_t NanosecondsOf(const timespec& moment) {
+  return static_cast<std::uint64_t>(moment.tv_sec) * 1000000000u + static_cast<std::uint64_t>(moment.tv_nsec);
+}
 
 // A lock not had: in use while someone else holds one (an SMB share answers
 // EACCES). A file system that does not lock would leave another program's
@@ -95,19 +96,24 @@ bool SameMoment(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_
 FileFailure LockAnswer(int result) {
   if (result == 0) return FileFailure::None;
   if (errno == EWOULDBLOCK || errno == EACCES) return FileFailure::Locked;
-  return errno == ENOLCK || errno == EBADF || NotImplemented(errno) ? FileFailure::LockRefused : FailureOf(errno);
+  bool refused = errno == ENOLCK || errno == EBADF || NotImplemented(errno);
+  return refused ? FileFailure::LockRefused : CauseOfError(errno);
 }
 
 // Where the process may not do what it asked of a directory, the directory
 // is the cause, not the file.
 FileFailure InDirectory(int osError, FileFailure denied) {
-  return osError == EACCES ? denied : FailureOf(osError);
+  return osError == EACCES ? denied : CauseOfError(osError);
 }
 
-FileFailure Answered(int result) { return result == 0 ? FileFailure::None : FailureOf(errno); }
+FileFailure Answered(int result) { return result == 0 ? FileFailure::None : CauseOfError(errno); }
 
 FileIdentity IdentityOf(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+DirectoryFacts FactsOfDirectory(const struct stat& status) {
+  return {IdentityOf(status), (status.st_mode & S_ISVTX) != 0};
 }
 
 FileFailure StatusOf(int descriptor, struct stat& status) {
@@ -120,7 +126,7 @@ constexpr gid_t UnchangedGroup = static_cast<gid_t>(-1);
 // A call the file system lacks is no failure where nothing was to change;
 // where something was, the game's access would change with its save.
 FileFailure NotSet(int osError) {
-  return NotImplemented(osError) ? FileFailure::OwnershipNotCopied : FailureOf(osError);
+  return NotImplemented(osError) ? FileFailure::OwnershipNotCopied : CauseOfError(osError);
 }
 
 // Where the process may not give the file away, it stays its own, in the
@@ -142,7 +148,7 @@ FileFailure CopyOwner(int descriptor, const struct stat& made, const struct stat
 // every file the same ones, and lacks the calls that set them.
 FileFailure CopyOwnership(int descriptor, const struct stat& loaded) {
   struct stat made;
-  if (Retried([&] { return FileCalls.Fstat(descriptor, &made); }) != 0) return FailureOf(errno);
+  if (Retried([&] { return FileCalls.Fstat(descriptor, &made); }) != 0) return CauseOfError(errno);
   if (FileFailure failure = CopyOwner(descriptor, made, loaded); failure != FileFailure::None) return failure;
   // `made` still holds: a change of owner clears only set-id bits, which a
   // new file never has.
@@ -155,28 +161,26 @@ FileFailure CopyOwnership(int descriptor, const struct stat& loaded) {
 class PosixPrimitives {
  public:
   using State = struct stat;
-  // No write permission bit at all: read-only as under DOS, even for the superuser.
-  static constexpr FileFailure ReadOnlyFailure = FileFailure::ReadOnlyFile;
 
-  Found<FileIdentity> OpenGameDirectory() {
+  Found<DirectoryFacts> OpenGameDirectory() {
     if (gameDirectory_ >= 0) FileCalls.Close(gameDirectory_);
     // Read access too: the directory is synced after a rename, and that
     // needs it; better to know before the first game than after it.
     gameDirectory_ = Retried([] { return FileCalls.OpenAt(AT_FDCWD, ".", DirectoryFlags, 0); });
     if (gameDirectory_ < 0) return {InDirectory(errno, FileFailure::DirectoryNotReadable)};
-    if (FileFailure failure = StatusOf(gameDirectory_, gameDirectoryStatus_); failure != FileFailure::None)
-      return {failure};
-    return {FileFailure::None, IdentityOf(gameDirectoryStatus_)};
+    struct stat status;
+    if (FileFailure failure = StatusOf(gameDirectory_, status); failure != FileFailure::None) return {failure};
+    return {FileFailure::None, FactsOfDirectory(status)};
   }
 
-  Found<State> LookUp(const char* name) {
-    EntryOwner entryOwner = Acting() == ActingFor::EachPlacer ? EntryOwner::User : EntryOwner::Any;
-    FileFailure failure = ::LookUp(gameDirectory_, name, ActingUser(), entryOwner, game_);
+  Found<NameTaken<State>> LookUp(const char* name, const HeldIds& ids) {
+    ids_ = ids;
+    EntryOwner entryOwner = ids.For == ActingFor::EachPlacer ? EntryOwner::User : EntryOwner::Any;
+    FileFailure failure = ::LookUp(gameDirectory_, name, ids.User, entryOwner, game_);
     if (failure != FileFailure::None) return {ForAccount(failure)};
-    return {FileFailure::None, game_.Status};
+    if (!HasGame()) return {};
+    return {FileFailure::None, {game_.Status, game_.Descriptor, game_.OpenedDirectory}};
   }
-
-  bool HasGame() const { return game_.Descriptor >= 0; }
 
   void Forget() { ::Forget(game_); }
 
@@ -191,41 +195,25 @@ class PosixPrimitives {
     return LockAnswer(Retried([&] { return FileCalls.LockRecordsShared(descriptor); }));
   }
 
-  Found<State> ReadState() {
+  Found<State> StateOf(HostHandle handle) {
     Found<State> state;
-    state.Failure = Answered(Retried([&] { return FileCalls.Fstat(game_.Descriptor, &state.Value); }));
+    state.Failure = StatusOf(static_cast<int>(handle), state.Value);
     return state;
   }
 
-  // The very file, not written since: the same inode, size and times.
-  static bool Same(const State& now, const State& then) {
-    return now.st_dev == then.st_dev && now.st_ino == then.st_ino && now.st_size == then.st_size &&
-           SameMoment(now.st_mtim, then.st_mtim) && SameMoment(now.st_ctim, then.st_ctim);
-  }
-
-  static std::uint64_t SizeOf(const State& state) {
-    return state.st_size < 0 ? 0 : static_cast<std::uint64_t>(state.st_size);
-  }
-
-  static bool SameFile(const State& a, const State& b) { return IdentityOf(a) == IdentityOf(b); }
 
   Found<int> ReadAt(std::uint8_t* buffer, int capacity) {
     ssize_t length =
         Retried([&] { return FileCalls.ReadAt(game_.Descriptor, buffer, static_cast<size_t>(capacity), 0); });
-    if (length < 0) return {FailureOf(errno)};
+    if (length < 0) return {CauseOfError(errno)};
     return {FileFailure::None, static_cast<int>(length)};
-  }
-
-  Found<bool> NamePresent() {
-    Found<std::optional<State>> now = StateOfName();
-    return {now.Failure, now.Value.has_value()};
   }
 
   Found<std::optional<State>> StateOfName() {
     State now;
     if (Retried([&] { return FileCalls.FstatAt(game_.Directory, game_.Leaf, &now); }) == 0)
       return {FileFailure::None, now};
-    return {errno == ENOENT ? FileFailure::None : FailureOf(errno)};
+    return {errno == ENOENT ? FileFailure::None : CauseOfError(errno)};
   }
 
   // The lookup's directory stays, for the rename.
@@ -234,13 +222,18 @@ class PosixPrimitives {
     game_.Descriptor = -1;
   }
 
+  // No write permission bit at all: read-only as under DOS, even for the
+  // superuser. The very file, not written since: the same inode, size and times.
   static FileFacts FactsOf(const State& state) {
-    return {(state.st_mode & 0222) == 0, static_cast<std::uint64_t>(state.st_nlink)};
+    FileFailure readOnly = (state.st_mode & 0222) == 0 ? FileFailure::ReadOnlyFile : FileFailure::None;
+    return {readOnly, static_cast<std::uint64_t>(state.st_nlink), IdentityOf(state),
+            state.st_size < 0 ? 0 : static_cast<std::uint64_t>(state.st_size), NanosecondsOf(state.st_mtim),
+            NanosecondsOf(state.st_ctim)};
   }
 
   FileFailure MayWrite() {
     if (Retried([&] { return FileCalls.AccessWriteAt(game_.Directory, game_.Leaf); }) == 0) return FileFailure::None;
-    return ForAccount(FailureOf(errno));
+    return ForAccount(CauseOfError(errno));
   }
 
   // The kernel answers, with the ids the game is handled with: never more
@@ -252,33 +245,27 @@ class PosixPrimitives {
     if (FileFailure failure = StatusOf(game_.Directory, directory); failure != FileFailure::None) return {failure};
     GameLies lies{IdentityOf(directory), (directory.st_mode & S_ISVTX) == 0 || directory.st_uid == game.st_uid};
     if (lies.MayMakeFiles && Retried([&] { return FileCalls.AccessWriteAt(game_.Directory, "."); }) != 0) {
-      if (errno != EACCES && errno != EPERM) return {FailureOf(errno)};
+      if (errno != EACCES && errno != EPERM) return {CauseOfError(errno)};
       lies.MayMakeFiles = false;
     }
     return {FileFailure::None, lies};
   }
 
-  bool LookupOpenedItsDirectory() const { return game_.OpenedDirectory; }
-
   // Readable: its sync needs it.
-  Found<FileIdentity> ReopenDirectory() {
+  Found<DirectoryFacts> ReopenDirectory() {
     int readable = Retried([&] { return FileCalls.OpenAt(game_.Directory, ".", DirectoryFlags, 0); });
     if (readable < 0) return {InDirectory(errno, FileFailure::DirectoryNotReadable)};
     FileCalls.Close(game_.Directory);
     game_.Directory = readable;
-    if (FileFailure failure = StatusOf(readable, reopened_); failure != FileFailure::None) return {failure};
-    return {FileFailure::None, IdentityOf(reopened_)};
-  }
-
-  bool DirectoryIsSticky() const {
-    const struct stat& directory = game_.OpenedDirectory ? reopened_ : gameDirectoryStatus_;
-    return (directory.st_mode & S_ISVTX) != 0;
+    struct stat status;
+    if (FileFailure failure = StatusOf(readable, status); failure != FileFailure::None) return {failure};
+    return {FileFailure::None, FactsOfDirectory(status)};
   }
 
   // A dead run's replacement is the runner's or, where root gave its ids up
   // for another account's, the game owner's.
   void PrepareDirectory(Sweep sweep, const State& game) {
-    uid_t user = ActingUser();
+    uid_t user = ids_.User;
     if (sweep == Sweep::DeadReplacements)
       RemoveDeadReplacements(game_.Directory, {user, HasGame() ? game.st_uid : user});
     directoryInheritsAccessList_ = HasDefaultAccessList(game_.Directory);
@@ -303,7 +290,7 @@ class PosixPrimitives {
   Found<int> Write(const HostFile& file, const std::uint8_t* bytes, int count) {
     ssize_t length =
         Retried([&] { return FileCalls.Write(DescriptorOf(file), bytes, static_cast<size_t>(count)); });
-    if (length < 0) return {FailureOf(errno)};
+    if (length < 0) return {CauseOfError(errno)};
     return {FileFailure::None, static_cast<int>(length)};
   }
 
@@ -315,14 +302,7 @@ class PosixPrimitives {
     return Answered(Retried([&] { return FileCalls.RenameAt(game_.Directory, file.Name, game_.Leaf); }));
   }
 
-  Found<State> StateOfReplacement(const HostFile& file) {
-    Found<State> state;
-    state.Failure = StatusOf(DescriptorOf(file), state.Value);
-    return state;
-  }
-
   void Close(const HostFile& file) { FileCalls.Close(DescriptorOf(file)); }
-  void CloseHandle(HostHandle handle) { FileCalls.Close(static_cast<int>(handle)); }
 
   void Remove(const HostFile& file) {
     FileCalls.Close(DescriptorOf(file));
@@ -343,8 +323,11 @@ class PosixPrimitives {
 
   void List(EntryVisitor visit, void* context) { ForEachEntry(gameDirectory_, visit, context); }
 
-  void Pause(int milliseconds) { SleepMilliseconds(milliseconds); }
-  bool BreakPending() const { return BreakSignalPending(); }
+  bool Paused(int milliseconds) {
+    if (BreakSignalPending()) return false;
+    SleepMilliseconds(milliseconds);
+    return true;
+  }
 
  private:
   // A directory that holds renames not yet synced.
@@ -354,17 +337,18 @@ class PosixPrimitives {
   };
 
   // A permission the run lacks as the account whose ids it took is the account's.
-  static FileFailure ForAccount(FileFailure failure) {
+  FileFailure ForAccount(FileFailure failure) const {
     if (failure != FileFailure::NoPermission) return failure;
-    if (Acting() == ActingFor::DirectoryOwner) return FileFailure::AccountMayNotSave;
-    if (Acting() == ActingFor::EachPlacer && ActingUser() != 0) return FileFailure::PlacerMayNotSave;
+    if (ids_.For == ActingFor::DirectoryOwner) return FileFailure::AccountMayNotSave;
+    if (ids_.For == ActingFor::EachPlacer && ids_.User != 0) return FileFailure::PlacerMayNotSave;
     return failure;
   }
 
+  bool HasGame() const { return game_.Descriptor >= 0; }
+
   int gameDirectory_ = -1;
-  struct stat gameDirectoryStatus_ = {};
-  struct stat reopened_ = {};  // the directory a link led to, as it was reopened
   LookedUp game_;
+  HeldIds ids_;  // the game in hand's
   bool directoryInheritsAccessList_ = false;
   UnsyncedDirectory unsynced_;
 };
@@ -378,7 +362,7 @@ HostFiles& Files() { return binding.Bound(); }
 
 HostFiles* BindFiles(HostFiles* files) { return binding.Bind(files); }
 
-FileFailure FailureOf(int osError) {
+FileFailure CauseOfError(int osError) {
   switch (osError) {
     case ENOENT:
       return FileFailure::NoSuchFile;

@@ -1,50 +1,43 @@
-#include "host/posix/identity.hpp"
+#include "host/identity.hpp"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <type_traits>
 
-#include "host/posix/file_calls.hpp"
+#include "host/posix/identity_calls.hpp"
 #include "host/posix/os_errors.hpp"
+#include "host/posix/retried.hpp"
+
+static_assert(std::is_same_v<uid_t, std::uint32_t> && std::is_same_v<gid_t, std::uint32_t>);
 
 namespace {
 
-// A user with the groups a login of it would hold.
-struct Ids {
-  uid_t User = 0;
-  gid_t Group = 0;
-  std::vector<gid_t> Groups;
-  bool Listed = false;  // from the user database, and so the same for every game of the user
-};
-
-ActingFor acting = ActingFor::Itself;
-Ids runner;  // root's own, kept where root keeps root
-Ids placer;  // the last placer's, kept for its next game
-uid_t actingUser = 0;
-gid_t actingGroup = 0;
+// Room for one user-database entry; one that needs more is taken as none.
+constexpr size_t EntryCapacity = 4096;
 
 // The account's own groups where it has an entry in the user database;
-// without one, no groups but `group`.
-bool IdsOf(uid_t user, gid_t group, Ids& ids) {
-  ids = {user, group, {}, false};
-  const passwd* account = getpwuid(user);
-  if (account == nullptr) return true;
-  ids.Group = account->pw_gid;
-  ids.Listed = true;
+// without one (or where the database cannot answer), no groups. `ids`
+// keeps its room for groups from one account to the next.
+bool LookUpAccount(uid_t user, AccountIds& ids) {
+  passwd entry;
+  passwd* found = nullptr;
+  char text[EntryCapacity];
+  ids.User = user;
+  ids.Groups.clear();
+  ids.Listed = false;
+  if (IdCalls.UserEntry(user, &entry, text, sizeof text, &found) != 0 || found == nullptr) return true;
+  ids.Group = entry.pw_gid;
   int count = 16;
   for (;;) {
     ids.Groups.resize(static_cast<size_t>(count));
     int wanted = count;
-    if (getgrouplist(account->pw_name, ids.Group, ids.Groups.data(), &wanted) >= 0) {
+    if (IdCalls.LoginGroups(entry.pw_name, ids.Group, ids.Groups.data(), &wanted) >= 0) {
       ids.Groups.resize(static_cast<size_t>(wanted));
+      ids.Listed = true;
       return true;
     }
     if (wanted <= count) return false;
@@ -52,81 +45,59 @@ bool IdsOf(uid_t user, gid_t group, Ids& ids) {
   }
 }
 
-std::vector<gid_t> Sorted(std::vector<gid_t> groups) {
-  std::sort(groups.begin(), groups.end());
-  groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
-  return groups;
+bool SameGroups(std::vector<gid_t> a, std::vector<gid_t> b) {
+  std::sort(a.begin(), a.end());
+  a.erase(std::unique(a.begin(), a.end()), a.end());
+  std::sort(b.begin(), b.end());
+  b.erase(std::unique(b.begin(), b.end()), b.end());
+  return a == b;
 }
 
-bool HoldsGroups(const std::vector<gid_t>& groups) {
-  int count = getgroups(0, nullptr);
+bool HeldGroups(std::vector<gid_t>& held) {
+  int count = IdCalls.HeldGroups(0, nullptr);
   if (count < 0) return false;
-  std::vector<gid_t> held(static_cast<size_t>(count));
-  if (getgroups(count, held.data()) != count) return false;
-  return Sorted(held) == Sorted(groups);
+  held.resize(static_cast<size_t>(count));
+  return IdCalls.HeldGroups(count, held.data()) == count;
 }
 
 // The ids held for good, and no way back to root's.
-bool HoldsOnly(const Ids& ids) {
+bool HoldsOnly(const AccountIds& ids) {
   uid_t real, effective, saved;
   gid_t realGroup, effectiveGroup, savedGroup;
-  if (getresuid(&real, &effective, &saved) != 0 || getresgid(&realGroup, &effectiveGroup, &savedGroup) != 0)
+  if (IdCalls.HeldUsers(&real, &effective, &saved) != 0 ||
+      IdCalls.HeldGroupIds(&realGroup, &effectiveGroup, &savedGroup) != 0)
     return false;
   bool users = real == ids.User && effective == ids.User && saved == ids.User;
   bool groups = realGroup == ids.Group && effectiveGroup == ids.Group && savedGroup == ids.Group;
-  return users && groups && HoldsGroups(ids.Groups) && setuid(0) != 0 && setegid(0) != 0;
+  std::vector<gid_t> held;
+  return users && groups && HeldGroups(held) && SameGroups(held, ids.Groups) && IdCalls.SetUser(0) != 0 &&
+         IdCalls.SetEffectiveGroup(0) != 0;
 }
 
 // As cron's user jobs and logrotate's `su` do: the account gains nothing
 // through the run that it does not have already.
-FileFailure TakeForGood(const struct stat& directory) {
-  Ids owner;
-  if (!IdsOf(directory.st_uid, directory.st_gid, owner)) return FileFailure::RootNotGivenUp;
-  if (setgroups(owner.Groups.size(), owner.Groups.data()) != 0 || setgid(owner.Group) != 0 ||
-      setuid(owner.User) != 0)
-    return FailureOf(errno);
-  acting = ActingFor::DirectoryOwner;
-  actingUser = owner.User;
-  return HoldsOnly(owner) ? FileFailure::None : FileFailure::RootNotGivenUp;
+IdsTaken TakeForGood(const struct stat& directory) {
+  AccountIds owner;
+  if (!LookUpAccount(directory.st_uid, owner)) return {FileFailure::RootNotGivenUp, {}};
+  if (!owner.Listed) owner.Group = directory.st_gid;
+  if (IdCalls.SetGroups(owner.Groups.size(), owner.Groups.data()) != 0 || IdCalls.SetGroup(owner.Group) != 0 ||
+      IdCalls.SetUser(owner.User) != 0)
+    return {CauseOfError(errno), {}};
+  HeldIds held{ActingFor::DirectoryOwner, owner.User};
+  return {HoldsOnly(owner) ? FileFailure::None : FileFailure::RootNotGivenUp, held};
 }
 
-// Each answers the id held before; asked twice, the second answer is the
-// id the kernel now holds.
-bool HoldsFileSystemIds(const Ids& ids) {
-  setfsgid(ids.Group);
-  setfsuid(ids.User);
-  return static_cast<gid_t>(setfsgid(ids.Group)) == ids.Group && static_cast<uid_t>(setfsuid(ids.User)) == ids.User;
-}
+// No account has these: asked to take them, the kernel changes nothing,
+// takes no copy of the process's ids, and answers the id it holds.
+constexpr uid_t NoUser = static_cast<uid_t>(-1);
+constexpr gid_t NoGroup = static_cast<gid_t>(-1);
 
-// The kernel then judges every look, read and write with them. The groups
-// are the whole process's, which is single-threaded. Ids already held are
-// kept: the groups of one user and group are the same for each of its games.
-FileFailure Hold(const Ids& ids) {
-  if (ids.User == actingUser && ids.Group == actingGroup) return FileFailure::None;
-  if (setgroups(ids.Groups.size(), ids.Groups.data()) != 0) return FailureOf(errno);
-  if (!HoldsFileSystemIds(ids)) return FileFailure::PlacerIdsNotTaken;
-  actingUser = ids.User;
-  actingGroup = ids.Group;
-  return FileFailure::None;
-}
-
-// The game's entry in the game directory, looked at with the ids held, or
-// with root's where those may not.
-FileFailure LookAtEntry(const char* name, struct stat& entry, bool& present) {
-  for (;;) {
-    present = FileCalls.FstatAt(AT_FDCWD, name, &entry) == 0;
-    if (present || errno == ENOENT) return FileFailure::None;
-    if (errno != EACCES || actingUser == runner.User) return FailureOf(errno);
-    if (FileFailure failure = Hold(runner); failure != FileFailure::None) return failure;
-  }
-}
-
-bool RunnerFromProcess() {
-  runner = {geteuid(), getegid(), {}, true};
-  int count = getgroups(0, nullptr);
-  if (count < 0) return false;
-  runner.Groups.resize(static_cast<size_t>(count));
-  return getgroups(count, runner.Groups.data()) == count;
+// Each answers the id held before, whether it took the new one or not.
+bool HoldsFileSystemIds(const AccountIds& ids) {
+  IdCalls.SetFileSystemGroup(ids.Group);
+  IdCalls.SetFileSystemUser(ids.User);
+  return static_cast<gid_t>(IdCalls.SetFileSystemGroup(NoGroup)) == ids.Group &&
+         static_cast<uid_t>(IdCalls.SetFileSystemUser(NoUser)) == ids.User;
 }
 
 // A directory others may write holds names they placed.
@@ -134,38 +105,93 @@ bool OthersMayWrite(const struct stat& directory) { return (directory.st_mode & 
 
 }  // namespace
 
-ActingFor Acting() { return acting; }
+HeldIds IdsAsStarted() { return {ActingFor::Itself, IdCalls.EffectiveUser()}; }
 
-uid_t ActingUser() { return acting == ActingFor::Itself ? geteuid() : actingUser; }
+RunAccounts::~RunAccounts() {
+  if (directory_ != NoHandle) FileCalls.Close(static_cast<int>(directory_));
+}
 
-FileFailure GiveUpRootForGameDirectory() {
-  if (geteuid() != 0 || acting != ActingFor::Itself) return FileFailure::None;
+IdsTaken RunAccounts::GiveUpRootForGameDirectory() {
+  held_ = IdsAsStarted();
+  if (held_.User != 0) return {FileFailure::None, held_};
   // The working directory itself, as the game directory is opened: no name
-  // is resolved.
-  struct stat directory;
-  if (stat(".", &directory) != 0) return FailureOf(errno);
-  if (directory.st_uid != 0) return TakeForGood(directory);
-  if (!OthersMayWrite(directory)) return FileFailure::None;
-  if (!RunnerFromProcess()) return FailureOf(errno);
-  acting = ActingFor::EachPlacer;
-  actingUser = runner.User;
-  actingGroup = runner.Group;
+  // is resolved, and nothing can be read through the handle.
+  int directory = Retried([] { return FileCalls.OpenAt(AT_FDCWD, ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0); });
+  if (directory < 0) return {errno == EACCES ? FileFailure::DirectoryNotReadable : CauseOfError(errno), held_};
+  directory_ = directory;
+  struct stat status;
+  if (Retried([&] { return FileCalls.Fstat(directory, &status); }) != 0) return {CauseOfError(errno), held_};
+  if (status.st_uid != 0) {
+    IdsTaken owner = TakeForGood(status);
+    held_ = owner.Held;
+    return owner;
+  }
+  if (!OthersMayWrite(status)) return {FileFailure::None, held_};
+  runner_ = {held_.User, IdCalls.EffectiveGroup(), {}, true};
+  if (!HeldGroups(runner_.Groups)) return {CauseOfError(errno), held_};
+  held_.For = ActingFor::EachPlacer;
+  heldGroup_ = runner_.Group;
+  return {FileFailure::None, held_};
+}
+
+// The ids already held are kept: the groups of one user and group are the
+// same for each of its games. The kernel then judges every look, read and
+// write with them. The groups are the whole process's, which is
+// single-threaded.
+FileFailure RunAccounts::Hold(const AccountIds& ids) {
+  if (ids.User == held_.User && ids.Group == heldGroup_) return FileFailure::None;
+  if (IdCalls.SetGroups(ids.Groups.size(), ids.Groups.data()) != 0) return CauseOfError(errno);
+  if (!HoldsFileSystemIds(ids)) return FileFailure::PlacerIdsNotTaken;
+  held_.User = ids.User;
+  heldGroup_ = ids.Group;
   return FileFailure::None;
 }
 
-FileFailure ActAsPlacerOf(std::string_view name) {
-  if (acting != ActingFor::EachPlacer) return FileFailure::None;
-  char leaf[HostNameCapacity + 1];
-  if (name.size() > HostNameCapacity) return FileFailure::NameTooLong;
-  std::memcpy(leaf, name.data(), name.size());
-  leaf[name.size()] = '\0';
-  struct stat entry;
-  bool present = false;
-  if (FileFailure failure = LookAtEntry(leaf, entry, present); failure != FileFailure::None) return failure;
-  if (!present || entry.st_uid == runner.User) return Hold(runner);
-  bool known = placer.Listed && placer.User == entry.st_uid;
-  if (!known && !IdsOf(entry.st_uid, entry.st_gid, placer)) return FileFailure::PlacerIdsNotTaken;
-  return Hold(placer);
+// The placer as the user database had it when first asked this run; one
+// it has no entry for takes its game's group.
+const AccountIds* RunAccounts::Placer(std::uint32_t user, std::uint32_t group) {
+  AccountIds* known = nullptr;
+  for (int slot = 0; slot < PlacersKept && slot < placersLookedUp_; ++slot)
+    if (placers_[static_cast<size_t>(slot)].User == user) known = &placers_[static_cast<size_t>(slot)];
+  if (known == nullptr) {
+    known = &placers_[static_cast<size_t>(placersLookedUp_++ % PlacersKept)];
+    if (!LookUpAccount(user, *known)) return nullptr;
+  }
+  if (known->Listed) return known;
+  unlisted_ = {user, group, {}, false};
+  return &unlisted_;
 }
 
-FileFailure ActAsRunner() { return acting == ActingFor::EachPlacer ? Hold(runner) : FileFailure::None; }
+// The game's entry in the game directory, looked at with the ids held, or
+// with root's where those may not.
+FileFailure RunAccounts::LookAtEntry(const char* name, Entry& entry) {
+  for (;;) {
+    struct stat status;
+    entry.Present = FileCalls.FstatAt(static_cast<int>(directory_), name, &status) == 0;
+    if (entry.Present) entry = {true, status.st_uid, status.st_gid};
+    if (entry.Present || errno == ENOENT) return FileFailure::None;
+    if (errno != EACCES || held_.User == runner_.User) return CauseOfError(errno);
+    if (FileFailure failure = Hold(runner_); failure != FileFailure::None) return failure;
+  }
+}
+
+IdsTaken RunAccounts::ActAsPlacerOf(std::string_view name) {
+  if (held_.For != ActingFor::EachPlacer) return {FileFailure::None, held_};
+  char leaf[HostNameCapacity + 1];
+  if (name.size() > HostNameCapacity) return {FileFailure::NameTooLong, held_};
+  std::memcpy(leaf, name.data(), name.size());
+  leaf[name.size()] = '\0';
+  Entry entry;
+  if (FileFailure failure = LookAtEntry(leaf, entry); failure != FileFailure::None) return {failure, held_};
+  const AccountIds* placer =
+      !entry.Present || entry.User == runner_.User ? &runner_ : Placer(entry.User, entry.Group);
+  if (placer == nullptr) return {FileFailure::PlacerIdsNotTaken, held_};
+  FileFailure failure = Hold(*placer);
+  return {failure, held_};
+}
+
+IdsTaken RunAccounts::ActAsRunner() {
+  if (held_.For != ActingFor::EachPlacer) return {FileFailure::None, held_};
+  FileFailure failure = Hold(runner_);
+  return {failure, held_};
+}

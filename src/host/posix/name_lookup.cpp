@@ -277,7 +277,7 @@ FileFailure LookUp(int start, const char* name, uid_t user, EntryOwner entryOwne
   int error = walk.Run(name);
   if (error == 0) return FileFailure::None;
   Forget(found);
-  return walk.Refused() != FileFailure::None ? walk.Refused() : FailureOf(error);
+  return walk.Refused() != FileFailure::None ? walk.Refused() : CauseOfError(error);
 }
 
 void Forget(LookedUp& found) {

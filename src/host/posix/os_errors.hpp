@@ -5,10 +5,10 @@
 #include "host/files.hpp"
 
 // The cause of an operating-system error.
-FileFailure FailureOf(int osError);
+FileFailure CauseOfError(int osError);
 
 // The program's number for an operating-system error.
-inline FileError FileErrorOf(int osError) { return NumberOf(FailureOf(osError)); }
+inline FileError FileErrorOf(int osError) { return NumberOf(CauseOfError(osError)); }
 
 // Whether the file system lacks the call altogether (FAT, many FUSE ones).
 inline bool NotImplemented(int osError) {

@@ -38,21 +38,29 @@ constexpr DWORD DiskQuotaExceeded = 1295;
 // Where the process may not do what it asked of a directory, the directory
 // is the cause, not the file.
 FileFailure InDirectory(DWORD osError, FileFailure denied) {
-  return osError == ERROR_ACCESS_DENIED ? denied : FailureOf(osError);
+  return osError == ERROR_ACCESS_DENIED ? denied : CauseOfError(osError);
 }
 
-Found<FileIdentity> IdentityOf(HANDLE handle) {
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) {
+  return {information.dwVolumeSerialNumber,
+          static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow};
+}
+
+std::uint64_t TicksOf(const FILETIME& time) {
+  return static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+}
+
+// Whoever the access list lets may remove a file: no directory is sticky.
+Found<DirectoryFacts> FactsOfDirectory(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information;
-  if (DWORD failed = FileCalls.Information(handle, &information); failed != 0) return {FailureOf(failed)};
-  return {FileFailure::None,
-          {information.dwVolumeSerialNumber,
-           static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow}};
+  if (DWORD failed = FileCalls.Information(handle, &information); failed != 0) return {CauseOfError(failed)};
+  return {FileFailure::None, {IdentityOf(information), false}};
 }
 
 // The state of an open file.
 Found<BY_HANDLE_FILE_INFORMATION> InformationOf(HANDLE handle) {
   Found<BY_HANDLE_FILE_INFORMATION> state;
-  state.Failure = FailureOf(FileCalls.Information(handle, &state.Value));
+  state.Failure = CauseOfError(FileCalls.Information(handle, &state.Value));
   return state;
 }
 
@@ -60,9 +68,8 @@ Found<BY_HANDLE_FILE_INFORMATION> InformationOf(HANDLE handle) {
 class WindowsPrimitives {
  public:
   using State = BY_HANDLE_FILE_INFORMATION;
-  static constexpr FileFailure ReadOnlyFailure = FileFailure::ReadOnlyAttribute;
 
-  Found<FileIdentity> OpenGameDirectory() {
+  Found<DirectoryFacts> OpenGameDirectory() {
     if (gameDirectory_ != INVALID_HANDLE_VALUE) FileCalls.Close(gameDirectory_);
     gameDirectory_ = INVALID_HANDLE_VALUE;
     DWORD failed = FileCalls.OpenCurrentDirectory(SyncedDirectoryAccess, &gameDirectory_);
@@ -72,49 +79,33 @@ class WindowsPrimitives {
       gameDirectory_ = INVALID_HANDLE_VALUE;
       return {InDirectory(failed, FileFailure::DirectoryNotReadable)};
     }
-    return IdentityOf(gameDirectory_);
+    return FactsOfDirectory(gameDirectory_);
   }
 
   // Takes what the name leads to in hand, shared with no writer: a game
   // someone else has open for writing is Locked, and looked up again until
   // it is let go or the wait is over.
-  Found<State> LookUp(const char* name) {
+  Found<NameTaken<State>> LookUp(const char* name, const HeldIds&) {
     FileFailure failure = ::LookUp(gameDirectory_, name, game_);
     if (failure != FileFailure::None) return {failure};
-    return {FileFailure::None, game_.Information};
+    if (game_.File == INVALID_HANDLE_VALUE) return {};
+    HostHandle handle = reinterpret_cast<HostHandle>(game_.File);
+    return {FileFailure::None, {game_.Information, handle, game_.OpenedDirectory}};
   }
-
-  bool HasGame() const { return game_.File != INVALID_HANDLE_VALUE; }
 
   void Forget() { ::Forget(game_); }
 
   // Its lookup's sharing is the game's lock, and was waited for there.
   FileFailure TryLock() { return FileFailure::None; }
 
-  Found<State> ReadState() { return InformationOf(game_.File); }
+  Found<State> StateOf(HostHandle handle) { return InformationOf(reinterpret_cast<HANDLE>(handle)); }
 
-  // The very file, not written since: the same file, size and time of writing.
-  static bool Same(const State& now, const State& then) {
-    return SameFile(now, then) && SizeOf(now) == SizeOf(then) &&
-           CompareFileTime(&now.ftLastWriteTime, &then.ftLastWriteTime) == 0;
-  }
-
-  static std::uint64_t SizeOf(const State& state) { return ::SizeOf(state); }
-
-  static bool SameFile(const State& a, const State& b) { return ::SameFile(a, b); }
 
   Found<int> ReadAt(std::uint8_t* buffer, int capacity) {
     DWORD got = 0;
     DWORD failed = FileCalls.ReadAt(game_.File, buffer, static_cast<DWORD>(capacity), 0, &got);
-    if (failed != 0) return {FailureOf(failed)};
+    if (failed != 0) return {CauseOfError(failed)};
     return {FileFailure::None, static_cast<int>(got)};
-  }
-
-  Found<bool> NamePresent() {
-    HANDLE now;
-    Found<bool> present = OpenName(now);
-    if (present.Value) FileCalls.Close(now);
-    return present;
   }
 
   Found<std::optional<State>> StateOfName() {
@@ -133,8 +124,11 @@ class WindowsPrimitives {
     game_.File = INVALID_HANDLE_VALUE;
   }
 
+  // The very file, not written since: the same file, size and time of writing.
   static FileFacts FactsOf(const State& state) {
-    return {(state.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0, state.nNumberOfLinks};
+    bool readOnly = (state.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    return {readOnly ? FileFailure::ReadOnlyAttribute : FileFailure::None, state.nNumberOfLinks, IdentityOf(state),
+            ::SizeOf(state), TicksOf(state.ftLastWriteTime), 0};
   }
 
   // As its lookup learned it.
@@ -143,21 +137,16 @@ class WindowsPrimitives {
   // Who may make files where is the access lists', and the rename asks them.
   Found<GameLies> WhereTheGameLies(const State&) { return {FileFailure::None, {{}, true}}; }
 
-  bool LookupOpenedItsDirectory() const { return game_.OpenedDirectory; }
-
   // Open so that its renames can be flushed.
-  Found<FileIdentity> ReopenDirectory() {
+  Found<DirectoryFacts> ReopenDirectory() {
     HANDLE synced;
     DWORD failed = FileCalls.OpenAt(game_.Directory, L"", SyncedDirectoryAccess, ShareAll, FILE_OPEN,
                                     FILE_DIRECTORY_FILE, &synced);
     if (failed != 0) return {InDirectory(failed, FileFailure::DirectoryNotWritable)};
     FileCalls.Close(game_.Directory);
     game_.Directory = synced;
-    return IdentityOf(synced);
+    return FactsOfDirectory(synced);
   }
-
-  // Whoever the access list lets may remove a file.
-  bool DirectoryIsSticky() const { return false; }
 
   void PrepareDirectory(Sweep sweep, const State&) {
     if (sweep == Sweep::DeadReplacements) RemoveDeadReplacements(game_.Directory);
@@ -179,11 +168,11 @@ class WindowsPrimitives {
   Found<int> Write(const HostFile& file, const std::uint8_t* bytes, int count) {
     DWORD length = 0;
     DWORD failed = FileCalls.Write(HandleOf(file), bytes, static_cast<DWORD>(count), &length);
-    if (failed != 0) return {FailureOf(failed)};
+    if (failed != 0) return {CauseOfError(failed)};
     return {FileFailure::None, static_cast<int>(length)};
   }
 
-  FileFailure Flush(const HostFile& file) { return FailureOf(FileCalls.Flush(HandleOf(file))); }
+  FileFailure Flush(const HostFile& file) { return CauseOfError(FileCalls.Flush(HandleOf(file))); }
 
   // Where the rename cannot replace a file that is open, the game is let
   // go just before it: only a writer that opens, writes and closes the game
@@ -194,13 +183,10 @@ class WindowsPrimitives {
       CloseGame();
       failed = FileCalls.Rename(HandleOf(file), game_.Directory, game_.Leaf, false);
     }
-    return FailureOf(failed);
+    return CauseOfError(failed);
   }
 
-  Found<State> StateOfReplacement(const HostFile& file) { return InformationOf(HandleOf(file)); }
-
   void Close(const HostFile& file) { FileCalls.Close(HandleOf(file)); }
-  void CloseHandle(HostHandle handle) { FileCalls.Close(reinterpret_cast<HANDLE>(handle)); }
 
   // Removed through its own handle: no name is looked up again.
   void Remove(const HostFile& file) {
@@ -220,13 +206,16 @@ class WindowsPrimitives {
     if (unsynced_.ToClose) FileCalls.Close(unsynced_.Handle);
     unsynced_ = {};
     bool unsupported = failed == ERROR_INVALID_FUNCTION || failed == ERROR_NOT_SUPPORTED;
-    return unsupported ? FileFailure::None : FailureOf(failed);
+    return unsupported ? FileFailure::None : CauseOfError(failed);
   }
 
   void List(EntryVisitor visit, void* context) { ForEachEntry(gameDirectory_, visit, context); }
 
-  void Pause(int milliseconds) { SleepMilliseconds(milliseconds); }
-  bool BreakPending() const { return BreakSignalPending(); }
+  bool Paused(int milliseconds) {
+    if (BreakSignalPending()) return false;
+    SleepMilliseconds(milliseconds);
+    return true;
+  }
 
  private:
   // Opens what the game's name names now, to look at it: whether there is one.
@@ -234,7 +223,7 @@ class WindowsPrimitives {
     DWORD failed =
         FileCalls.OpenAt(game_.Directory, game_.Leaf, FILE_READ_ATTRIBUTES, ShareAll, FILE_OPEN, 0, &now);
     if (failed == 0) return {FileFailure::None, true};
-    return {failed == ERROR_FILE_NOT_FOUND ? FileFailure::None : FailureOf(failed), false};
+    return {failed == ERROR_FILE_NOT_FOUND ? FileFailure::None : CauseOfError(failed), false};
   }
 
   // A directory that holds renames not yet flushed.
@@ -257,7 +246,7 @@ HostFiles& Files() { return binding.Bound(); }
 
 HostFiles* BindFiles(HostFiles* files) { return binding.Bind(files); }
 
-FileFailure FailureOf(DWORD osError) {
+FileFailure CauseOfError(DWORD osError) {
   switch (osError) {
     case ERROR_SUCCESS:
       return FileFailure::None;

@@ -2,8 +2,12 @@
 
 // The process token decides every access, and the lookup refuses every
 // reparse point: no game can lend the run rights its placer lacks.
-FileFailure GiveUpRootForGameDirectory() { return FileFailure::None; }
+HeldIds IdsAsStarted() { return {}; }
 
-FileFailure ActAsPlacerOf(std::string_view) { return FileFailure::None; }
+RunAccounts::~RunAccounts() = default;
 
-FileFailure ActAsRunner() { return FileFailure::None; }
+IdsTaken RunAccounts::GiveUpRootForGameDirectory() { return {FileFailure::None, held_}; }
+
+IdsTaken RunAccounts::ActAsPlacerOf(std::string_view) { return {FileFailure::None, held_}; }
+
+IdsTaken RunAccounts::ActAsRunner() { return {FileFailure::None, held_}; }

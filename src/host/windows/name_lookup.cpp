@@ -39,10 +39,10 @@ FileFailure StepToDirectory(LookedUp& found, const wchar_t* component) {
   HANDLE step;
   if (DWORD error = FileCalls.OpenAt(found.Directory, component, DirectoryAccess, ShareAll, FILE_OPEN, 0, &step);
       error != 0) {
-    return FailureOf(error);
+    return CauseOfError(error);
   }
   BY_HANDLE_FILE_INFORMATION information;
-  FileFailure failure = FailureOf(FileCalls.Information(step, &information));
+  FileFailure failure = CauseOfError(FileCalls.Information(step, &information));
   if (failure == FileFailure::None) failure = Refusal(information, true);
   if (failure != FileFailure::None) {
     FileCalls.Close(step);
@@ -62,8 +62,9 @@ FileFailure StepToFile(LookedUp& found, const wchar_t* component) {
   if (error == ERROR_ACCESS_DENIED)
     error = FileCalls.OpenAt(found.Directory, component, ReadAccess, GameShare, FILE_OPEN, 0, &found.File);
   if (error == ERROR_FILE_NOT_FOUND) return FileFailure::None;
-  if (error != 0) return error == ERROR_SHARING_VIOLATION ? FileFailure::Locked : FailureOf(error);
-  if (DWORD failed = FileCalls.Information(found.File, &found.Information); failed != 0) return FailureOf(failed);
+  if (error != 0) return error == ERROR_SHARING_VIOLATION ? FileFailure::Locked : CauseOfError(error);
+  DWORD failed = FileCalls.Information(found.File, &found.Information);
+  if (failed != 0) return CauseOfError(failed);
   return Refusal(found.Information, false);
 }
 

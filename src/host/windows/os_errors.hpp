@@ -5,7 +5,7 @@
 #include "host/files.hpp"
 
 // The cause of a Win32 error.
-FileFailure FailureOf(DWORD osError);
+FileFailure CauseOfError(DWORD osError);
 
 // The program's number for a Win32 error.
-inline FileError FileErrorOf(DWORD osError) { return NumberOf(FailureOf(osError)); }
+inline FileError FileErrorOf(DWORD osError) { return NumberOf(CauseOfError(osError)); }

@@ -14,7 +14,7 @@ FileFailure CopyAccessList(HANDLE from, HANDLE to) {
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (DWORD error = FileCalls.GetSecurity(from, &owner, &group, &dacl, &descriptor); error != 0)
-    return FailureOf(error);
+    return CauseOfError(error);
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
   GetSecurityDescriptorControl(descriptor, &control, &revision);
@@ -29,7 +29,7 @@ FileFailure CopyAccessList(HANDLE from, HANDLE to) {
   // Refused, the list is what cannot be given; a failing disk is the disk's.
   bool refused = error == ERROR_ACCESS_DENIED || error == ERROR_PRIVILEGE_NOT_HELD ||
                  error == ERROR_INVALID_OWNER || error == ERROR_INVALID_ACL || error == ERROR_NOT_SUPPORTED;
-  return refused ? FileFailure::AccessListNotCopied : FailureOf(error);
+  return refused ? FileFailure::AccessListNotCopied : CauseOfError(error);
 }
 
 }  // namespace
@@ -38,5 +38,5 @@ FileFailure CopySecurity(HANDLE from, HANDLE to, DWORD attributes) {
   if (FileFailure failure = CopyAccessList(from, to); failure != FileFailure::None) return failure;
   DWORD kept = attributes & KeptAttributes;
   if (kept == 0) return FileFailure::None;
-  return FailureOf(FileCalls.SetAttributes(to, kept));
+  return CauseOfError(FileCalls.SetAttributes(to, kept));
 }

@@ -109,7 +109,7 @@ TEST(DoorShutdown, ReleasesTheLineAndParksTheCursorBeforeAnEndWithZero) {
       {"UART never opened", [](DoorBench&) { DoorSettings.LocalMode = false; }, {}, false},
       {"door file open: closed, its failure ignored",
        [](DoorBench&) { DoorFile = 7; },
-       {"close 7"},
+       {"int 21 AX=3E00 BX=0007 CX=0000 DX=0000"},
        false},
   };
   for (const Shutdown& c : cases) {
@@ -177,7 +177,7 @@ TEST(DoorShutdown, ComPortBelowOneOverTheSerialDriverFailsAfterTheFileIsClosed) 
     EventLog::Shared().Clear();
     EXPECT_EXIT((ReportOnStandardError(), DoorShutdown()), testing::ExitedWithCode(201), RangeReport);
     EXPECT_EQ(EventLog::Shared().Events(),
-              Joined({MouseTidied, carrierLost ? CarrierLostMessage : Log{}, {"close 7"}}));
+              Joined({MouseTidied, carrierLost ? CarrierLostMessage : Log{}, {"int 21 AX=3E00 BX=0007 CX=0000 DX=0000"}}));
     EXPECT_EQ(SharedScreen().Row(25).substr(0, 4), "junk");
     EXPECT_EQ(SharedScreen().CursorRow, carrierLost ? 11 : 10);
   }

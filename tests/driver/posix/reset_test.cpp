@@ -7,6 +7,7 @@
 #include "door/console.hpp"
 #include "door/plain_presenter.hpp"
 #include "driver/reset.hpp"
+#include "host/identity.hpp"
 #include "runtime/runtime.hpp"
 #include "support/game_directory.hpp"
 #include "support/game_fixture.hpp"
@@ -29,7 +30,7 @@ TEST(ResetGame, AGameThatKeepsChangingIsInUse) {
         PlainPresenter console(sink);
         ConsoleStartPresenting(console, 80, 25, 1, 1);
         RewritingBeforeEachSave rewriter(3);
-        EndRun(NormalEnd, ResetGame(7).Failed);
+        EndRun(NormalEnd, ResetGame(7, IdsAsStarted()).Failed);
       },
       testing::ExitedWithCode(5), "WAR07\\.DAT: access denied: in use: someone else kept rewriting it; run kelvor again when no caller is on \\(error 5\\)");
   EXPECT_EQ(here.Dir().Read("WAR07.DAT"), JoinLines(SampleGameLines(13)));

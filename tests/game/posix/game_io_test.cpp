@@ -13,6 +13,7 @@
 
 #include "game/game_io.hpp"
 #include "host/files.hpp"
+#include "host/identity.hpp"
 #include "runtime/runtime.hpp"
 #include "support/fault_files.hpp"
 #include "support/game_directory.hpp"
@@ -31,7 +32,7 @@ TEST(GameIo, AFailedReadIsReportedAsItself) {
   std::vector<std::string> calls;
   {
     FaultInjectingFiles log;
-    ASSERT_FALSE(LoadGame(7));
+    ASSERT_FALSE(LoadGame(7, IdsAsStarted()));
     calls = log.Calls();
   }
   ASSERT_EQ(Files().OpenGameDirectory(), FileFailure::None);  // lets go of the game, and of its lock
@@ -43,7 +44,7 @@ TEST(GameIo, AFailedReadIsReportedAsItself) {
         SendStandardOutputTo(report);
         Files().OpenGameDirectory();
         FaultInjectingFiles faults({read, EIO, false});
-        FailProgram(LoadGame(7));
+        FailProgram(LoadGame(7, IdsAsStarted()));
       },
       testing::ExitedWithCode(162), "");
   EXPECT_EQ(ReadWholeFile(report).substr(0, 21), "Runtime error 162 at ");
@@ -70,11 +71,11 @@ TEST(GameIo, ASaveFailsAtTheCheckOfItsStep) {
   here.Dir().Write("WAR07.DAT", JoinLines(SampleGameLines()));
   const std::string game = here.Dir().PathOf("WAR07.DAT");
   ASSERT_EQ(chmod(game.c_str(), 0444), 0);
-  ASSERT_FALSE(LoadGame(7));
-  Failure refused = SaveGame(7).Failed;
+  ASSERT_FALSE(LoadGame(7, IdsAsStarted()));
+  Failure refused = SaveGame(7, IdsAsStarted()).Failed;
   ASSERT_EQ(chmod(game.c_str(), 0644), 0);
   ASSERT_EQ(Files().OpenGameDirectory(), FileFailure::None);
-  ASSERT_FALSE(LoadGame(7));
+  ASSERT_FALSE(LoadGame(7, IdsAsStarted()));
   EXPECT_EQ(refused.Number, 5);
   EXPECT_EQ(refused.Cause, FileFailure::ReadOnlyFile);
   EXPECT_STREQ(SourceFileName(refused.Place.file_name()), "game_io.cpp");
@@ -83,15 +84,15 @@ TEST(GameIo, ASaveFailsAtTheCheckOfItsStep) {
   std::vector<std::string> calls;
   {
     FaultInjectingFiles log;
-    ASSERT_FALSE(SaveGame(7).Failed);
+    ASSERT_FALSE(SaveGame(7, IdsAsStarted()).Failed);
     calls = log.Calls();
   }
   int write = static_cast<int>(std::find(calls.begin(), calls.end(), "write") - calls.begin()) + 1;
   ASSERT_LE(write, static_cast<int>(calls.size()));
   ASSERT_EQ(Files().OpenGameDirectory(), FileFailure::None);
-  ASSERT_FALSE(LoadGame(7));
+  ASSERT_FALSE(LoadGame(7, IdsAsStarted()));
   FaultInjectingFiles faults({write, ENOSPC, false});
-  Failure failed = SaveGame(7).Failed;
+  Failure failed = SaveGame(7, IdsAsStarted()).Failed;
   EXPECT_EQ(failed.Number, 101);
   EXPECT_EQ(failed.Place.line(), LineInSaveGame("return file.Close();"));
 }

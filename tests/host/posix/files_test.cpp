@@ -13,13 +13,14 @@
 #include <cstring>
 #include <tuple>
 
+#include "host/identity.hpp"
+#include "host/posix/file_calls.hpp"
+#include "host/posix/os_errors.hpp"
 #include "support/fault_files.hpp"
 #include "support/file_runs.hpp"
 #include "support/game_directory.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
-#include "host/posix/file_calls.hpp"
-#include "host/posix/os_errors.hpp"
 
 namespace {
 
@@ -150,7 +151,7 @@ TEST(HostFiles, LoadGameErrors) {
       {"directory", 5, notAFile},                 {"fifo", 5, notAFile},
       {"device", 5, notAFile}};
   for (auto [name, expected, cause] : cases) {
-    FileFailure told = Files().LoadGame(name).Cause;
+    FileFailure told = Files().LoadGame(name, IdsAsStarted()).Cause;
     EXPECT_EQ(NumberOf(told), expected) << name;
     EXPECT_EQ(told, cause) << name;
   }
@@ -167,7 +168,7 @@ TEST(HostFiles, ErrorsNoOtherTestMeets) {
       {EISDIR, 5, F::NotARegularFile},   {ETXTBSY, 5, F::Busy},            {ENODEV, 152, F::NoSuchDevice},
   };
   for (auto [osError, expected, cause] : cases) {
-    EXPECT_EQ(FailureOf(osError), cause) << osError;
+    EXPECT_EQ(CauseOfError(osError), cause) << osError;
     EXPECT_EQ(FileErrorOf(osError), expected) << osError;
   }
 }
@@ -471,13 +472,14 @@ TEST(HostFiles, AGameChangedSinceItWasReadIsNotReplaced) {
 }
 
 // A share's renames as an SMB server and the Linux cifs client give them:
-// a file held open may not be replaced (EACCES); the client may first remove
-// the open target, which the server keeps, its name taken, until its last
-// close; or every rename over a game is refused.
+// a file held open may not be replaced (EACCES, or another error); the
+// client may first remove the open target, which the server keeps, its name
+// taken, until its last close; or every rename over a game is refused.
 struct ShareRenames {
   bool RefusesOverAnOpenFile = false;
   bool RemovesTheTarget = false;
   bool RefusesEvery = false;
+  int Error = EACCES;
 };
 ShareRenames share;
 struct stat removedTarget = {};  // kept by the server until its last close
@@ -499,7 +501,7 @@ int ShareRename(int directory, const char* from, const char* to) {
   bool pending = removedTarget.st_ino != 0 && HeldOpen(removedTarget);
   if (share.RefusesEvery || pending || (share.RefusesOverAnOpenFile && present && HeldOpen(target))) {
     if (share.RemovesTheTarget && present && unlinkat(directory, to, 0) == 0) removedTarget = target;
-    errno = EACCES;
+    errno = share.Error;
     return -1;
   }
   return SystemFileCalls.RenameAt.Function(directory, from, to);
@@ -515,57 +517,56 @@ class OnAShare {
   ~OnAShare() { FileCalls.RenameAt = SystemFileCalls.RenameAt; }
 };
 
-// Whatever the share refuses, the game is whole and old or whole and new
-// afterwards; where it is gone with the refusal and the share refuses the
-// new one its place too, the new one is kept beside it, and the next save's
-// sweep leaves it there.
-TEST(HostFiles, AShareThatRefusesToReplaceAnOpenGameNeverLosesIt) {
-  struct Case {
-    const char* Share;
-    ShareRenames Renames;
+// What the share's refusals come to is the save protocol's (its own test);
+// what POSIX adds is which errors of a rename over an open game are a
+// share's refusal, asked again with the game closed, and which fail the save.
+TEST(HostFiles, WhichRenameErrorsOverAnOpenGameAreAShareRefusal) {
+  const struct {
+    int Error;
     FileError Answer;
-    FileFailure Told;
-    const char* Game;  // "" once gone
-  };
-  const Case cases[] = {
-      {"refuses while the game is open", {true, false, false}, 0, FileFailure::None, NewGame},
-      {"removes the open game when it refuses, keeping it until its close", {true, true, false}, 0,
-       FileFailure::None, NewGame},
-      {"refuses even with the game closed", {false, false, true}, 5, FileFailure::RenameRefused, OldGame},
-      {"removes the game and refuses even with it closed", {false, true, true}, 5, FileFailure::ReplacementKept,
-       ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Share);
+    const char* Game;
+  } cases[] = {{EACCES, 0, NewGame}, {EPERM, 0, NewGame}, {EBUSY, 0, NewGame}, {EIO, 162, OldGame}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::strerror(c.Error));
     InGameDirectory here;
     const ScratchDirectory& dir = here.Dir();
     dir.Write("WAR05.DAT", OldGame);
-    dir.Write("WAR06.DAT", OldGame);
     std::string bytes;
-    FileFailure told = FileFailure::None;
     {
-      OnAShare renames(c.Renames);
+      OnAShare renames({true, false, false, c.Error});
       ASSERT_EQ(ReadThrough("WAR05.DAT", bytes), 0);
-      EXPECT_EQ(Replace("WAR05.DAT", NewGame, &told), c.Answer);
+      EXPECT_EQ(Replace("WAR05.DAT", NewGame), c.Answer);
     }
-    if (c.Answer != 0) {
-      EXPECT_EQ(told, c.Told);
-    }
-    std::vector<std::string> names = dir.Names();
-    if (c.Told != FileFailure::ReplacementKept) {
-      EXPECT_EQ(dir.Read("WAR05.DAT"), c.Game);
-      EXPECT_EQ(names, (std::vector<std::string>{"WAR05.DAT", "WAR06.DAT"}));
-      continue;
-    }
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[1], "WAR06.DAT");
-    EXPECT_EQ(dir.Read(names[0]), NewGame) << names[0];
-    // The next run's save of another game, which clears dead replacements, leaves it.
-    ASSERT_EQ(Files().OpenGameDirectory(), FileFailure::None);
-    ASSERT_EQ(ReadThrough("WAR06.DAT", bytes), 0);
-    EXPECT_EQ(Replace("WAR06.DAT", NewGame), 0);
-    EXPECT_EQ(dir.Names(), (std::vector<std::string>{names[0], "WAR06.DAT"}));
+    EXPECT_EQ(dir.Read("WAR05.DAT"), c.Game);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"WAR05.DAT"});
   }
+}
+
+// Where the game is gone with the refusal and the share refuses the new one
+// its place too, the new one is kept beside it, and the next save's sweep
+// leaves it there.
+TEST(HostFiles, AReplacementKeptWhereTheShareLostTheGameOutlivesTheNextSweep) {
+  InGameDirectory here;
+  const ScratchDirectory& dir = here.Dir();
+  dir.Write("WAR05.DAT", OldGame);
+  dir.Write("WAR06.DAT", OldGame);
+  std::string bytes;
+  FileFailure told = FileFailure::None;
+  {
+    OnAShare renames({false, true, true});
+    ASSERT_EQ(ReadThrough("WAR05.DAT", bytes), 0);
+    EXPECT_EQ(Replace("WAR05.DAT", NewGame, &told), 5);
+  }
+  EXPECT_EQ(told, FileFailure::ReplacementKept);
+  std::vector<std::string> names = dir.Names();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[1], "WAR06.DAT");
+  EXPECT_EQ(dir.Read(names[0]), NewGame) << names[0];
+  // The next run's save of another game, which clears dead replacements, leaves it.
+  ASSERT_EQ(Files().OpenGameDirectory(), FileFailure::None);
+  ASSERT_EQ(ReadThrough("WAR06.DAT", bytes), 0);
+  EXPECT_EQ(Replace("WAR06.DAT", NewGame), 0);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{names[0], "WAR06.DAT"}));
 }
 
 int lackingError = 0;
@@ -699,7 +700,7 @@ TEST(HostFiles, ATerminalInAGamesPlaceNeverBecomesTheRunsTerminal) {
   EXPECT_EXIT(
       {
         setsid();  // a session of its own, as a run from cron has: no terminal yet
-        FileError error = NumberOf(Files().LoadGame("WAR01.DAT").Cause);
+        FileError error = NumberOf(Files().LoadGame("WAR01.DAT", IdsAsStarted()).Cause);
         std::_Exit(error == 5 && ControllingTerminal() == 0 ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");

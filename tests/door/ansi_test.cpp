@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "door/console.hpp"
-#include "door/terminal_presenter.hpp"
+#include "support/ansi_bytes.hpp"
 #include "support/ansi_invariants.hpp"
-#include "support/console_on_terminal.hpp"
-#include "support/vterm_screen.hpp"
 
 namespace {
 
@@ -24,10 +22,6 @@ const std::string BlankRow(80, ' ');
 void Start() {
   ConsoleStartDetached(80, 25);
   AnsiReset();
-}
-
-void Feed(std::string_view bytes) {
-  for (char c : bytes) AnsiWriteChar(static_cast<std::uint8_t>(c));
 }
 
 // Cells expected from a column on, all in one attribute.
@@ -47,17 +41,6 @@ struct Case {
   int CursorRow;
   std::string Pending = "";
 };
-
-std::string Printable(std::string_view bytes) {
-  std::string text;
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == 27) text += "ESC";
-    else if (byte < 32 || byte > 126) text += "\\x" + std::to_string(byte);
-    else text += c;
-  }
-  return text;
-}
 
 void ExpectRun(const Run& run) {
   for (int i = 0; i < static_cast<int>(run.Text.size()); ++i) {
@@ -335,14 +318,6 @@ TEST(AnsiReset, ForgetsPendingTextSavedCursorAndColours) {
   EXPECT_FALSE(Ansi.AttrChanged || Ansi.Bold || Ansi.Blink || Ansi.Reverse);
 }
 
-// Bytes weighted towards what makes sequences, with some of every kind.
-std::uint8_t RandomByte(std::mt19937& random) {
-  static constexpr std::string_view Weighted =
-      "\x1b\x1b\x1b\x1b[[[[[0123456789;;;;;ABCDHJKfmsuxy \t\b\n\r\v\f\a";
-  if (random() % 8 == 0) return static_cast<std::uint8_t>(random());
-  return static_cast<std::uint8_t>(Weighted[random() % Weighted.size()]);
-}
-
 TEST(AnsiInvariants, HoldAfterEveryCharacterOfRandomInput) {
   struct Size {
     int Columns;
@@ -364,67 +339,6 @@ TEST(AnsiInvariants, HoldAfterEveryCharacterOfRandomInput) {
       ASSERT_EQ(broken, nullptr) << broken << " on " << size.Columns << "x" << size.Rows << " after "
                                  << Printable(input);
     }
-  }
-}
-
-// The text interpreted into the model and drawn on a terminal emulator.
-class PresentedScreen {
- public:
-  PresentedScreen() {
-    ConsoleStartPresenting(presenter_, 80, 25, 1, 1);
-    AnsiReset();
-  }
-  const VtermScreen& Terminal() const { return terminal_; }
-
- private:
-  VtermScreen terminal_{80, 25};
-  TerminalPresenter presenter_{terminal_};
-};
-
-TEST(AnsiOnTerminal, ShowsWhatTheModelHolds) {
-  const std::string_view texts[] = {
-      "\x1b[2J\x1b[1;33;44m Welcome \x1b[0m to the \x1b[5;31mwar\x1b[m room\r\n",
-      "\x1b[7mreversed\x1b[32mand again\x1b[0m\x1b[10;10H\x1b[1;37;41mhere\x1b[K",
-      "\x1b[5;10H\x1b[123A\x1b\x1b\x1bx\x1b[[\x1b[12x",
-      "\x1b[4;1Haaa\x1b[5;1H\x1b[36mbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\x1b[5;10H\x1b[0J",
-      "\x1b[25;1H\x1b[44mscroll\n\x1b[45mme\r\nup\ttab\b\b\x1b[1;80Hx\t\x1b[3;1H\b",
-      "\xc9\xcd\xcd\xbb\r\n\xba\xdb\xb0\xba\r\n\xc8\xcd\xcd\xbc\x01\x02\x7f",
-  };
-  for (std::string_view text : texts) {
-    SCOPED_TRACE(Printable(text));
-    PresentedScreen screen;
-    Feed(text);
-    ExpectTerminalShowsConsole(screen.Terminal());
-  }
-}
-
-TEST(AnsiOnTerminal, LiteralEscShowsAsAnArrowGlyph) {
-  PresentedScreen screen;
-  Feed("\x1bx");
-  EXPECT_EQ(screen.Terminal().CellAt(1, 1).Glyph, U'\u2190');
-  EXPECT_EQ(screen.Terminal().CellAt(2, 1).Glyph, U'x');
-}
-
-TEST(AnsiOnTerminal, BellRingsAndWritesNothing) {
-  PresentedScreen screen;
-  Feed("a\ab");
-  EXPECT_EQ(screen.Terminal().Bells(), 1);
-  EXPECT_EQ(screen.Terminal().CellAt(2, 1).Glyph, U'b');
-}
-
-TEST(AnsiOnTerminal, RandomInputShowsWhatTheModelHolds) {
-  std::mt19937 random(19851);
-  for (int round = 0; round < 40; ++round) {
-    PresentedScreen screen;
-    std::string input;
-    for (int i = 0; i < 2000; ++i) {
-      std::uint8_t byte = RandomByte(random);
-      if (byte == '\a') byte = 'b';  // each bell waits for its tone
-      input += static_cast<char>(byte);
-      AnsiWriteChar(byte);
-    }
-    SCOPED_TRACE(Printable(input));
-    ExpectTerminalShowsConsole(screen.Terminal());
   }
 }
 
