@@ -13,6 +13,7 @@
 #include "host/windows/night_calls.hpp"
 #include "night/night.hpp"
 #include "support/game_fixture.hpp"
+#include "support/night_fault_end.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {
@@ -75,13 +76,6 @@ Night RunWithFault(const ScratchDirectory& scratch, const std::vector<std::strin
   return run;
 }
 
-bool WholeBlocks(const std::string& log) {
-  if (log.empty()) return true;
-  if (!log.starts_with("== ") || !log.ends_with("\n")) return false;
-  const size_t last = log.rfind("\n== status ");
-  return last != std::string::npos && log.find('\n', last + 1) == log.size() - 1;
-}
-
 std::string Native(const std::string& path) { return std::filesystem::path(path).make_preferred().string(); }
 
 TEST(WindowsNightFaults, EachCallFailingEndsTheNightWithItsStatusAndLine) {
@@ -103,19 +97,8 @@ TEST(WindowsNightFaults, EachCallFailingEndsTheNightWithItsStatusAndLine) {
       if (fault.Failing == nullptr) break;  // past the night's last call
       ++swept;
       const char* failed = fault.Failing->Name;
-      EXPECT_EQ(run.Err.empty(), run.Status == 0) << failed << ": " << run.Err;
-      if (!run.Err.empty()) {
-        EXPECT_EQ(run.Err.find("kelvor-nightly: "), 0u) << failed << ": " << run.Err;
-        EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << failed << ", one line: " << run.Err;
-      }
-      EXPECT_TRUE(WholeBlocks(ReadWholeFile(log))) << failed << ":\n" << ReadWholeFile(log);
       const bool untouched = ReadWholeFile(games + "/WAR01.DAT") == first && ReadWholeFile(games + "/WAR03.DAT") == third;
-      const bool ran = run.Err.find(" could not be seen (") != std::string::npos;
-      if (run.Status == 1 && !ran) {
-        EXPECT_TRUE(untouched) << failed << ": a night refused touched a game";
-      } else if (run.Status == 0) {
-        EXPECT_FALSE(untouched) << failed << ": a night that ended 0 reset nothing";
-      }
+      ExpectTheNightsOwnEnd({run.Status, run.Err, ReadWholeFile(log), untouched}, failed);
     }
   }
   EXPECT_GT(swept, 40) << "calls the sweep failed";

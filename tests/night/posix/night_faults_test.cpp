@@ -19,6 +19,7 @@
 #include "night/night.hpp"
 #include "support/event_script.hpp"
 #include "support/game_fixture.hpp"
+#include "support/night_fault_end.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/sweep_size.hpp"
@@ -83,15 +84,6 @@ Night RunWithFault(const ScratchDirectory& scratch, const std::vector<std::strin
   return run;
 }
 
-// Each block whole: a header, and a closing line of the night's status.
-bool WholeBlocks(const std::string& log) {
-  if (log.empty()) return true;
-  if (!log.starts_with("== ") || !log.ends_with("\n")) return false;
-  const size_t last = log.rfind("\n== status ");
-  return last != std::string::npos && log.find(": ", last + 11) != std::string::npos &&
-         log.find('\n', last + 1) == log.size() - 1;
-}
-
 TEST(NightFaults, EachCallFailingEndsTheNightWithItsStatusAndLine) {
   fault = static_cast<Fault*>(mmap(nullptr, sizeof(Fault), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(fault, MAP_FAILED);
@@ -108,19 +100,8 @@ TEST(NightFaults, EachCallFailingEndsTheNightWithItsStatusAndLine) {
       if (fault->Failing == nullptr) break;  // past the night's last call
       ++swept;
       const char* failed = fault->Failing.load()->Name;
-      EXPECT_EQ(run.Err.empty(), run.Status == 0) << failed << ": " << run.Err;
-      if (!run.Err.empty()) {
-        EXPECT_EQ(run.Err.find("kelvor-nightly: "), 0u) << failed << ": " << run.Err;
-        EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << failed << ", one line: " << run.Err;
-      }
-      EXPECT_TRUE(WholeBlocks(ReadWholeFile(log))) << failed << ":\n" << ReadWholeFile(log);
       const bool untouched = ReadWholeFile(games + "/WAR01.DAT") == first && ReadWholeFile(games + "/WAR03.DAT") == third;
-      const bool ran = run.Err.find(" could not be seen (") != std::string::npos;
-      if (run.Status == 1 && !ran) {
-        EXPECT_TRUE(untouched) << failed << ": a night refused touched a game";
-      } else if (run.Status == 0) {
-        EXPECT_FALSE(untouched) << failed << ": a night that ended 0 reset nothing";
-      }
+      ExpectTheNightsOwnEnd({run.Status, run.Err, ReadWholeFile(log), untouched}, failed);
     }
   }
   EXPECT_GT(swept * SweepSampling, 40) << "calls the sweep failed";
