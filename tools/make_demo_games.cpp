@@ -51,7 +51,8 @@ int main() {
   if (Failure failed = OpenGameDirectory()) FailProgram(failed);
   for (GameNumber game : {1, 3, 200}) {
     FillSample(game);
-    if (Failure failed = SaveGame(game, IdsAsStarted()).Failed) FailProgram(failed);
+    HeldGame held;
+    if (Failure failed = SaveGame(game, IdsAsStarted(), held).Failed) FailProgram(failed);
   }
   EndProgram(NormalEnd);
 }

@@ -63,7 +63,8 @@ int main(int argumentCount, char** arguments) {
   Today today = TodayFromClock();
   for (int i = 1; i < argumentCount; ++i) {
     GameNumber game = std::atoi(arguments[i]);
-    if (Failure failed = LoadGame(game, IdsAsStarted())) FailProgram(failed);
+    HeldGame held;
+    if (Failure failed = LoadGame(game, IdsAsStarted(), held)) FailProgram(failed);
     for (int player = 0; player < PlayerCount; ++player) {
       std::printf("%.*s|%.*s|", int(GameFileName(game).View().size()), GameFileName(game).View().data(),
                   int(Game.PlayerName[player].View().size()), Game.PlayerName[player].View().data());

@@ -25,7 +25,7 @@ constexpr std::int16_t DefaultTailValue = 1;
 // one has failed every field reads empty and nothing more is read.
 class GameReader {
  public:
-  GameReader(GameNumber game, const HeldIds& ids) : game_(game), file_(ids) {}
+  GameReader(GameNumber game, const HeldIds& ids, HeldGame& held) : game_(game), file_(ids, held) {}
   void Open(Where where = Where::current());
   std::int32_t Integer(std::int32_t low, std::int32_t high, Where where = Where::current());
   std::int16_t Signed(Where where = Where::current());
@@ -49,7 +49,7 @@ class GameReader {
 // check in SaveGame (a save refused before it wrote: the creation's); then writes no more.
 class GameWriter {
  public:
-  GameWriter(GameNumber game, const HeldIds& ids) : game_(game), file_(ids) {}
+  GameWriter(GameNumber game, const HeldIds& ids, HeldGame& held) : game_(game), file_(ids, held) {}
   void Create(Where where = Where::current()) {
     CreateForWriting(file_, GameFileName(game_).View());
     failed_ = CheckFile(file_, game_, created_ = where);
@@ -111,8 +111,8 @@ std::uint16_t StatusWord() {
 
 }  // namespace
 
-Failure LoadGame(GameNumber game, const HeldIds& ids) {
-  GameReader file(game, ids);
+Failure LoadGame(GameNumber game, const HeldIds& ids, HeldGame& held) {
+  GameReader file(game, ids, held);
   // Each field is read, range-tested, ended and checked in this order, so
   // that a malformed owner line is a range error and any other malformed
   // number a format error.
@@ -139,8 +139,8 @@ Failure LoadGame(GameNumber game, const HeldIds& ids) {
   return file.Close();
 }
 
-SaveResult SaveGame(GameNumber game, const HeldIds& ids) {
-  GameWriter file(game, ids);
+SaveResult SaveGame(GameNumber game, const HeldIds& ids, HeldGame& held) {
+  GameWriter file(game, ids, held);
   // A failed field ends the writing: the rest writes nothing, and the game
   // is left as it was.
   file.Create();

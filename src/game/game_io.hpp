@@ -8,7 +8,7 @@
 // Fills the global Game from the game's file: the current 127-line layout or
 // an older, shorter one. A malformed or out-of-range line fails, with the
 // words of the fault in the file.
-Failure LoadGame(GameNumber game, const HeldIds& ids);
+Failure LoadGame(GameNumber game, const HeldIds& ids, HeldGame& held);
 
 // Writes the global Game back in the current layout. The file is replaced
 // whole when the save succeeds and left as it was when it fails. Nothing is
@@ -18,4 +18,4 @@ struct SaveResult {
   bool GameChanged = false;
   Failure Failed;
 };
-SaveResult SaveGame(GameNumber game, const HeldIds& ids);
+SaveResult SaveGame(GameNumber game, const HeldIds& ids, HeldGame& held);

@@ -108,7 +108,16 @@ const Failure& Put(TextFile& file, std::string_view bytes) {
 
 // The new game in place of the old, or the reason it is not.
 void Save(TextFile& file) {
-  SavedGame saved = Files().SaveGame(file.Name, file.Ids, file.Written, file.WrittenLength);
+  HeldGame& game = *file.Held;
+  if (!game.InHand()) {
+    FileFailure refused = Files().TakeGame(file.Name, file.Ids, GameUse::Saving, game);
+    if (refused != FileFailure::None) {
+      file.Saved = SaveOutcome::Refused;
+      Fail(file, refused);
+      return;
+    }
+  }
+  SavedGame saved = Files().ReplaceGame(game, file.Written, file.WrittenLength);
   file.Saved = saved.Outcome;
   Fail(file, saved.Cause);
 }
@@ -123,12 +132,16 @@ const Failure& Open(TextFile& file, std::string_view name, ChannelMode mode) {
   file.WrittenLength = 0;
   file.Place = {};
   file.Saved = SaveOutcome::Saved;
+  // A channel without a caller's game takes its own afresh at each open.
+  if (file.Held == &file.Own) file.Own.LetGo();
   if (mode == ChannelMode::Reading) {
-    LoadedGame game = Files().LoadGame(file.Name, file.Ids);
-    Fail(file, game.Cause);
-    if (game.Cause != FileFailure::None) return file.Failed;
-    file.Bytes = game.Bytes;
-    file.End = game.Length;
+    HeldGame& game = *file.Held;
+    FileFailure cause = FileFailure::None;
+    if (!game.InHand()) cause = Files().TakeGame(file.Name, file.Ids, GameUse::Loading, game);
+    Fail(file, cause);
+    if (cause != FileFailure::None) return file.Failed;
+    file.Bytes = game.Bytes();
+    file.End = game.Length();
   }
   file.Mode = mode;
   return file.Failed;

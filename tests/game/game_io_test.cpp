@@ -16,8 +16,9 @@ namespace {
 std::string LoadAndSave(const std::string& bytes) {
   InGameDirectory here;
   here.Dir().Write("WAR07.DAT", bytes);
-  EXPECT_FALSE(LoadGame(7, IdsAsStarted()));
-  EXPECT_FALSE(SaveGame(7, IdsAsStarted()).Failed);
+  HeldGame held;
+  EXPECT_FALSE(LoadGame(7, IdsAsStarted(), held));
+  EXPECT_FALSE(SaveGame(7, IdsAsStarted(), held).Failed);
   return here.Dir().Read("WAR07.DAT");
 }
 
@@ -29,7 +30,8 @@ std::vector<std::string> Cut(std::vector<std::string> lines, size_t count) {
 TEST(GameIo, LoadFillsEveryField) {
   InGameDirectory here;
   here.Dir().Write("WAR07.DAT", JoinLines(SampleGameLines()));
-  ASSERT_FALSE(LoadGame(7, IdsAsStarted()));
+  HeldGame held;
+  ASSERT_FALSE(LoadGame(7, IdsAsStarted(), held));
   EXPECT_TRUE(Game.TenThousandMarker);
   EXPECT_TRUE(Game.HundredMarker);
   EXPECT_EQ(Game.StatusBase, 50);
@@ -58,9 +60,10 @@ TEST(GameIo, SecondLoadLeavesNoTraceOfTheFirst) {
   InGameDirectory here;
   here.Dir().Write("WAR01.DAT", JoinLines(SampleGameLines(1)));
   here.Dir().Write("WAR02.DAT", JoinLines(Cut(SampleGameLines(2), 123)));
-  ASSERT_FALSE(LoadGame(1, IdsAsStarted()));
-  ASSERT_FALSE(LoadGame(2, IdsAsStarted()));
-  ASSERT_FALSE(SaveGame(2, IdsAsStarted()).Failed);
+  HeldGame first, second;
+  ASSERT_FALSE(LoadGame(1, IdsAsStarted(), first));
+  ASSERT_FALSE(LoadGame(2, IdsAsStarted(), second));
+  ASSERT_FALSE(SaveGame(2, IdsAsStarted(), second).Failed);
   std::vector<std::string> expected = SampleGameLines(2);
   expected[123] = expected[124] = expected[125] = "NONE";
   expected[126] = "1";
@@ -99,7 +102,8 @@ TEST(GameIo, EachFailingFieldKindComesBackAsItsFailure) {
     if (c.Keep != 0) lines.resize(c.Keep);
     InGameDirectory here;
     here.Dir().Write("WAR07.DAT", JoinLines(lines));
-    Failure failed = LoadGame(7, IdsAsStarted());
+    HeldGame held;
+    Failure failed = LoadGame(7, IdsAsStarted(), held);
     EXPECT_EQ(failed.Number, c.Number);
     EXPECT_EQ(failed.Cause, FileFailure::None);
     EXPECT_EQ(failed.Game, 7);
@@ -115,7 +119,8 @@ TEST(GameIo, EachFailingFieldKindComesBackAsItsFailure) {
 // check's in game_io.cpp: a file that is not there when the load opens it.
 TEST(GameIo, AFailureOfTheHostKeepsItsCause) {
   InGameDirectory here;
-  Failure failed = LoadGame(9, IdsAsStarted());
+  HeldGame held;
+  Failure failed = LoadGame(9, IdsAsStarted(), held);
   EXPECT_EQ(failed.Number, 2);
   EXPECT_EQ(failed.Cause, FileFailure::NoSuchFile);
   EXPECT_EQ(failed.Game, 9);
@@ -129,13 +134,14 @@ TEST(GameFile, TheProbeAnswersWhetherTheGameIsThereOrWhyItCannotTell) {
   InGameDirectory here;
   here.Dir().Write("WAR07.DAT", JoinLines(SampleGameLines()));
   std::filesystem::create_directory(here.Dir().PathOf("WAR08.DAT"));
-  Presence there = GameFileExists(7, IdsAsStarted());
+  HeldGame seven, nine, eight;
+  Presence there = GameFileExists(7, IdsAsStarted(), seven);
   EXPECT_TRUE(there.Present);
   EXPECT_FALSE(there.Failed);
-  Presence missing = GameFileExists(9, IdsAsStarted());
+  Presence missing = GameFileExists(9, IdsAsStarted(), nine);
   EXPECT_FALSE(missing.Present);
   EXPECT_FALSE(missing.Failed);
-  Presence directory = GameFileExists(8, IdsAsStarted());
+  Presence directory = GameFileExists(8, IdsAsStarted(), eight);
   EXPECT_FALSE(directory.Present);
   EXPECT_EQ(directory.Failed.Number, 5);
   EXPECT_EQ(directory.Failed.Cause, FileFailure::NotARegularFile);

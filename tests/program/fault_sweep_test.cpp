@@ -164,9 +164,10 @@ std::vector<const CallCost*> TableCallsOfTheRun(GameSet& games) {
   {
     FaultInjectingFiles log;
     for (GameNumber game = 1; game <= 255; ++game) {
-      if (!GameFileExists(game, ids).Present) continue;
-      EXPECT_FALSE(LoadGame(game, ids));
-      EXPECT_FALSE(SaveGame(game, ids).Failed);
+      HeldGame held;
+      if (!GameFileExists(game, ids, held).Present) continue;
+      EXPECT_FALSE(LoadGame(game, ids, held));
+      EXPECT_FALSE(SaveGame(game, ids, held).Failed);
     }
     accounts.reset();  // the run lets its accounts go after its last game
     EXPECT_EQ(Files().SyncDirectories(), FileFailure::None);
