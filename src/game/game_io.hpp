@@ -1,6 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "game/game_file.hpp"
+#include "game/game_state.hpp"
+#include "game/text_file.hpp"
 #include "runtime/failure.hpp"
 
 // Each is handed the ids the game is handled with.
@@ -19,3 +24,10 @@ struct SaveResult {
   Failure Failed;
 };
 SaveResult SaveGame(GameNumber game, const HeldIds& ids, HeldGame& held);
+
+// The codec, which touches no file: the game's lines parsed from its bytes
+// into `record`, as LoadGame reads them; `record` printed in the current
+// layout into `channel`, open for writing, whose bytes no file sees before
+// its close.
+Failure ParseGame(GameNumber game, std::span<const std::uint8_t> bytes, GameState& record);
+Failure PrintGame(GameNumber game, const GameState& record, TextFile& channel);

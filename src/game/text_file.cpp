@@ -122,16 +122,23 @@ void Save(TextFile& file) {
   Fail(file, saved.Cause);
 }
 
-const Failure& Open(TextFile& file, std::string_view name, ChannelMode mode) {
+// The channel afresh, on `bytes` for a reading.
+void Start(TextFile& file, std::string_view name, ChannelMode mode, const std::uint8_t* bytes, int length) {
   if (file.Mode != ChannelMode::Closed) (void)CloseFile(file);
-  size_t length = name.size() < TextFileNameCapacity ? name.size() : TextFileNameCapacity;
-  std::memcpy(file.Name, name.data(), length);
-  file.Name[length] = '\0';
-  file.Position = file.End = 0;
-  file.Bytes = nullptr;
+  size_t nameLength = name.size() < TextFileNameCapacity ? name.size() : TextFileNameCapacity;
+  std::memcpy(file.Name, name.data(), nameLength);
+  file.Name[nameLength] = '\0';
+  file.Position = 0;
+  file.Bytes = bytes;
+  file.End = length;
   file.WrittenLength = 0;
   file.Place = {};
   file.Saved = SaveOutcome::Saved;
+  file.Mode = mode;
+}
+
+const Failure& Open(TextFile& file, std::string_view name, ChannelMode mode) {
+  Start(file, name, ChannelMode::Closed, nullptr, 0);
   // A channel without a caller's game takes its own afresh at each open.
   if (file.Held == &file.Own) file.Own.LetGo();
   if (mode == ChannelMode::Reading) {
@@ -166,6 +173,10 @@ Failure CheckFile(const TextFile& file, int game, std::source_location where) {
 }
 
 const Failure& OpenForReading(TextFile& file, std::string_view name) { return Open(file, name, ChannelMode::Reading); }
+
+void OpenOverBytes(TextFile& file, const std::uint8_t* bytes, int length) {
+  Start(file, {}, ChannelMode::Reading, bytes, length);
+}
 
 const Failure& CreateForWriting(TextFile& file, std::string_view name) {
   return Open(file, name, ChannelMode::Writing);

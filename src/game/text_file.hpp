@@ -52,6 +52,8 @@ int LinesRead(const ReadingPlace& place);
 Failure CheckFile(const TextFile& file, int game, std::source_location where = std::source_location::current());
 
 const Failure& OpenForReading(TextFile& file, std::string_view name);
+// Reads `length` bytes held by the caller: no file is taken.
+void OpenOverBytes(TextFile& file, const std::uint8_t* bytes, int length);
 // The file is replaced only when it is closed with nothing failed; a save
 // refused before it wrote leaves Saved at Refused.
 const Failure& CreateForWriting(TextFile& file, std::string_view name);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <span>
 
 #include "game/game_state.hpp"
 #include "game/load_trace.hpp"
@@ -147,6 +149,46 @@ TEST(GameFile, TheProbeAnswersWhetherTheGameIsThereOrWhyItCannotTell) {
   EXPECT_EQ(directory.Failed.Cause, FileFailure::NotARegularFile);
   EXPECT_EQ(directory.Failed.Game, 8);
   EXPECT_STREQ(SourceFileName(directory.Failed.Place.file_name()), "game_file.cpp");
+}
+
+}  // namespace
+
+namespace {
+
+std::span<const std::uint8_t> BytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The codec on byte strings alone: no directory, no file, no global game.
+TEST(GameCodec, ParsesAndPrintsEveryLayoutByteForByte) {
+  for (int variant = 0; variant < 7; ++variant) {
+    SCOPED_TRACE(variant);
+    const std::string bytes = JoinLines(SampleGameLines(variant));
+    auto record = std::make_unique<GameState>();
+    ASSERT_FALSE(ParseGame(7, BytesOf(bytes), *record));
+    auto channel = std::make_unique<TextFile>();
+    CreateForWriting(*channel, "");
+    ASSERT_FALSE(PrintGame(7, *record, *channel));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(channel->Written), static_cast<size_t>(channel->WrittenLength)),
+              bytes);
+  }
+}
+
+TEST(GameCodec, AParseFillsTheRecordItIsGivenOrFailsWithTheLinesFault) {
+  const std::string bytes = JoinLines(SampleGameLines());
+  auto record = std::make_unique<GameState>();
+  ASSERT_FALSE(ParseGame(7, BytesOf(bytes), *record));
+  EXPECT_EQ(record->PlayerName[0], "Sir Lancelot");
+  EXPECT_EQ(record->Owner[41], 1);
+  EXPECT_EQ(record->TailValue, 3);
+
+  std::vector<std::string> lines = SampleGameLines();
+  lines[0] = "12abc";
+  Failure failed = ParseGame(7, BytesOf(JoinLines(lines)), *record);
+  EXPECT_EQ(failed.Number, 106);
+  EXPECT_EQ(failed.Game, 7);
+  EXPECT_EQ(failed.Cause, FileFailure::None);
+  EXPECT_EQ(ParseGame(7, {}, *record).Number, 201);  // no lines at all: a game cut short
 }
 
 }  // namespace
