@@ -113,9 +113,10 @@ Presence CheckGame(GameNumber game, const HeldIds& ids) {
   HeldGame held;
   Presence presence = GameFileExists(game, ids, held);
   if (!presence.Present) return presence;
-  if (Failure failed = LoadGame(game, ids, held)) return {true, failed};
-  if (TimeclockVerdict verdict = JudgeTimeclock(); verdict != TimeclockVerdict::Plausible) {
-    TellSysop(GameFileName(game).View(), TimeclockWords(verdict, false).View());
+  GameState record;
+  if (Failure failed = LoadGame(game, ids, held, record)) return {true, failed};
+  if (TimeclockVerdict verdict = JudgeTimeclock(record.Timeclock); verdict != TimeclockVerdict::Plausible) {
+    TellSysop(GameFileName(game).View(), TimeclockWords(record.Timeclock, verdict, false).View());
     EndRun(NormalEnd);
   }
   if (Failure failed = JudgeSave(game, held)) return {true, failed};
@@ -174,14 +175,15 @@ Presence ResetGame(GameNumber game, const HeldIds& ids) {
   Presence presence = GameFileExists(game, ids, held);
   if (!presence.Present) return presence;
   ConsoleWriteText((ShortString("\rProcessing game #") + IntText(game).View()).View());
+  GameState record;
   for (int load = 1;; ++load) {
     // One that changed after its load was let go, and is taken again.
-    if (Failure failed = LoadGame(game, ids, held)) return {true, failed};
-    if (!CheckTimeclock(game)) EndRun(NormalEnd);
-    for (FileReal& lastPlayed : Game.LastPlayed) {
+    if (Failure failed = LoadGame(game, ids, held, record)) return {true, failed};
+    if (!CheckTimeclock(game, record.Timeclock)) EndRun(NormalEnd);
+    for (FileReal& lastPlayed : record.LastPlayed) {
       lastPlayed = NarrowToFileReal(Now().Widen() - Extended::FromInteger(DayOffset));
     }
-    SaveResult saved = SaveGame(game, ids, held);
+    SaveResult saved = SaveGame(game, ids, held, record);
     if (saved.Failed || !saved.GameChanged) return {true, saved.Failed};
     if (load == MostLoads) return {true, FailureWithCause(FileFailure::KeptChanging, game)};
   }

@@ -139,21 +139,21 @@ Failure ParseGame(GameNumber game, std::span<const std::uint8_t> bytes, GameStat
   return file.Close();
 }
 
-SaveResult SaveGame(GameNumber game, const HeldIds& ids, HeldGame& held) {
+SaveResult SaveGame(GameNumber game, const HeldIds& ids, HeldGame& held, const GameState& record) {
   TextFile channel(ids, held);
   GameWriter file(game, channel);
   // A failed field ends the writing, and the game is left as it was.
   file.Create();
-  PrintFields(file, Game);
+  PrintFields(file, record);
   // The new game replaces the old only here, when nothing failed.
   return file.Close();
 }
 
-Failure LoadGame(GameNumber game, const HeldIds& ids, HeldGame& held) {
+Failure LoadGame(GameNumber game, const HeldIds& ids, HeldGame& held, GameState& record) {
   TextFile file(ids, held);
   OpenForReading(file, GameFileName(game).View());
   if (Failure failed = CheckFile(file, game)) return failed;
-  return ParseGame(game, {held.Bytes(), static_cast<size_t>(held.Length())}, Game);
+  return ParseGame(game, {held.Bytes(), static_cast<size_t>(held.Length())}, record);
 }
 
 Failure PrintGame(GameNumber game, const GameState& record, TextFile& channel) {

@@ -19,8 +19,9 @@ std::string LoadAndSave(const std::string& bytes) {
   InGameDirectory here;
   here.Dir().Write("WAR07.DAT", bytes);
   HeldGame held;
-  EXPECT_FALSE(LoadGame(7, IdsAsStarted(), held));
-  EXPECT_FALSE(SaveGame(7, IdsAsStarted(), held).Failed);
+  GameState record;
+  EXPECT_FALSE(LoadGame(7, IdsAsStarted(), held, record));
+  EXPECT_FALSE(SaveGame(7, IdsAsStarted(), held, record).Failed);
   return here.Dir().Read("WAR07.DAT");
 }
 
@@ -33,22 +34,23 @@ TEST(GameIo, LoadFillsEveryField) {
   InGameDirectory here;
   here.Dir().Write("WAR07.DAT", JoinLines(SampleGameLines()));
   HeldGame held;
-  ASSERT_FALSE(LoadGame(7, IdsAsStarted(), held));
-  EXPECT_TRUE(Game.TenThousandMarker);
-  EXPECT_TRUE(Game.HundredMarker);
-  EXPECT_EQ(Game.StatusBase, 50);
-  EXPECT_EQ(Game.PlayerName[0], "Sir Lancelot");
-  EXPECT_EQ(Game.PlayerName[4], "Mad Max of the Ea");
-  EXPECT_TRUE(Game.PlayerFlag[0]);
-  EXPECT_FALSE(Game.PlayerFlag[1]);
-  EXPECT_EQ(Game.Counters[3][2], 32767);
-  EXPECT_EQ(Game.Counters[5][2], -32768);
-  EXPECT_EQ(Game.Counters[5][1], -1500);
-  EXPECT_EQ(Game.GameByte, 200);
-  EXPECT_EQ(Game.Strength[0], 4);
-  EXPECT_EQ(Game.Owner[41], 1);
-  EXPECT_EQ(Game.NameSlots[2], "Kublai Khan 0");
-  EXPECT_EQ(Game.TailValue, 3);
+  GameState record;
+  ASSERT_FALSE(LoadGame(7, IdsAsStarted(), held, record));
+  EXPECT_TRUE(record.TenThousandMarker);
+  EXPECT_TRUE(record.HundredMarker);
+  EXPECT_EQ(record.StatusBase, 50);
+  EXPECT_EQ(record.PlayerName[0], "Sir Lancelot");
+  EXPECT_EQ(record.PlayerName[4], "Mad Max of the Ea");
+  EXPECT_TRUE(record.PlayerFlag[0]);
+  EXPECT_FALSE(record.PlayerFlag[1]);
+  EXPECT_EQ(record.Counters[3][2], 32767);
+  EXPECT_EQ(record.Counters[5][2], -32768);
+  EXPECT_EQ(record.Counters[5][1], -1500);
+  EXPECT_EQ(record.GameByte, 200);
+  EXPECT_EQ(record.Strength[0], 4);
+  EXPECT_EQ(record.Owner[41], 1);
+  EXPECT_EQ(record.NameSlots[2], "Kublai Khan 0");
+  EXPECT_EQ(record.TailValue, 3);
 }
 
 TEST(GameIo, CurrentFileComesBackByteForByte) {
@@ -63,9 +65,10 @@ TEST(GameIo, SecondLoadLeavesNoTraceOfTheFirst) {
   here.Dir().Write("WAR01.DAT", JoinLines(SampleGameLines(1)));
   here.Dir().Write("WAR02.DAT", JoinLines(Cut(SampleGameLines(2), 123)));
   HeldGame first, second;
-  ASSERT_FALSE(LoadGame(1, IdsAsStarted(), first));
-  ASSERT_FALSE(LoadGame(2, IdsAsStarted(), second));
-  ASSERT_FALSE(SaveGame(2, IdsAsStarted(), second).Failed);
+  GameState record;
+  ASSERT_FALSE(LoadGame(1, IdsAsStarted(), first, record));
+  ASSERT_FALSE(LoadGame(2, IdsAsStarted(), second, record));
+  ASSERT_FALSE(SaveGame(2, IdsAsStarted(), second, record).Failed);
   std::vector<std::string> expected = SampleGameLines(2);
   expected[123] = expected[124] = expected[125] = "NONE";
   expected[126] = "1";
@@ -105,7 +108,8 @@ TEST(GameIo, EachFailingFieldKindComesBackAsItsFailure) {
     InGameDirectory here;
     here.Dir().Write("WAR07.DAT", JoinLines(lines));
     HeldGame held;
-    Failure failed = LoadGame(7, IdsAsStarted(), held);
+    GameState record;
+    Failure failed = LoadGame(7, IdsAsStarted(), held, record);
     EXPECT_EQ(failed.Number, c.Number);
     EXPECT_EQ(failed.Cause, FileFailure::None);
     EXPECT_EQ(failed.Game, 7);
@@ -122,7 +126,8 @@ TEST(GameIo, EachFailingFieldKindComesBackAsItsFailure) {
 TEST(GameIo, AFailureOfTheHostKeepsItsCause) {
   InGameDirectory here;
   HeldGame held;
-  Failure failed = LoadGame(9, IdsAsStarted(), held);
+  GameState record;
+  Failure failed = LoadGame(9, IdsAsStarted(), held, record);
   EXPECT_EQ(failed.Number, 2);
   EXPECT_EQ(failed.Cause, FileFailure::NoSuchFile);
   EXPECT_EQ(failed.Game, 9);
