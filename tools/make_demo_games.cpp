@@ -19,30 +19,31 @@ FileReal HoursAgo(int hours) {
   return NarrowToFileReal(Now().Widen() - Extended::FromInteger(hours) / Extended::FromInteger(24));
 }
 
-void FillSample(int variant) {
-  Game = GameState{};
+GameState Sample(int variant) {
+  GameState game{};
   for (int player = 0; player < PlayerCount; ++player) {
-    Game.PlayerName[player] = Generals[(player + variant) % 10];
-    Game.PlayerFlag[player] = (player + variant) % 3 != 0;
-    Game.LastPlayed[player] = HoursAgo(player * 29 + variant % 4 * 7);
-    Game.Counters[player][0] = static_cast<std::int16_t>(3 + player);
-    Game.Counters[player][1] = static_cast<std::int16_t>(player * 25 - variant);
-    Game.Counters[player][2] = static_cast<std::int16_t>(variant * 100 + player);
+    game.PlayerName[player] = Generals[(player + variant) % 10];
+    game.PlayerFlag[player] = (player + variant) % 3 != 0;
+    game.LastPlayed[player] = HoursAgo(player * 29 + variant % 4 * 7);
+    game.Counters[player][0] = static_cast<std::int16_t>(3 + player);
+    game.Counters[player][1] = static_cast<std::int16_t>(player * 25 - variant);
+    game.Counters[player][2] = static_cast<std::int16_t>(variant * 100 + player);
   }
-  Game.GameByte = static_cast<std::uint8_t>(variant * 7);
-  Game.StatusBase = static_cast<std::uint16_t>(variant % 50);
-  Game.HundredMarker = variant % 2 == 1;
+  game.GameByte = static_cast<std::uint8_t>(variant * 7);
+  game.StatusBase = static_cast<std::uint16_t>(variant % 50);
+  game.HundredMarker = variant % 2 == 1;
   // The start of today: no later reading of the clock lies before it, not
   // even one after midnight, where from 2000 on the game's clock starts again.
-  Game.Timeclock = NarrowToFileReal(Extended::FromInteger(DayCountOf(TodayText().View())));
+  game.Timeclock = NarrowToFileReal(Extended::FromInteger(DayCountOf(TodayText().View())));
   for (int territory = 0; territory < TerritoryCount; ++territory) {
-    Game.Strength[territory] = static_cast<std::int16_t>((territory * 5 + variant) % 17 + 1);
-    Game.Owner[territory] = static_cast<std::uint8_t>((territory + variant) % PlayerCount + 1);
+    game.Strength[territory] = static_cast<std::int16_t>((territory * 5 + variant) % 17 + 1);
+    game.Owner[territory] = static_cast<std::uint8_t>((territory + variant) % PlayerCount + 1);
   }
-  Game.NameSlots[0] = Generals[variant % 10];
-  Game.NameSlots[1] = EmptyNameSlot;
-  Game.NameSlots[2] = EmptyNameSlot;
-  Game.TailValue = 1;
+  game.NameSlots[0] = Generals[variant % 10];
+  game.NameSlots[1] = EmptyNameSlot;
+  game.NameSlots[2] = EmptyNameSlot;
+  game.TailValue = 1;
+  return game;
 }
 
 }  // namespace
@@ -50,8 +51,8 @@ void FillSample(int variant) {
 int main() {
   if (Failure failed = OpenGameDirectory()) FailProgram(failed);
   for (GameNumber game : {1, 3, 200}) {
-    FillSample(game);
-    if (Failure failed = SaveGame(game, IdsAsStarted()).Failed) FailProgram(failed);
+    HeldGame held;
+    if (Failure failed = SaveGame(game, IdsAsStarted(), held, Sample(game)).Failed) FailProgram(failed);
   }
   EndProgram(NormalEnd);
 }

@@ -63,11 +63,13 @@ int main(int argumentCount, char** arguments) {
   Today today = TodayFromClock();
   for (int i = 1; i < argumentCount; ++i) {
     GameNumber game = std::atoi(arguments[i]);
-    if (Failure failed = LoadGame(game, IdsAsStarted())) FailProgram(failed);
+    HeldGame held;
+    GameState record;
+    if (Failure failed = LoadGame(game, IdsAsStarted(), held, record)) FailProgram(failed);
     for (int player = 0; player < PlayerCount; ++player) {
       std::printf("%.*s|%.*s|", int(GameFileName(game).View().size()), GameFileName(game).View().data(),
-                  int(Game.PlayerName[player].View().size()), Game.PlayerName[player].View().data());
-      PrintMoment(today, Game.LastPlayed[player]);
+                  int(record.PlayerName[player].View().size()), record.PlayerName[player].View().data());
+      PrintMoment(today, record.LastPlayed[player]);
       std::printf("\n");
     }
   }

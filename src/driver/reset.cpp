@@ -110,14 +110,16 @@ Failure VisitGames(std::string_view argument, Presence (*visit)(GameNumber, cons
 // A dry run: the run's own steps up to the save, whose judgment comes
 // without writing; what would stop the run stops this one the same way.
 Presence CheckGame(GameNumber game, const HeldIds& ids) {
-  Presence presence = GameFileExists(game, ids);
+  HeldGame held;
+  Presence presence = GameFileExists(game, ids, held);
   if (!presence.Present) return presence;
-  if (Failure failed = LoadGame(game, ids)) return {true, failed};
-  if (TimeclockVerdict verdict = JudgeTimeclock(); verdict != TimeclockVerdict::Plausible) {
-    TellSysop(GameFileName(game).View(), TimeclockWords(verdict, false).View());
+  GameState record;
+  if (Failure failed = LoadGame(game, ids, held, record)) return {true, failed};
+  if (TimeclockVerdict verdict = JudgeTimeclock(record.Timeclock); verdict != TimeclockVerdict::Plausible) {
+    TellSysop(GameFileName(game).View(), TimeclockWords(record.Timeclock, verdict, false).View());
     EndRun(NormalEnd);
   }
-  if (Failure failed = JudgeSave(game)) return {true, failed};
+  if (Failure failed = JudgeSave(game, held)) return {true, failed};
   TellSysop(GameFileName(game).View(), "would be reset");
   return presence;
 }
@@ -169,16 +171,19 @@ Failure Main(int argumentCount, const char* const* arguments) {
 }
 
 Presence ResetGame(GameNumber game, const HeldIds& ids) {
-  Presence presence = GameFileExists(game, ids);
+  HeldGame held;
+  Presence presence = GameFileExists(game, ids, held);
   if (!presence.Present) return presence;
   ConsoleWriteText((ShortString("\rProcessing game #") + IntText(game).View()).View());
+  GameState record;
   for (int load = 1;; ++load) {
-    if (Failure failed = LoadGame(game, ids)) return {true, failed};
-    if (!CheckTimeclock(game)) EndRun(NormalEnd);
-    for (FileReal& lastPlayed : Game.LastPlayed) {
+    // One that changed after its load was let go, and is taken again.
+    if (Failure failed = LoadGame(game, ids, held, record)) return {true, failed};
+    if (!CheckTimeclock(game, record.Timeclock)) EndRun(NormalEnd);
+    for (FileReal& lastPlayed : record.LastPlayed) {
       lastPlayed = NarrowToFileReal(Now().Widen() - Extended::FromInteger(DayOffset));
     }
-    SaveResult saved = SaveGame(game, ids);
+    SaveResult saved = SaveGame(game, ids, held, record);
     if (saved.Failed || !saved.GameChanged) return {true, saved.Failed};
     if (load == MostLoads) return {true, FailureWithCause(FileFailure::KeptChanging, game)};
   }

@@ -47,8 +47,8 @@ ShortString GameFileName(GameNumber game) {
 
 Failure OpenGameDirectory() { return HostFailure(Files().OpenGameDirectory()); }
 
-Presence GameFileExists(GameNumber game, const HeldIds& ids) {
-  TextFile file(ids);
+Presence GameFileExists(GameNumber game, const HeldIds& ids, HeldGame& held) {
+  TextFile file(ids, held);
   if (OpenForReading(file, GameFileName(game).View()).Number == FileNotFound) return {};
   if (Failure failed = CheckFile(file, game)) return {false, failed};
   CloseFile(file);
@@ -62,11 +62,8 @@ CaseVariant NameInOtherCase(GameNumber game) {
   return search.Found;
 }
 
-Failure JudgeSave(GameNumber game) {
-  ShortString name = GameFileName(game);
-  char text[HostNameCapacity + 1] = {};
-  for (int i = 0; i < name.Length(); ++i) text[i] = name[i];
-  Failure failed = HostFailure(Files().JudgeSave(text));
+Failure JudgeSave(GameNumber game, HeldGame& held) {
+  Failure failed = HostFailure(Files().JudgeSave(held));
   failed.Game = game;
   return failed;
 }

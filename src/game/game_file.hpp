@@ -15,19 +15,20 @@ ShortString GameFileName(GameNumber game);
 // every game is looked up in it.
 Failure OpenGameDirectory();
 
-// Whether the game's file is there. A file that is not there is no
-// failure; any other failure to open or close it is, and tells nothing of
-// whether it is there. It is looked for with the ids it is handled with.
+// Whether the game's file is there, taken in hand as `held`, read whole. A
+// file that is not there is no failure; any other failure to open or close
+// it is, and tells nothing of whether it is there. It is looked for with
+// the ids it is handled with.
 struct Presence {
   bool Present = false;  // false too where its open or close failed
   Failure Failed;
 };
-Presence GameFileExists(GameNumber game, const HeldIds& ids);
+Presence GameFileExists(GameNumber game, const HeldIds& ids, HeldGame& held);
 
 // What a save of the loaded game would judge before it writes a byte: a
 // game it would refuse fails as the save would. The game is let go either
 // way, and nothing is written.
-Failure JudgeSave(GameNumber game);
+Failure JudgeSave(GameNumber game, HeldGame& held);
 
 // A name in the game directory that is a game's file name but for the case
 // of its letters ("war05.dat"): no game when there is none. Game 0 asks for

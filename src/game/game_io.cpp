@@ -21,11 +21,13 @@ constexpr std::int16_t OldFileTailValue = 99;
 constexpr std::int16_t DefaultTailValue = 1;
 
 // Reads a game's fields in turn and keeps the first failure, with the place
-// of the field's check in LoadGame: each field reports its own line. Once
+// of the field's check in ParseGame: each field reports its own line. Once
 // one has failed every field reads empty and nothing more is read.
 class GameReader {
  public:
-  GameReader(GameNumber game, const HeldIds& ids) : game_(game), file_(ids) {}
+  GameReader(GameNumber game, std::span<const std::uint8_t> bytes) : game_(game) {
+    OpenOverBytes(file_, bytes.data(), static_cast<int>(bytes.size()));
+  }
   void Open(Where where = Where::current());
   std::int32_t Integer(std::int32_t low, std::int32_t high, Where where = Where::current());
   std::int16_t Signed(Where where = Where::current());
@@ -49,7 +51,7 @@ class GameReader {
 // check in SaveGame (a save refused before it wrote: the creation's); then writes no more.
 class GameWriter {
  public:
-  GameWriter(GameNumber game, const HeldIds& ids) : game_(game), file_(ids) {}
+  GameWriter(GameNumber game, TextFile& file) : game_(game), file_(file) {}
   void Create(Where where = Where::current()) {
     CreateForWriting(file_, GameFileName(game_).View());
     failed_ = CheckFile(file_, game_, created_ = where);
@@ -89,84 +91,103 @@ class GameWriter {
   }
 
   GameNumber game_;
-  TextFile file_;
+  TextFile& file_;
   Failure failed_;
   Where created_;
 };
 
-void DecodeStatusWord(std::int32_t status) {
-  Game.TenThousandMarker = status >= TenThousand;
-  if (Game.TenThousandMarker) status -= TenThousand;
-  Game.TailValue = status >= Thousand ? OldFileTailValue : DefaultTailValue;
+void DecodeStatusWord(std::int32_t status, GameState& record) {
+  record.TenThousandMarker = status >= TenThousand;
+  if (record.TenThousandMarker) status -= TenThousand;
+  record.TailValue = status >= Thousand ? OldFileTailValue : DefaultTailValue;
   if (status >= Thousand) status -= Thousand;
-  Game.HundredMarker = status >= Hundred;
-  if (Game.HundredMarker) status -= Hundred;
-  Game.StatusBase = static_cast<std::uint16_t>(status);
+  record.HundredMarker = status >= Hundred;
+  if (record.HundredMarker) status -= Hundred;
+  record.StatusBase = static_cast<std::uint16_t>(status);
 }
 
-std::uint16_t StatusWord() {
-  return static_cast<std::uint16_t>(Game.StatusBase + (Game.HundredMarker ? Hundred : 0) +
-                                    (Game.TenThousandMarker ? TenThousand : 0));
-}
+// The fields in the current layout, each ended and checked in turn.
+void PrintFields(GameWriter& file, const GameState& record);
 
 }  // namespace
 
-Failure LoadGame(GameNumber game, const HeldIds& ids) {
-  GameReader file(game, ids);
+Failure ParseGame(GameNumber game, std::span<const std::uint8_t> bytes, GameState& record) {
+  GameReader file(game, bytes);
   // Each field is read, range-tested, ended and checked in this order, so
   // that a malformed owner line is a range error and any other malformed
   // number a format error.
   file.Open();
-  DecodeStatusWord(file.Integer(0, UINT16_MAX));
-  Game.Timeclock = file.Real();
+  DecodeStatusWord(file.Integer(0, UINT16_MAX), record);
+  record.Timeclock = file.Real();
   for (int player = 0; player < PlayerCount; ++player) {
-    Game.PlayerName[player] = file.Name();
-    Game.PlayerFlag[player] = file.Flag();
-    Game.LastPlayed[player] = file.Real();
-    for (std::int16_t& counter : Game.Counters[player]) counter = file.Signed();
+    record.PlayerName[player] = file.Name();
+    record.PlayerFlag[player] = file.Flag();
+    record.LastPlayed[player] = file.Real();
+    for (std::int16_t& counter : record.Counters[player]) counter = file.Signed();
   }
-  Game.GameByte = static_cast<std::uint8_t>(file.Integer(0, UINT8_MAX));
+  record.GameByte = static_cast<std::uint8_t>(file.Integer(0, UINT8_MAX));
   for (int territory = 0; territory < TerritoryCount; ++territory) {
-    Game.Strength[territory] = file.Signed();
-    Game.Owner[territory] = static_cast<std::uint8_t>(file.Integer(1, PlayerCount));
+    record.Strength[territory] = file.Signed();
+    record.Owner[territory] = static_cast<std::uint8_t>(file.Integer(1, PlayerCount));
   }
-  for (ShortString& slot : Game.NameSlots) slot = EmptyNameSlot;
+  for (ShortString& slot : record.NameSlots) slot = EmptyNameSlot;
   if (file.More()) {
-    for (ShortString& slot : Game.NameSlots) slot = file.Name();
+    for (ShortString& slot : record.NameSlots) slot = file.Name();
   }
-  if (file.More()) Game.TailValue = file.Signed();
-  // A load that failed keeps the file until the end, as it found it.
+  if (file.More()) record.TailValue = file.Signed();
+  // A game that failed stays in its holder's hand, never saved.
   return file.Close();
 }
 
-SaveResult SaveGame(GameNumber game, const HeldIds& ids) {
-  GameWriter file(game, ids);
-  // A failed field ends the writing: the rest writes nothing, and the game
-  // is left as it was.
+SaveResult SaveGame(GameNumber game, const HeldIds& ids, HeldGame& held, const GameState& record) {
+  TextFile channel(ids, held);
+  GameWriter file(game, channel);
+  // A failed field ends the writing, and the game is left as it was.
   file.Create();
-  file.Integer(StatusWord());
-  file.Real(Game.Timeclock);
-  for (int player = 0; player < PlayerCount; ++player) {
-    file.Name(Game.PlayerName[player]);
-    file.Flag(Game.PlayerFlag[player]);
-    file.Real(Game.LastPlayed[player]);
-    for (std::int16_t counter : Game.Counters[player]) file.Integer(counter);
-  }
-  file.Integer(Game.GameByte);
-  for (int territory = 0; territory < TerritoryCount; ++territory) {
-    file.Integer(Game.Strength[territory]);
-    file.Integer(Game.Owner[territory]);
-  }
-  for (const ShortString& slot : Game.NameSlots) file.Name(slot);
-  file.Integer(Game.TailValue);
+  PrintFields(file, record);
   // The new game replaces the old only here, when nothing failed.
   return file.Close();
 }
 
+Failure LoadGame(GameNumber game, const HeldIds& ids, HeldGame& held, GameState& record) {
+  TextFile file(ids, held);
+  OpenForReading(file, GameFileName(game).View());
+  if (Failure failed = CheckFile(file, game)) return failed;
+  return ParseGame(game, {held.Bytes(), static_cast<size_t>(held.Length())}, record);
+}
+
+Failure PrintGame(GameNumber game, const GameState& record, TextFile& channel) {
+  GameWriter file(game, channel);
+  PrintFields(file, record);
+  return CheckFile(channel, game);
+}
+
 namespace {
 
+std::uint16_t StatusWord(const GameState& record) {
+  return static_cast<std::uint16_t>(record.StatusBase + (record.HundredMarker ? Hundred : 0) +
+                                    (record.TenThousandMarker ? TenThousand : 0));
+}
+
+void PrintFields(GameWriter& file, const GameState& record) {
+  file.Integer(StatusWord(record));
+  file.Real(record.Timeclock);
+  for (int player = 0; player < PlayerCount; ++player) {
+    file.Name(record.PlayerName[player]);
+    file.Flag(record.PlayerFlag[player]);
+    file.Real(record.LastPlayed[player]);
+    for (std::int16_t counter : record.Counters[player]) file.Integer(counter);
+  }
+  file.Integer(record.GameByte);
+  for (int territory = 0; territory < TerritoryCount; ++territory) {
+    file.Integer(record.Strength[territory]);
+    file.Integer(record.Owner[territory]);
+  }
+  for (const ShortString& slot : record.NameSlots) file.Name(slot);
+  file.Integer(record.TailValue);
+}
+
 void GameReader::Open(Where where) {
-  OpenForReading(file_, GameFileName(game_).View());
   Check(where);
 }
 

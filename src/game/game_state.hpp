@@ -12,7 +12,7 @@ constexpr int CountersPerPlayer = 3;
 constexpr int NameSlotCount = 3;
 constexpr int NameLength = 17;
 
-// The one game held in memory. Territory t (1 to 42) is at index t - 1 of
+// A game's record, as the driver holds it. Territory t (1 to 42) is at index t - 1 of
 // the territory rows, player slot i (1 to 6) at index i - 1 of the player
 // rows; Owner holds player slots 1 to 6.
 struct GameState {
@@ -30,7 +30,5 @@ struct GameState {
   std::int16_t TailValue;
   ShortString NameSlots[NameSlotCount];
 };
-
-extern GameState Game;
 
 constexpr std::string_view EmptyNameSlot = "NONE";

@@ -108,27 +108,47 @@ const Failure& Put(TextFile& file, std::string_view bytes) {
 
 // The new game in place of the old, or the reason it is not.
 void Save(TextFile& file) {
-  SavedGame saved = Files().SaveGame(file.Name, file.Ids, file.Written, file.WrittenLength);
+  HeldGame& game = *file.Held;
+  if (!game.InHand()) {
+    FileFailure refused = Files().TakeGame(file.Name, file.Ids, GameUse::Saving, game);
+    if (refused != FileFailure::None) {
+      file.Saved = SaveOutcome::Refused;
+      Fail(file, refused);
+      return;
+    }
+  }
+  SavedGame saved = Files().ReplaceGame(game, file.Written, file.WrittenLength);
   file.Saved = saved.Outcome;
   Fail(file, saved.Cause);
 }
 
-const Failure& Open(TextFile& file, std::string_view name, ChannelMode mode) {
+// The channel afresh, on `bytes` for a reading.
+void Start(TextFile& file, std::string_view name, ChannelMode mode, const std::uint8_t* bytes, int length) {
   if (file.Mode != ChannelMode::Closed) (void)CloseFile(file);
-  size_t length = name.size() < TextFileNameCapacity ? name.size() : TextFileNameCapacity;
-  std::memcpy(file.Name, name.data(), length);
-  file.Name[length] = '\0';
-  file.Position = file.End = 0;
-  file.Bytes = nullptr;
+  size_t nameLength = name.size() < TextFileNameCapacity ? name.size() : TextFileNameCapacity;
+  std::memcpy(file.Name, name.data(), nameLength);
+  file.Name[nameLength] = '\0';
+  file.Position = 0;
+  file.Bytes = bytes;
+  file.End = length;
   file.WrittenLength = 0;
   file.Place = {};
   file.Saved = SaveOutcome::Saved;
+  file.Mode = mode;
+}
+
+const Failure& Open(TextFile& file, std::string_view name, ChannelMode mode) {
+  Start(file, name, ChannelMode::Closed, nullptr, 0);
+  // A channel without a caller's game takes its own afresh at each open.
+  if (file.Held == &file.Own) file.Own.LetGo();
   if (mode == ChannelMode::Reading) {
-    LoadedGame game = Files().LoadGame(file.Name, file.Ids);
-    Fail(file, game.Cause);
-    if (game.Cause != FileFailure::None) return file.Failed;
-    file.Bytes = game.Bytes;
-    file.End = game.Length;
+    HeldGame& game = *file.Held;
+    FileFailure cause = FileFailure::None;
+    if (!game.InHand()) cause = Files().TakeGame(file.Name, file.Ids, GameUse::Loading, game);
+    Fail(file, cause);
+    if (cause != FileFailure::None) return file.Failed;
+    file.Bytes = game.Bytes();
+    file.End = game.Length();
   }
   file.Mode = mode;
   return file.Failed;
@@ -153,6 +173,10 @@ Failure CheckFile(const TextFile& file, int game, std::source_location where) {
 }
 
 const Failure& OpenForReading(TextFile& file, std::string_view name) { return Open(file, name, ChannelMode::Reading); }
+
+void OpenOverBytes(TextFile& file, const std::uint8_t* bytes, int length) {
+  Start(file, {}, ChannelMode::Reading, bytes, length);
+}
 
 const Failure& CreateForWriting(TextFile& file, std::string_view name) {
   return Open(file, name, ChannelMode::Writing);

@@ -21,11 +21,17 @@ constexpr int TextFileNameCapacity = 79;
 
 enum class ChannelMode : std::uint8_t { Closed, Reading, Writing };
 
-// A game's channel, handled with the ids it is made with.
+// A game's channel over the game its caller holds (its own where none is
+// given), taken with the ids it is made with where it is not in hand yet.
 struct TextFile {
   explicit TextFile(const HeldIds& ids = {}) : Ids(ids) {}
+  TextFile(const HeldIds& ids, HeldGame& held) : Ids(ids), Held(&held) {}
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
 
   HeldIds Ids;
+  HeldGame Own;
+  HeldGame* Held = &Own;
   char Name[TextFileNameCapacity + 1] = {};
   ChannelMode Mode = ChannelMode::Closed;
   const std::uint8_t* Bytes = nullptr;  // reading: the game as loaded, held by the host
@@ -46,6 +52,8 @@ int LinesRead(const ReadingPlace& place);
 Failure CheckFile(const TextFile& file, int game, std::source_location where = std::source_location::current());
 
 const Failure& OpenForReading(TextFile& file, std::string_view name);
+// Reads `length` bytes held by the caller: no file is taken.
+void OpenOverBytes(TextFile& file, const std::uint8_t* bytes, int length);
 // The file is replaced only when it is closed with nothing failed; a save
 // refused before it wrote leaves Saved at Refused.
 const Failure& CreateForWriting(TextFile& file, std::string_view name);

@@ -6,7 +6,6 @@
 #include "door/console.hpp"
 #include "door/door_output.hpp"
 #include "game/failure_words.hpp"
-#include "game/game_state.hpp"
 
 namespace {
 
@@ -33,29 +32,29 @@ ShortString TodayWords() {
 
 }  // namespace
 
-TimeclockVerdict JudgeTimeclock() {
-  const Extended timeclock = Game.Timeclock.Widen();
+TimeclockVerdict JudgeTimeclock(FileReal stored) {
+  const Extended timeclock = stored.Widen();
   if (timeclock > Now().Widen()) return TimeclockVerdict::Ahead;
   if (Now().Widen() - timeclock > Extended::FromInteger(PlausibleDays)) return TimeclockVerdict::TooFarBack;
   return TimeclockVerdict::Plausible;
 }
 
-ShortString TimeclockWords(TimeclockVerdict verdict, bool ran) {
-  ShortString words = ShortString("the timeclock, ") + MomentWords(Game.Timeclock).View() + ", lies " +
+ShortString TimeclockWords(FileReal timeclock, TimeclockVerdict verdict, bool ran) {
+  ShortString words = ShortString("the timeclock, ") + MomentWords(timeclock).View() + ", lies " +
                       (verdict == TimeclockVerdict::Ahead ? "in the future" : "more than 60 days back") + " (" +
                       TodayWords().View() + "); this game and every later one " +
                       (ran ? "were left as they were" : "would be left as they are");
   return words + ": check the machine's clock first, then line 2 of the game";
 }
 
-bool CheckTimeclock(GameNumber game) {
-  TimeclockVerdict verdict = JudgeTimeclock();
+bool CheckTimeclock(GameNumber game, FileReal timeclock) {
+  TimeclockVerdict verdict = JudgeTimeclock(timeclock);
   if (verdict == TimeclockVerdict::Plausible) return true;
   // A screen shows the message where the game puts it; a log, where a
   // reader and a grep find it. Why follows on the line below, on either.
   ConsoleStartLogLine();
   DoorSendLine(ShortString("Timeclock or game ") + IntText(game).View() + " corrupted!  Inform Sysop!");
-  TellSysop(GameFileName(game).View(), TimeclockWords(verdict, true).View());
+  TellSysop(GameFileName(game).View(), TimeclockWords(timeclock, verdict, true).View());
   DoorShutdown();
   return false;
 }

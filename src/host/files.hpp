@@ -90,14 +90,6 @@ using EntryVisitor = void (*)(const char* name, void* context);
 using HostHandle = std::intptr_t;
 constexpr HostHandle NoHandle = -1;
 
-// A game's bytes as they stood at one moment, or why they could not be had.
-// The bytes are the host's copy, good until its next call.
-struct LoadedGame {
-  FileFailure Cause = FileFailure::None;
-  const std::uint8_t* Bytes = nullptr;
-  int Length = 0;
-};
-
 enum class SaveOutcome : std::uint8_t {
   Saved,
   // The game changed on the disk after it was loaded: nothing was written
@@ -115,6 +107,44 @@ struct SavedGame {
   FileFailure Cause = FileFailure::None;  // None unless Refused or Failed
 };
 
+class HostFiles;
+
+// What a take is for: a load, to which a name that leads nowhere names no
+// file, or a save, which may make the game.
+enum class GameUse : std::uint8_t { Loading, Saving };
+
+// A game in hand, held by its taker: its name, whether it is there and its
+// bytes as they stood at one moment (the host's copy, good while it is
+// held). Its end lets the game go, its lock with it; a replacement that
+// was put in place let it go already. One game is in hand at a time: a new
+// take lets the last go.
+class HeldGame {
+ public:
+  HeldGame() = default;
+  HeldGame(const HeldGame&) = delete;
+  HeldGame& operator=(const HeldGame&) = delete;
+  ~HeldGame() { LetGo(); }
+
+  bool InHand() const { return files_ != nullptr; }
+  bool Present() const { return present_; }
+  const char* Name() const { return name_; }
+  const std::uint8_t* Bytes() const { return bytes_; }
+  int Length() const { return length_; }
+  void LetGo();
+
+  // The host's side: what it took, then what it read; Released once it let go.
+  void Taken(HostFiles& files, const char* name);
+  void Read(bool present, const std::uint8_t* bytes, int length);
+  void Released() { files_ = nullptr; }
+
+ private:
+  HostFiles* files_ = nullptr;
+  char name_[HostNameCapacity + 1] = {};
+  bool present_ = false;
+  const std::uint8_t* bytes_ = nullptr;
+  int length_ = 0;
+};
+
 // Every name is looked up in the game directory, opened once, one component
 // at a time, each step through the handle of the last: a name can never be
 // redirected between one look and the next. A symbolic link is followed only
@@ -124,11 +154,10 @@ struct SavedGame {
 // refusal never tells what lies behind it. A game is judged (a regular file
 // of one link, reached by trusted links) before it is opened for reading.
 //
-// The game in hand: a game loaded stays open, and locked against every
-// cooperating writer, until it is saved or another name is loaded; loading
-// the same name again gives the same bytes without looking it up again. A
-// game that someone else holds locked is waited for briefly, then refused
-// with 5. What is loaded is the file as it stood at one moment: a file that
+// The game in hand: a game taken stays open, and locked against every
+// cooperating writer, until it is replaced or let go; its holder reads its
+// bytes without looking it up again. A game that someone else holds locked
+// is waited for briefly, then refused with 5. What is loaded is the file as it stood at one moment: a file that
 // changes while it is read is read again.
 //
 // A save never writes into a game file. It makes a new file
@@ -153,14 +182,19 @@ class HostFiles {
   // Opens the current directory as the game directory; every later name is
   // looked up in it. A directory that cannot be read is refused at once.
   virtual FileFailure OpenGameDirectory() = 0;
-  // No such file, or a file where a directory is needed, is FileNotFound.
-  virtual LoadedGame LoadGame(const char* name, const HeldIds& ids) = 0;
-  // Puts `length` bytes in place of the game of that name, or makes it.
-  virtual SavedGame SaveGame(const char* name, const HeldIds& ids, const std::uint8_t* bytes, int length) = 0;
+  // Takes the game of that name in hand as `game`, locked, its bytes read
+  // for a load. To a load, no such file, or a file where a directory is
+  // needed, is FileNotFound; a save may make the game where none is.
+  virtual FileFailure TakeGame(const char* name, const HeldIds& ids, GameUse use, HeldGame& game) = 0;
+  // Puts `length` bytes in place of the game in hand, or makes it; the game
+  // is let go whatever the outcome.
+  virtual SavedGame ReplaceGame(HeldGame& game, const std::uint8_t* bytes, int length) = 0;
   // What a save of the game in hand would judge before it writes: whether
   // it may be replaced as it was loaded. Then lets it go, its lock with it;
   // nothing is created, written or changed.
-  virtual FileFailure JudgeSave(const char* name) = 0;
+  virtual FileFailure JudgeSave(HeldGame& game) = 0;
+  // Lets the game go, if it is still the one in hand.
+  virtual void LetGo(HeldGame& game) = 0;
   // Hands every name in the game directory to `visit`; a directory that
   // cannot be listed has none.
   virtual void ListGameDirectory(EntryVisitor visit, void* context) = 0;
@@ -173,4 +207,24 @@ class HostFiles {
 HostFiles& Files();
 // Binds `files` (nullptr: the operating system's again); returns the previous binding.
 HostFiles* BindFiles(HostFiles* files);
+
+inline void HeldGame::LetGo() {
+  if (files_ != nullptr) files_->LetGo(*this);
+  files_ = nullptr;
+}
+
+inline void HeldGame::Taken(HostFiles& files, const char* name) {
+  LetGo();
+  files_ = &files;
+  int length = 0;
+  for (; name[length] != '\0' && length < HostNameCapacity; ++length) name_[length] = name[length];
+  name_[length] = '\0';
+  Read(false, nullptr, 0);
+}
+
+inline void HeldGame::Read(bool present, const std::uint8_t* bytes, int length) {
+  present_ = present;
+  bytes_ = bytes;
+  length_ = length;
+}
 

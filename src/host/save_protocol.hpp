@@ -68,6 +68,9 @@ struct GameLies {
 enum class Sweep : std::uint8_t { Nothing, DeadReplacements };
 // What a new file is for: a game that is not there yet, or one it replaces.
 enum class NewFile : std::uint8_t { ForANewGame, InPlaceOfAGame };
+// What becomes of a new file at its close: kept (put in place, or maybe the
+// only game left), or removed.
+enum class Closing : std::uint8_t { Kept, Removed };
 
 // A host's calls of the system for the save. Each makes a call or a few and
 // answers what it found, or why a call failed; every rule is the protocol's.
@@ -111,9 +114,7 @@ concept SavePrimitives = requires(P host, const typename P::State constState, Ho
   { host.Write(file, buffer, count) } -> std::same_as<Found<int>>;
   { host.Flush(file) } -> std::same_as<FileFailure>;
   { host.RenameOverGame(file) } -> std::same_as<FileFailure>;
-  // Closes a replacement put in place; removes one and closes it.
-  { host.Close(file) } -> std::same_as<void>;
-  { host.Remove(file) } -> std::same_as<void>;
+  { host.Close(file, Closing{}) } -> std::same_as<void>;
   // Keeps the game's directory for its sync; syncs and lets go the one kept.
   { host.NoteDirectoryUnsynced() } -> std::same_as<void>;
   { host.SyncNotedDirectory() } -> std::same_as<FileFailure>;
@@ -125,8 +126,8 @@ concept SavePrimitives = requires(P host, const typename P::State constState, Ho
 };
 
 // The save protocol: the game files over the primitives of one host, every
-// decision the same on every host. It alone keeps the game in hand: its
-// name, its states and its snapshot.
+// decision the same on every host. It keeps the game in hand for its holder:
+// its states and its snapshot; the holder has its name and bytes.
 template <SavePrimitives Primitives>
 class SaveProtocol final : public HostFiles {
   using State = typename Primitives::State;
@@ -146,29 +147,45 @@ class SaveProtocol final : public HostFiles {
     return failure;
   }
 
-  LoadedGame LoadGame(const char* name, const HeldIds& ids) override {
-    if (!Holds(name)) {
-      if (FileFailure failure = Take(name, ids, true); failure != FileFailure::None) return {failure};
-      if (game_.Present) {
-        if (FileFailure failure = Snapshot(); failure != FileFailure::None) return {failure};
-      }
+  FileFailure TakeGame(const char* name, const HeldIds& ids, GameUse use, HeldGame& game) override {
+    game.LetGo();
+    bool loading = use == GameUse::Loading;
+    if (FileFailure failure = Take(name, ids, loading); failure != FileFailure::None) return failure;
+    if (!game_.Present && loading) {
+      Forget();
+      return FileFailure::NoSuchFile;
     }
-    if (!game_.Present) return {FileFailure::NoSuchFile};
-    return {FileFailure::None, snapshot_, game_.SnapshotLength};
+    game.Taken(*this, name);
+    holder_ = &game;
+    if (!game_.Present) return FileFailure::None;
+    if (!loading) {
+      game_.Loaded = game_.Found;
+      game.Read(true, nullptr, 0);
+      return FileFailure::None;
+    }
+    // A load that failed keeps the game in hand, as it found it.
+    if (FileFailure failure = Snapshot(); failure != FileFailure::None) return failure;
+    game.Read(true, snapshot_, game_.SnapshotLength);
+    return FileFailure::None;
   }
 
-  SavedGame SaveGame(const char* name, const HeldIds& ids, const std::uint8_t* bytes, int length) override {
+  SavedGame ReplaceGame(HeldGame& game, const std::uint8_t* bytes, int length) override {
+    if (!InHand(game)) return {SaveOutcome::Refused, FileFailure::OtherFailure};
     HostFile file;
-    if (FileFailure failure = MakeReplacement(name, ids, file); failure != FileFailure::None)
+    if (FileFailure failure = MakeReplacement(file); failure != FileFailure::None)
       return {SaveOutcome::Refused, failure};
     return Commit(file, bytes, length);
   }
 
-  FileFailure JudgeSave(const char* name) override {
+  FileFailure JudgeSave(HeldGame& game) override {
     FileFailure failure = FileFailure::None;
-    if (Holds(name) && game_.Present) failure = WhyNotReplaceable();
-    Forget();
+    if (InHand(game) && game_.Present) failure = WhyNotReplaceable();
+    game.LetGo();
     return failure;
+  }
+
+  void LetGo(HeldGame& game) override {
+    if (InHand(game)) Forget();
   }
 
   void ListGameDirectory(EntryVisitor visit, void* context) override { host_.List(visit, context); }
@@ -192,7 +209,6 @@ class SaveProtocol final : public HostFiles {
  private:
   // The game in hand: from its first opening to its replacement.
   struct GameInHand {
-    char Name[HostNameCapacity + 1] = {};  // as asked for; empty when none is in hand
     State Found = {};                      // as its lookup found it, or as last seen while its lock was waited for
     State Loaded = {};                     // as it was read
     int SnapshotLength = 0;
@@ -230,21 +246,19 @@ class SaveProtocol final : public HostFiles {
     return Primitives::FactsOf(a).Identity == Primitives::FactsOf(b).Identity;
   }
 
-  bool Holds(const char* name) const { return game_.Name[0] != '\0' && std::strcmp(game_.Name, name) == 0; }
+  bool InHand(const HeldGame& game) const { return holder_ == &game; }
 
   // Lets the game in hand go, its lock with it.
   void Forget() {
     host_.Forget();
     game_ = GameInHand{};
+    if (holder_ != nullptr) holder_->Released();
+    holder_ = nullptr;
   }
 
   // The game's new file, made beside it with its owner and access, once the
   // game is judged fit to be replaced.
-  FileFailure MakeReplacement(const char* name, const HeldIds& ids, HostFile& file) {
-    if (!Holds(name)) {
-      if (FileFailure failure = Take(name, ids, false); failure != FileFailure::None) return failure;
-      game_.Loaded = game_.Found;
-    }
+  FileFailure MakeReplacement(HostFile& file) {
     bool exists = game_.Present;
     game_.Replacing = exists;
     if (exists) {
@@ -271,7 +285,6 @@ class SaveProtocol final : public HostFiles {
       bool leadsNowhere = failure == FileFailure::NoSuchFile || failure == FileFailure::NotADirectory;
       return reading && leadsNowhere ? FileFailure::NoSuchFile : failure;
     }
-    std::strcpy(game_.Name, name);
     if (!game_.Present) return FileFailure::None;
     // The holder of the lock may write the game before it lets go.
     auto seenAgain = [&] { return Into(game_.Found, host_.StateOf(game_.Handle)); };
@@ -379,7 +392,7 @@ class SaveProtocol final : public HostFiles {
   // never takes it; its contents are on the disk, so its close cannot fail
   // them. A sync of another directory before it may.
   SavedGame Placed(HostFile& file) {
-    host_.Close(file);
+    host_.Close(file, Closing::Kept);
     file = HostFile{};
     FileFailure failure = NoteUnsynced();
     Forget();
@@ -397,7 +410,7 @@ class SaveProtocol final : public HostFiles {
   // The replacement may be the only game left: it stays under its hidden
   // name, which a later run's sweep leaves alone while the game's is free.
   SavedGame Kept(HostFile& file, FileFailure failure) {
-    host_.Close(file);
+    host_.Close(file, Closing::Kept);
     file = HostFile{};
     Forget();
     return {SaveOutcome::Failed, failure};
@@ -484,13 +497,14 @@ class SaveProtocol final : public HostFiles {
 
   // Removes a new file and leaves its game as it was.
   void Remove(HostFile& file) {
-    host_.Remove(file);
+    host_.Close(file, Closing::Removed);
     file = HostFile{};
   }
 
   Primitives host_;
   DirectoryFacts gameDirectory_;
   GameInHand game_;
+  HeldGame* holder_ = nullptr;  // whoever holds the game in hand
   FileIdentity prepared_;
   std::optional<FileIdentity> unsynced_;  // the directory that holds renames not yet synced
   std::uint8_t snapshot_[SnapshotCapacity];

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <span>
 
 #include "game/game_state.hpp"
 #include "game/load_trace.hpp"
@@ -16,8 +18,10 @@ namespace {
 std::string LoadAndSave(const std::string& bytes) {
   InGameDirectory here;
   here.Dir().Write("WAR07.DAT", bytes);
-  EXPECT_FALSE(LoadGame(7, IdsAsStarted()));
-  EXPECT_FALSE(SaveGame(7, IdsAsStarted()).Failed);
+  HeldGame held;
+  GameState record;
+  EXPECT_FALSE(LoadGame(7, IdsAsStarted(), held, record));
+  EXPECT_FALSE(SaveGame(7, IdsAsStarted(), held, record).Failed);
   return here.Dir().Read("WAR07.DAT");
 }
 
@@ -29,22 +33,24 @@ std::vector<std::string> Cut(std::vector<std::string> lines, size_t count) {
 TEST(GameIo, LoadFillsEveryField) {
   InGameDirectory here;
   here.Dir().Write("WAR07.DAT", JoinLines(SampleGameLines()));
-  ASSERT_FALSE(LoadGame(7, IdsAsStarted()));
-  EXPECT_TRUE(Game.TenThousandMarker);
-  EXPECT_TRUE(Game.HundredMarker);
-  EXPECT_EQ(Game.StatusBase, 50);
-  EXPECT_EQ(Game.PlayerName[0], "Sir Lancelot");
-  EXPECT_EQ(Game.PlayerName[4], "Mad Max of the Ea");
-  EXPECT_TRUE(Game.PlayerFlag[0]);
-  EXPECT_FALSE(Game.PlayerFlag[1]);
-  EXPECT_EQ(Game.Counters[3][2], 32767);
-  EXPECT_EQ(Game.Counters[5][2], -32768);
-  EXPECT_EQ(Game.Counters[5][1], -1500);
-  EXPECT_EQ(Game.GameByte, 200);
-  EXPECT_EQ(Game.Strength[0], 4);
-  EXPECT_EQ(Game.Owner[41], 1);
-  EXPECT_EQ(Game.NameSlots[2], "Kublai Khan 0");
-  EXPECT_EQ(Game.TailValue, 3);
+  HeldGame held;
+  GameState record;
+  ASSERT_FALSE(LoadGame(7, IdsAsStarted(), held, record));
+  EXPECT_TRUE(record.TenThousandMarker);
+  EXPECT_TRUE(record.HundredMarker);
+  EXPECT_EQ(record.StatusBase, 50);
+  EXPECT_EQ(record.PlayerName[0], "Sir Lancelot");
+  EXPECT_EQ(record.PlayerName[4], "Mad Max of the Ea");
+  EXPECT_TRUE(record.PlayerFlag[0]);
+  EXPECT_FALSE(record.PlayerFlag[1]);
+  EXPECT_EQ(record.Counters[3][2], 32767);
+  EXPECT_EQ(record.Counters[5][2], -32768);
+  EXPECT_EQ(record.Counters[5][1], -1500);
+  EXPECT_EQ(record.GameByte, 200);
+  EXPECT_EQ(record.Strength[0], 4);
+  EXPECT_EQ(record.Owner[41], 1);
+  EXPECT_EQ(record.NameSlots[2], "Kublai Khan 0");
+  EXPECT_EQ(record.TailValue, 3);
 }
 
 TEST(GameIo, CurrentFileComesBackByteForByte) {
@@ -58,9 +64,11 @@ TEST(GameIo, SecondLoadLeavesNoTraceOfTheFirst) {
   InGameDirectory here;
   here.Dir().Write("WAR01.DAT", JoinLines(SampleGameLines(1)));
   here.Dir().Write("WAR02.DAT", JoinLines(Cut(SampleGameLines(2), 123)));
-  ASSERT_FALSE(LoadGame(1, IdsAsStarted()));
-  ASSERT_FALSE(LoadGame(2, IdsAsStarted()));
-  ASSERT_FALSE(SaveGame(2, IdsAsStarted()).Failed);
+  HeldGame first, second;
+  GameState record;
+  ASSERT_FALSE(LoadGame(1, IdsAsStarted(), first, record));
+  ASSERT_FALSE(LoadGame(2, IdsAsStarted(), second, record));
+  ASSERT_FALSE(SaveGame(2, IdsAsStarted(), second, record).Failed);
   std::vector<std::string> expected = SampleGameLines(2);
   expected[123] = expected[124] = expected[125] = "NONE";
   expected[126] = "1";
@@ -99,7 +107,9 @@ TEST(GameIo, EachFailingFieldKindComesBackAsItsFailure) {
     if (c.Keep != 0) lines.resize(c.Keep);
     InGameDirectory here;
     here.Dir().Write("WAR07.DAT", JoinLines(lines));
-    Failure failed = LoadGame(7, IdsAsStarted());
+    HeldGame held;
+    GameState record;
+    Failure failed = LoadGame(7, IdsAsStarted(), held, record);
     EXPECT_EQ(failed.Number, c.Number);
     EXPECT_EQ(failed.Cause, FileFailure::None);
     EXPECT_EQ(failed.Game, 7);
@@ -115,7 +125,9 @@ TEST(GameIo, EachFailingFieldKindComesBackAsItsFailure) {
 // check's in game_io.cpp: a file that is not there when the load opens it.
 TEST(GameIo, AFailureOfTheHostKeepsItsCause) {
   InGameDirectory here;
-  Failure failed = LoadGame(9, IdsAsStarted());
+  HeldGame held;
+  GameState record;
+  Failure failed = LoadGame(9, IdsAsStarted(), held, record);
   EXPECT_EQ(failed.Number, 2);
   EXPECT_EQ(failed.Cause, FileFailure::NoSuchFile);
   EXPECT_EQ(failed.Game, 9);
@@ -129,18 +141,59 @@ TEST(GameFile, TheProbeAnswersWhetherTheGameIsThereOrWhyItCannotTell) {
   InGameDirectory here;
   here.Dir().Write("WAR07.DAT", JoinLines(SampleGameLines()));
   std::filesystem::create_directory(here.Dir().PathOf("WAR08.DAT"));
-  Presence there = GameFileExists(7, IdsAsStarted());
+  HeldGame seven, nine, eight;
+  Presence there = GameFileExists(7, IdsAsStarted(), seven);
   EXPECT_TRUE(there.Present);
   EXPECT_FALSE(there.Failed);
-  Presence missing = GameFileExists(9, IdsAsStarted());
+  Presence missing = GameFileExists(9, IdsAsStarted(), nine);
   EXPECT_FALSE(missing.Present);
   EXPECT_FALSE(missing.Failed);
-  Presence directory = GameFileExists(8, IdsAsStarted());
+  Presence directory = GameFileExists(8, IdsAsStarted(), eight);
   EXPECT_FALSE(directory.Present);
   EXPECT_EQ(directory.Failed.Number, 5);
   EXPECT_EQ(directory.Failed.Cause, FileFailure::NotARegularFile);
   EXPECT_EQ(directory.Failed.Game, 8);
   EXPECT_STREQ(SourceFileName(directory.Failed.Place.file_name()), "game_file.cpp");
+}
+
+}  // namespace
+
+namespace {
+
+std::span<const std::uint8_t> BytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The codec on byte strings alone: no directory, no file, no global game.
+TEST(GameCodec, ParsesAndPrintsEveryLayoutByteForByte) {
+  for (int variant = 0; variant < 7; ++variant) {
+    SCOPED_TRACE(variant);
+    const std::string bytes = JoinLines(SampleGameLines(variant));
+    auto record = std::make_unique<GameState>();
+    ASSERT_FALSE(ParseGame(7, BytesOf(bytes), *record));
+    auto channel = std::make_unique<TextFile>();
+    CreateForWriting(*channel, "");
+    ASSERT_FALSE(PrintGame(7, *record, *channel));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(channel->Written), static_cast<size_t>(channel->WrittenLength)),
+              bytes);
+  }
+}
+
+TEST(GameCodec, AParseFillsTheRecordItIsGivenOrFailsWithTheLinesFault) {
+  const std::string bytes = JoinLines(SampleGameLines());
+  auto record = std::make_unique<GameState>();
+  ASSERT_FALSE(ParseGame(7, BytesOf(bytes), *record));
+  EXPECT_EQ(record->PlayerName[0], "Sir Lancelot");
+  EXPECT_EQ(record->Owner[41], 1);
+  EXPECT_EQ(record->TailValue, 3);
+
+  std::vector<std::string> lines = SampleGameLines();
+  lines[0] = "12abc";
+  Failure failed = ParseGame(7, BytesOf(JoinLines(lines)), *record);
+  EXPECT_EQ(failed.Number, 106);
+  EXPECT_EQ(failed.Game, 7);
+  EXPECT_EQ(failed.Cause, FileFailure::None);
+  EXPECT_EQ(ParseGame(7, {}, *record).Number, 201);  // no lines at all: a game cut short
 }
 
 }  // namespace

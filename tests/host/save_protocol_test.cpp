@@ -185,8 +185,7 @@ class FakePrimitives {
     world_->GameFile = world_->ReplacementFile;
     return FileFailure::None;
   }
-  void Close(const HostFile&) { world_->Call("Close"); }
-  void Remove(const HostFile&) { world_->Call("Remove"); }
+  void Close(const HostFile&, Closing closing) { world_->Call(closing == Closing::Kept ? "Close" : "Remove"); }
   void NoteDirectoryUnsynced() { world_->Call("NoteDirectoryUnsynced"); }
   FileFailure SyncNotedDirectory() {
     ++world_->Syncs;
@@ -230,6 +229,7 @@ class SaveProtocolTest : public testing::Test {
   // Its buffers are too large for the stack.
   std::unique_ptr<Protocol> files = std::make_unique<Protocol>(FakePrimitives(&world));
   World world;
+  HeldGame held;  // the game the last load took, which a save replaces
 
   // The cause the last load or save answered.
   FileFailure told = FileFailure::None;
@@ -238,15 +238,16 @@ class SaveProtocolTest : public testing::Test {
 
   // What the program does with a game: reads it whole, then saves it.
   FileError Load(std::string& contents) {
-    LoadedGame game = files->LoadGame("WAR01.DAT", {});
-    told = game.Cause;
+    told = files->TakeGame("WAR01.DAT", {}, GameUse::Loading, held);
     if (told == FileFailure::None)
-      contents.assign(reinterpret_cast<const char*>(game.Bytes), static_cast<size_t>(game.Length));
+      contents.assign(reinterpret_cast<const char*>(held.Bytes()), static_cast<size_t>(held.Length()));
     return NumberOf(told);
   }
   FileError Save(const std::string& contents) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(contents.data());
-    SavedGame saved = files->SaveGame("WAR01.DAT", {}, bytes, static_cast<int>(contents.size()));
+    SavedGame saved = {SaveOutcome::Refused};
+    saved.Cause = held.InHand() ? FileFailure::None : files->TakeGame("WAR01.DAT", {}, GameUse::Saving, held);
+    if (saved.Cause == FileFailure::None) saved = files->ReplaceGame(held, bytes, static_cast<int>(contents.size()));
     told = saved.Cause;
     return AnswerOf(saved);
   }

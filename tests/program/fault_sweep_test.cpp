@@ -164,9 +164,11 @@ std::vector<const CallCost*> TableCallsOfTheRun(GameSet& games) {
   {
     FaultInjectingFiles log;
     for (GameNumber game = 1; game <= 255; ++game) {
-      if (!GameFileExists(game, ids).Present) continue;
-      EXPECT_FALSE(LoadGame(game, ids));
-      EXPECT_FALSE(SaveGame(game, ids).Failed);
+      HeldGame held;
+      GameState record;
+      if (!GameFileExists(game, ids, held).Present) continue;
+      EXPECT_FALSE(LoadGame(game, ids, held, record));
+      EXPECT_FALSE(SaveGame(game, ids, held, record).Failed);
     }
     accounts.reset();  // the run lets its accounts go after its last game
     EXPECT_EQ(Files().SyncDirectories(), FileFailure::None);

@@ -14,19 +14,32 @@ FileError AnswerOf(const SavedGame& saved) {
   return saved.Outcome == SaveOutcome::ChangedMeanwhile ? ChangedMeanwhile : NumberOf(saved.Cause);
 }
 
+namespace {
+
+// The game the last read took, which a save of its name replaces, as the
+// program's own save replaces the game it loaded. Never destroyed: it may
+// be in hand when the host's files end.
+HeldGame& lastRead = *new HeldGame;
+
+}  // namespace
+
 FileError Replace(const std::string& name, const std::string& bytes, FileFailure* cause) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  SavedGame saved = Files().SaveGame(name.c_str(), IdsAsStarted(), data, static_cast<int>(bytes.size()));
+  HeldGame made;
+  HeldGame& game = lastRead.InHand() && name == lastRead.Name() ? lastRead : made;
+  SavedGame saved = {SaveOutcome::Refused};
+  saved.Cause = game.InHand() ? FileFailure::None : Files().TakeGame(name.c_str(), IdsAsStarted(), GameUse::Saving, game);
+  if (saved.Cause == FileFailure::None) saved = Files().ReplaceGame(game, data, static_cast<int>(bytes.size()));
   if (cause != nullptr) *cause = saved.Cause;
   return AnswerOf(saved);
 }
 
 FileError ReadThrough(const std::string& name, std::string& bytes, FileFailure* cause) {
-  LoadedGame game = Files().LoadGame(name.c_str(), IdsAsStarted());
-  if (cause != nullptr) *cause = game.Cause;
-  if (game.Cause == FileFailure::None)
-    bytes.append(reinterpret_cast<const char*>(game.Bytes), static_cast<size_t>(game.Length));
-  return NumberOf(game.Cause);
+  FileFailure failure = Files().TakeGame(name.c_str(), IdsAsStarted(), GameUse::Loading, lastRead);
+  if (cause != nullptr) *cause = failure;
+  if (failure == FileFailure::None)
+    bytes.append(reinterpret_cast<const char*>(lastRead.Bytes()), static_cast<size_t>(lastRead.Length()));
+  return NumberOf(failure);
 }
 
 FileError LoadAndSave(const std::string& name, const std::string& bytes) {

@@ -19,12 +19,15 @@ class RewritingBeforeEachSave final : public HostFiles {
   ~RewritingBeforeEachSave() override { BindFiles(&host_); }
 
   FileFailure OpenGameDirectory() override { return host_.OpenGameDirectory(); }
-  LoadedGame LoadGame(const char* name, const HeldIds& ids) override { return host_.LoadGame(name, ids); }
-  SavedGame SaveGame(const char* name, const HeldIds& ids, const std::uint8_t* bytes, int length) override {
-    if (rewritesLeft_ > 0) Rewrite(name);
-    return host_.SaveGame(name, ids, bytes, length);
+  FileFailure TakeGame(const char* name, const HeldIds& ids, GameUse use, HeldGame& game) override {
+    return host_.TakeGame(name, ids, use, game);
   }
-  FileFailure JudgeSave(const char* name) override { return host_.JudgeSave(name); }
+  SavedGame ReplaceGame(HeldGame& game, const std::uint8_t* bytes, int length) override {
+    if (rewritesLeft_ > 0) Rewrite(game.Name());
+    return host_.ReplaceGame(game, bytes, length);
+  }
+  FileFailure JudgeSave(HeldGame& game) override { return host_.JudgeSave(game); }
+  void LetGo(HeldGame& game) override { host_.LetGo(game); }
   void ListGameDirectory(EntryVisitor visit, void* context) override { host_.ListGameDirectory(visit, context); }
   FileFailure SyncDirectories() override { return host_.SyncDirectories(); }
 

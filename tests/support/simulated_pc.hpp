@@ -140,11 +140,12 @@ void OpenSimulatedUart(SimulatedPc& pc);
 class NoGameFiles final : public HostFiles {
  public:
   FileFailure OpenGameDirectory() override { return FileFailure::None; }
-  LoadedGame LoadGame(const char*, const HeldIds&) override { return {FileFailure::NoSuchFile}; }
-  SavedGame SaveGame(const char*, const HeldIds&, const std::uint8_t*, int) override {
+  FileFailure TakeGame(const char*, const HeldIds&, GameUse, HeldGame&) override { return FileFailure::NoSuchFile; }
+  SavedGame ReplaceGame(HeldGame&, const std::uint8_t*, int) override {
     return {SaveOutcome::Refused, FileFailure::NoPermission};
   }
-  FileFailure JudgeSave(const char*) override { return FileFailure::NoPermission; }
+  FileFailure JudgeSave(HeldGame&) override { return FileFailure::NoPermission; }
+  void LetGo(HeldGame&) override {}
   void ListGameDirectory(EntryVisitor, void*) override {}
   FileFailure SyncDirectories() override { return FileFailure::None; }
 };

@@ -186,7 +186,8 @@ TEST(WindowsFiles, LoadGameErrors) {
       {"/Windows/win.ini", 2, FileFailure::NoSuchFile},
   };
   for (const auto& [name, expected, cause] : cases) {
-    FileFailure told = Files().LoadGame(name.c_str(), IdsAsStarted()).Cause;
+    HeldGame held;
+    FileFailure told = Files().TakeGame(name.c_str(), IdsAsStarted(), GameUse::Loading, held);
     EXPECT_EQ(NumberOf(told), expected) << name;
     EXPECT_EQ(told, cause) << name;
   }

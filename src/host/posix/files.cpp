@@ -302,11 +302,9 @@ class PosixPrimitives {
     return Answered(Retried([&] { return FileCalls.RenameAt(game_.Directory, file.Name, game_.Leaf); }));
   }
 
-  void Close(const HostFile& file) { FileCalls.Close(DescriptorOf(file)); }
-
-  void Remove(const HostFile& file) {
+  void Close(const HostFile& file, Closing closing) {
     FileCalls.Close(DescriptorOf(file));
-    Retried([&] { return FileCalls.UnlinkAt(game_.Directory, file.Name); });
+    if (closing == Closing::Removed) Retried([&] { return FileCalls.UnlinkAt(game_.Directory, file.Name); });
   }
 
   void NoteDirectoryUnsynced() {

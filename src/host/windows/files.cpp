@@ -186,11 +186,9 @@ class WindowsPrimitives {
     return CauseOfError(failed);
   }
 
-  void Close(const HostFile& file) { FileCalls.Close(HandleOf(file)); }
-
   // Removed through its own handle: no name is looked up again.
-  void Remove(const HostFile& file) {
-    FileCalls.Delete(HandleOf(file));
+  void Close(const HostFile& file, Closing closing) {
+    if (closing == Closing::Removed) FileCalls.Delete(HandleOf(file));
     FileCalls.Close(HandleOf(file));
   }
 

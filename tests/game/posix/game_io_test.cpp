@@ -32,7 +32,9 @@ TEST(GameIo, AFailedReadIsReportedAsItself) {
   std::vector<std::string> calls;
   {
     FaultInjectingFiles log;
-    ASSERT_FALSE(LoadGame(7, IdsAsStarted()));
+    HeldGame held;
+    GameState record;
+    ASSERT_FALSE(LoadGame(7, IdsAsStarted(), held, record));
     calls = log.Calls();
   }
   ASSERT_EQ(Files().OpenGameDirectory(), FileFailure::None);  // lets go of the game, and of its lock
@@ -44,7 +46,9 @@ TEST(GameIo, AFailedReadIsReportedAsItself) {
         SendStandardOutputTo(report);
         Files().OpenGameDirectory();
         FaultInjectingFiles faults({read, EIO, false});
-        FailProgram(LoadGame(7, IdsAsStarted()));
+        HeldGame held;
+        GameState record;
+        FailProgram(LoadGame(7, IdsAsStarted(), held, record));
       },
       testing::ExitedWithCode(162), "");
   EXPECT_EQ(ReadWholeFile(report).substr(0, 21), "Runtime error 162 at ");
@@ -71,11 +75,13 @@ TEST(GameIo, ASaveFailsAtTheCheckOfItsStep) {
   here.Dir().Write("WAR07.DAT", JoinLines(SampleGameLines()));
   const std::string game = here.Dir().PathOf("WAR07.DAT");
   ASSERT_EQ(chmod(game.c_str(), 0444), 0);
-  ASSERT_FALSE(LoadGame(7, IdsAsStarted()));
-  Failure refused = SaveGame(7, IdsAsStarted()).Failed;
+  HeldGame held;
+  GameState record;
+  ASSERT_FALSE(LoadGame(7, IdsAsStarted(), held, record));
+  Failure refused = SaveGame(7, IdsAsStarted(), held, record).Failed;
   ASSERT_EQ(chmod(game.c_str(), 0644), 0);
   ASSERT_EQ(Files().OpenGameDirectory(), FileFailure::None);
-  ASSERT_FALSE(LoadGame(7, IdsAsStarted()));
+  ASSERT_FALSE(LoadGame(7, IdsAsStarted(), held, record));
   EXPECT_EQ(refused.Number, 5);
   EXPECT_EQ(refused.Cause, FileFailure::ReadOnlyFile);
   EXPECT_STREQ(SourceFileName(refused.Place.file_name()), "game_io.cpp");
@@ -84,15 +90,15 @@ TEST(GameIo, ASaveFailsAtTheCheckOfItsStep) {
   std::vector<std::string> calls;
   {
     FaultInjectingFiles log;
-    ASSERT_FALSE(SaveGame(7, IdsAsStarted()).Failed);
+    ASSERT_FALSE(SaveGame(7, IdsAsStarted(), held, record).Failed);
     calls = log.Calls();
   }
   int write = static_cast<int>(std::find(calls.begin(), calls.end(), "write") - calls.begin()) + 1;
   ASSERT_LE(write, static_cast<int>(calls.size()));
   ASSERT_EQ(Files().OpenGameDirectory(), FileFailure::None);
-  ASSERT_FALSE(LoadGame(7, IdsAsStarted()));
+  ASSERT_FALSE(LoadGame(7, IdsAsStarted(), held, record));
   FaultInjectingFiles faults({write, ENOSPC, false});
-  Failure failed = SaveGame(7, IdsAsStarted()).Failed;
+  Failure failed = SaveGame(7, IdsAsStarted(), held, record).Failed;
   EXPECT_EQ(failed.Number, 101);
   EXPECT_EQ(failed.Place.line(), LineInSaveGame("return file.Close();"));
 }

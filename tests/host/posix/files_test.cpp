@@ -151,7 +151,8 @@ TEST(HostFiles, LoadGameErrors) {
       {"directory", 5, notAFile},                 {"fifo", 5, notAFile},
       {"device", 5, notAFile}};
   for (auto [name, expected, cause] : cases) {
-    FileFailure told = Files().LoadGame(name, IdsAsStarted()).Cause;
+    HeldGame held;
+    FileFailure told = Files().TakeGame(name, IdsAsStarted(), GameUse::Loading, held);
     EXPECT_EQ(NumberOf(told), expected) << name;
     EXPECT_EQ(told, cause) << name;
   }
@@ -700,7 +701,8 @@ TEST(HostFiles, ATerminalInAGamesPlaceNeverBecomesTheRunsTerminal) {
   EXPECT_EXIT(
       {
         setsid();  // a session of its own, as a run from cron has: no terminal yet
-        FileError error = NumberOf(Files().LoadGame("WAR01.DAT", IdsAsStarted()).Cause);
+        HeldGame held;
+        FileError error = NumberOf(Files().TakeGame("WAR01.DAT", IdsAsStarted(), GameUse::Loading, held));
         std::_Exit(error == 5 && ControllingTerminal() == 0 ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
