@@ -128,14 +128,14 @@ ShortString LoadFaultWords(const Failure& failure) {
   if (load.Field == 0 || !IsFaultOfTheContents(failure.Number)) return {};
   const ReadingPlace& place = load.Reading;
   // Once the file has ended every value reads empty: the end is the fault, not the value.
-  if (place.LostReturnLine != 0)
-    return ShortString("line ") + Number(place.LostReturnLine).View() +
-           ": its end lost its CR (it ends in LF alone, not CR LF), so the lines after it would be misread: "
-           "put CR LF back with " + LineEndsMendOf(GameFileName(failure.Game).View()).View();
   if (place.RunOnLine != 0)
     return ShortString("from line ") + Number(place.RunOnLine).View() +
            " on, the lines end in LF alone, not CR LF: put CR LF back with " +
            LineEndsMendOf(GameFileName(failure.Game).View()).View();
+  if (place.LostReturnLine != 0)
+    return ShortString("line ") + Number(place.LostReturnLine).View() +
+           ": its end lost its CR (it ends in LF alone, not CR LF), so the lines after it would be misread: "
+           "put CR LF back with " + LineEndsMendOf(GameFileName(failure.Game).View()).View();
   if (place.PastEnd) return EndWords(load);
   return ShortString("line ") + Number(place.TokenLine).View() + ": " + FieldName(load.Field).View() +
          ValueWords(failure.Number, load).View();

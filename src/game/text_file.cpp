@@ -37,12 +37,11 @@ bool Ready(TextFile& file, ChannelMode mode) {
 // The next byte, not consumed; the end mark once the file has no more.
 std::uint8_t Peek(const TextFile& file) { return file.Position < file.End ? file.Bytes[file.Position] : EndMark; }
 
-// Whether the line from `position` on ends in CR LF, as a game's lines do.
-bool LineEndsInCarriageReturn(const TextFile& file, int position) {
-  const void* end = std::memchr(file.Bytes + position, LineFeed, static_cast<size_t>(file.End - position));
-  if (end == nullptr) return false;
-  int at = static_cast<int>(static_cast<const std::uint8_t*>(end) - file.Bytes);
-  return at > position && file.Bytes[at - 1] == CarriageReturn;
+// Whether a lone LF ends a line of a file whose lines end in CR: any CR at
+// all, since the game's own save ends every line in CR LF and would leave
+// that LF among them.
+bool AmongCarriageReturns(const TextFile& file) {
+  return std::memchr(file.Bytes, CarriageReturn, static_cast<size_t>(file.End)) != nullptr;
 }
 
 void Consume(TextFile& file) {
@@ -51,7 +50,7 @@ void Consume(TextFile& file) {
   bool loneLineFeed = c == LineFeed && place.Previous != CarriageReturn;
   // One line that lost its CR among lines that have theirs (an editor's
   // work) runs into the next for the channel: noted, for the words.
-  if (loneLineFeed && place.LostReturnLine == 0 && LineEndsInCarriageReturn(file, file.Position))
+  if (loneLineFeed && place.LostReturnLine == 0 && AmongCarriageReturns(file))
     place.LostReturnLine = place.Line;
   if (c == CarriageReturn || loneLineFeed) ++place.Line;
   place.Previous = c;
@@ -126,7 +125,7 @@ void Save(TextFile& file) {
 void Start(TextFile& file, std::string_view name, ChannelMode mode, const std::uint8_t* bytes, int length) {
   if (file.Mode != ChannelMode::Closed) (void)CloseFile(file);
   size_t nameLength = name.size() < TextFileNameCapacity ? name.size() : TextFileNameCapacity;
-  std::memcpy(file.Name, name.data(), nameLength);
+  if (nameLength > 0) std::memcpy(file.Name, name.data(), nameLength);
   file.Name[nameLength] = '\0';
   file.Position = 0;
   file.Bytes = bytes;
