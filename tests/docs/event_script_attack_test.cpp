@@ -515,6 +515,9 @@ TEST(EventScriptAttack, ADirectorySeveralAccountsMayRenameInIsRefusedWithItsFix)
       {"the victim's game directory renamed into place, the attacker's primary group", AttackersPrimary,
        "kvbbs:x:4300:kvvictim\n", 02775, "war", true},
       {"the victim's game renamed into the game directory itself", TwoAccounts, BothListed, 02775, "", true},
+      // getent would answer the first entry of the number alone.
+      {"the attacker listed in a second entry of the group's number", TwoAccounts,
+       "kvbbs:x:4300:kvvictim\nkvbbs2:x:4300:kvattack\n", 02775, "war", true},
       {"the victim's game directory in the directory made sticky", TwoAccounts, BothListed, 03775, "war", false},
   };
   for (const SharedGroup& layout : shared) {
