@@ -482,6 +482,20 @@ TEST(EventScript, AWayTheServicesFenceHidesIsNamedSo) {
   }
 }
 
+// A night appends its block while no one else holds the log's lock: one
+// that found it held writes after its holder.
+TEST(EventScript, ANightWaitsForTheLogsLock) {
+  ScratchDirectory scratch;
+  const std::string games = scratch.PathOf("games"), log = scratch.PathOf("kelvor.log");
+  MakeGames(games, Games::Present);
+  WriteWholeFile(log, "");
+  ProgramRun run = RunEventShell(
+      scratch, "(flock 9; sleep 1; echo holder >&9) 9>>\"$2\" & sleep 0.3; \"$0\" \"$1\" \"$2\"; wait",
+      {games, log});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(ReadWholeFile(log).find("holder\n== "), 0u) << ReadWholeFile(log);
+}
+
 const char Usage[] = "usage: kelvor-nightly [--check] [--timeout SECONDS] GAME_DIRECTORY [LOG_FILE]\n";
 
 TEST(EventScript, WithoutAGameDirectoryShowsItsUsage) {
