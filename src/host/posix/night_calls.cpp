@@ -123,6 +123,13 @@ const NightSystemCalls SystemNightCalls = {
     {{"waitid", Reported},
      [](pid_t process, siginfo_t* info, int options) { return waitid(P_PID, static_cast<id_t>(process), info, options); }},
     {{"kill", OnFailure::Ignored}, [](pid_t group, int signal) { return kill(-group, signal); }},
+    {{"prctl", Reported}, [] { return prctl(PR_SET_CHILD_SUBREAPER, 1); }},
+    {{"kill", OnFailure::Ignored},
+     [](pid_t process) {
+       // A child not yet reaped: its number is its own.
+       kill(process, SIGKILL);
+       return waitpid(process, nullptr, 0) == process ? 0 : -1;
+     }},
     {{"signalfd", Reported}, [](const sigset_t* signals) { return signalfd(-1, signals, SFD_CLOEXEC | SFD_NONBLOCK); }},
     {{"sigprocmask", Reported},
      [](int how, const sigset_t* signals, sigset_t* was) { return sigprocmask(how, signals, was); }},

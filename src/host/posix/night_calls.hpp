@@ -51,6 +51,10 @@ struct NightSystemCalls {
   PosixSystemCall<int(pollfd* handles, nfds_t count, int milliseconds)> Poll;
   PosixSystemCall<int(pid_t process, siginfo_t* info, int options)> WaitFor;
   PosixSystemCall<int(pid_t group, int signal)> SignalGroup;
+  // What kelvor leaves behind, in a session or group of its own, becomes
+  // the night's child when kelvor is gone: the night ends it then.
+  PosixSystemCall<int()> AdoptOrphans;
+  PosixSystemCall<int(pid_t process)> EndAdopted;
   PosixSystemCall<int(const sigset_t* signals)> SignalDescriptor;
   PosixSystemCall<int(int how, const sigset_t* signals, sigset_t* was)> MaskSignals;
   // kelvor's end is the night's to see, whatever disposition of SIGCHLD it

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -87,6 +88,7 @@ class Watch {
   void ReadSignals();
   void SeeWhetherEnded();
   void Ended();
+  void EndWhatItLeft();
   void KeepTime();
   void Signal(int signal) { NightCalls.SignalGroup(kelvor_, signal); }
   int MillisecondsToNextStep() const;
@@ -213,7 +215,32 @@ KelvorRun Watch::Run() {
   siginfo_t info{};
   if (Retried([&] { return NightCalls.WaitFor(kelvor_, &info, WEXITED); }) != 0) run_.WaitError = errno;
   run_.Status = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+  EndWhatItLeft();
   return run_;
+}
+
+// The night's children once kelvor is reaped are what kelvor left, in a
+// session or group of its own, adopted by the night: each is ended, and
+// what it left in turn, until none is left.
+void Watch::EndWhatItLeft() {
+  char path[48];
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/children", static_cast<int>(getpid()));
+  for (int round = 0; round < 100; ++round) {
+    int list = Retried([&] { return NightCalls.OpenAt(AT_FDCWD, path, O_RDONLY | O_CLOEXEC, 0); });
+    if (list < 0) return;
+    char numbers[4096];
+    ssize_t size = Retried([&] { return NightCalls.Read(list, numbers, sizeof numbers - 1); });
+    NightCalls.Close(list);
+    if (size <= 0) return;
+    numbers[size] = '\0';
+    for (char* at = numbers; *at != '\0';) {
+      char* end = nullptr;
+      long child = std::strtol(at, &end, 10);
+      if (end == at) break;
+      NightCalls.EndAdopted(static_cast<pid_t>(child));
+      at = end;
+    }
+  }
 }
 
 // Which signals the night hears while kelvor runs, by a descriptor: a stop
@@ -245,7 +272,8 @@ KelvorRun RunKelvor(const Way& games, const std::vector<std::string>& arguments,
   KelvorRun failed;
   sigset_t heard = HeardSignals(), was;
   int output[2], started[2];
-  if (NightCalls.SeeChildrenEnd() != 0 || NightCalls.MaskSignals(SIG_BLOCK, &heard, &was) != 0) {
+  if (NightCalls.SeeChildrenEnd() != 0 || NightCalls.AdoptOrphans() != 0 ||
+      NightCalls.MaskSignals(SIG_BLOCK, &heard, &was) != 0) {
     failed.StartError = errno;
     return failed;
   }

@@ -42,6 +42,7 @@ struct End {
 TEST(NightSupervision, NothingOfKelvorOutlivesTheNight) {
   const End ends[] = {
       {"kelvor leaving a process in its group", "sleep 1000 & echo $! >\"$left\"", 0, 0, ""},
+      {"kelvor leaving a process in a session of its own", "setsid sleep 1000 & echo $! >\"$left\"", 0, 0, ""},
       {"the night killed", "echo $$ >\"$left\"; exec sleep 1000", SIGKILL, 128 + SIGKILL, ""},
       {"the night asked to stop", "sleep 1000 & echo $! >\"$left\"; trap 'exit 7' TERM; wait", SIGTERM, 7,
        "kelvor-nightly: kelvor ended with status 7 in "},
