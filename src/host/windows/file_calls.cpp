@@ -26,14 +26,16 @@ DWORD OpenCurrentDirectory(ACCESS_MASK access, HANDLE* opened) {
   return *opened == INVALID_HANDLE_VALUE ? GetLastError() : 0;
 }
 
-DWORD OpenAt(HANDLE directory, const wchar_t* name, ACCESS_MASK access, ULONG share, ULONG disposition,
-             ULONG options, HANDLE* opened) {
+}  // namespace
+
+DWORD OpenAtWithSecurity(HANDLE directory, const wchar_t* name, ACCESS_MASK access, ULONG share, ULONG disposition,
+                         ULONG options, PSECURITY_DESCRIPTOR security, HANDLE* opened) {
   UNICODE_STRING text;
   text.Buffer = const_cast<wchar_t*>(name);
   text.Length = text.MaximumLength = static_cast<USHORT>(std::wcslen(name) * sizeof(wchar_t));
   OBJECT_ATTRIBUTES attributes;
   // Names are matched as Windows matches them, whatever case they are in.
-  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, directory, nullptr);
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, directory, security);
   IO_STATUS_BLOCK status;
   *opened = INVALID_HANDLE_VALUE;
   NTSTATUS result =
@@ -41,6 +43,13 @@ DWORD OpenAt(HANDLE directory, const wchar_t* name, ACCESS_MASK access, ULONG sh
                    disposition, options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
   if (result < 0) *opened = INVALID_HANDLE_VALUE;
   return ErrorOf(result);
+}
+
+namespace {
+
+DWORD OpenAt(HANDLE directory, const wchar_t* name, ACCESS_MASK access, ULONG share, ULONG disposition,
+             ULONG options, HANDLE* opened) {
+  return OpenAtWithSecurity(directory, name, access, share, disposition, options, nullptr, opened);
 }
 
 DWORD OpenListing(HANDLE directory, HANDLE* opened) {

@@ -59,6 +59,12 @@ struct FileSystemCalls {
   WindowsSystemCall<DWORD(HANDLE directory, void* buffer, DWORD size, bool restart)> ListDirectory;
 };
 
+// `name` (one component) relative to `directory`, made with `security`
+// where created; a reparse point is opened as itself. Answers 0 or the
+// Win32 error.
+DWORD OpenAtWithSecurity(HANDLE directory, const wchar_t* name, ACCESS_MASK access, ULONG share, ULONG disposition,
+                         ULONG options, PSECURITY_DESCRIPTOR security, HANDLE* opened);
+
 // The table in use; starts as a copy of SystemFileCalls.
 extern FileSystemCalls FileCalls;
 // The operating system's own entries.

@@ -44,20 +44,10 @@ DWORD MakeDirectoryAt(HANDLE directory, const wchar_t* name, HANDLE* made) {
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
           L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)", SDDL_REVISION_1, &descriptor, nullptr))
     return GetLastError();
-  UNICODE_STRING text;
-  text.Buffer = const_cast<wchar_t*>(name);
-  text.Length = text.MaximumLength = static_cast<USHORT>(std::wcslen(name) * sizeof(wchar_t));
-  OBJECT_ATTRIBUTES attributes;
-  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, directory, descriptor);
-  IO_STATUS_BLOCK status;
-  NTSTATUS result = NtCreateFile(made, FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE, &attributes, &status,
-                                 nullptr, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE,
-                                 FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT,
-                                 nullptr, 0);
+  DWORD error = OpenAtWithSecurity(directory, name, FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE, FILE_DIRECTORY_FILE, descriptor, made);
   LocalFree(descriptor);
-  if (result >= 0) return 0;
-  *made = INVALID_HANDLE_VALUE;
-  return RtlNtStatusToDosError(result);
+  return error;
 }
 
 DWORD FinalPath(HANDLE handle, std::wstring& path) {
