@@ -123,7 +123,7 @@ const NightSystemCalls SystemNightCalls = {
     {{"waitid", Reported},
      [](pid_t process, siginfo_t* info, int options) { return waitid(P_PID, static_cast<id_t>(process), info, options); }},
     {{"kill", OnFailure::Ignored}, [](pid_t group, int signal) { return kill(-group, signal); }},
-    {{"prctl", Reported}, [] { return prctl(PR_SET_CHILD_SUBREAPER, 1); }},
+    {{"prctl", OnFailure::Ignored}, [] { return prctl(PR_SET_CHILD_SUBREAPER, 1); }},
     {{"kill", OnFailure::Ignored},
      [](pid_t process) {
        // A child not yet reaped: its number is its own.

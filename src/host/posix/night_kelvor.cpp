@@ -272,8 +272,10 @@ KelvorRun RunKelvor(const Way& games, const std::vector<std::string>& arguments,
   KelvorRun failed;
   sigset_t heard = HeardSignals(), was;
   int output[2], started[2];
-  if (NightCalls.SeeChildrenEnd() != 0 || NightCalls.AdoptOrphans() != 0 ||
-      NightCalls.MaskSignals(SIG_BLOCK, &heard, &was) != 0) {
+  // Where the system cannot hand the night what kelvor leaves (an emulator
+  // may not), that is left to the group's end alone.
+  NightCalls.AdoptOrphans();
+  if (NightCalls.SeeChildrenEnd() != 0 || NightCalls.MaskSignals(SIG_BLOCK, &heard, &was) != 0) {
     failed.StartError = errno;
     return failed;
   }
