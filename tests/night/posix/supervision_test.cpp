@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,12 +38,13 @@ struct End {
   int Signal;          // sent to the night a second after its start; 0: none
   int Status;          // the night's
   std::string Said;    // the start of its line
+  bool Adopted = false;  // ended only as the night's adopted child, which an emulator cannot make it
 };
 
 TEST(NightSupervision, NothingOfKelvorOutlivesTheNight) {
   const End ends[] = {
       {"kelvor leaving a process in its group", "sleep 1000 & echo $! >\"$left\"", 0, 0, ""},
-      {"kelvor leaving a process in a session of its own", "setsid sleep 1000 & echo $! >\"$left\"", 0, 0, ""},
+      {"kelvor leaving a process in a session of its own", "setsid sleep 1000 & echo $! >\"$left\"", 0, 0, "", true},
       {"the night killed", "echo $$ >\"$left\"; exec sleep 1000", SIGKILL, 128 + SIGKILL, ""},
       {"the night asked to stop", "sleep 1000 & echo $! >\"$left\"; trap 'exit 7' TERM; wait", SIGTERM, 7,
        "kelvor-nightly: kelvor ended with status 7 in "},
@@ -51,6 +53,10 @@ TEST(NightSupervision, NothingOfKelvorOutlivesTheNight) {
   };
   for (const End& end : ends) {
     SCOPED_TRACE(end.What);
+    if (end.Adopted && UnderEmulator()) {
+      std::printf("[  NOTE    ] %s: the emulator adopts no orphans for the night, left out\n", end.What);
+      continue;
+    }
     ScratchDirectory scratch;
     const std::string games = scratch.PathOf("games"), left = scratch.PathOf("left");
     mkdir(games.c_str(), 0755);
