@@ -1,24 +1,19 @@
 #pragma once
 
+#include <cstdint>
 #include <type_traits>
 
-// What a failure of a system call costs the run: the save's own policy,
-// which the fault-injecting tests hold it to.
-enum class OnFailure {
-  Reported,               // the run fails with the error's number
-  RefusalAskedAgain,      // a rename over the game: a refusal is asked again once, with the game closed
-  Ignored,                // a lock a file system may not offer, a look for what killed runs left
-  IgnoredIfNotPermitted,  // an owner the process may not give away
-  WaitedIfHeld,           // a game's lock: waited for while another holds it, else reported
-  Closes,                 // the handle is gone even when closing fails, and nothing is lost
-  CleansUp,               // a removal: how a failure cleans up
-};
+// What a failed call leaves of the handle it was given: a close's is gone
+// whatever it answers, so a test that fails it still makes the call. What
+// any other failure costs the run is the save's own policy, and the fault
+// tests hold it to the documented costs (tests/support/fault_costs.hpp).
+enum class OnFailure : std::uint8_t { Fails, StillCloses };
 
 // An entry's own facts: the name the logs (and the preloaded shim) know it
-// by, and what its failure costs.
+// by, and what a failure leaves.
 struct CallFacts {
   const char* Name;
-  OnFailure Failure;
+  OnFailure Failure = OnFailure::Fails;
 };
 
 // One entry of a host's table of system calls. `Host` gives the type of a
@@ -40,7 +35,7 @@ struct SystemCall<Host, Result(Parameters...)> {
     if (Host::Before == nullptr) return Function(arguments...);
     auto error = Host::Before(Facts, NameAmong(arguments...));
     if (error == 0) return Function(arguments...);
-    if (Facts.Failure == OnFailure::Closes) Function(arguments...);
+    if (Facts.Failure == OnFailure::StillCloses) Function(arguments...);
     return Host::template Failed<Result>(error);
   }
 

@@ -4,28 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <set>
-#include <utility>
 
 namespace {
-
-// The labels of the host's table that say each cost.
-bool LabelSays(OnFailure label, FaultCost cost) {
-  using enum OnFailure;
-  const std::pair<OnFailure, FaultCost> agreeing[] = {
-      {Reported, FaultCost::Reported},
-      {RefusalAskedAgain, FaultCost::RefusalAskedAgain},
-      {IgnoredIfNotPermitted, FaultCost::NoneIfNotPermitted},
-      {WaitedIfHeld, FaultCost::WaitedIfHeld},
-      {Ignored, FaultCost::None},
-      {Closes, FaultCost::None},
-      {CleansUp, FaultCost::CleansUp},
-  };
-  for (auto [l, c] : agreeing)
-    if (l == label && c == cost) return true;
-  return false;
-}
 
 // A call added to the host's table has no documented cost until it has a
 // row; every row stands for an entry of its own, under the name the logs and
@@ -40,13 +21,6 @@ TEST(FaultCosts, EveryCallOfTheFileTableHasARow) {
     EXPECT_TRUE(entries.insert(row.Facts).second) << "two rows for one entry";
     EXPECT_STREQ(row.Facts->Name, row.Call);
   }
-}
-
-// A label in the host's table that says another cost than the documented
-// one is a mislabelled call.
-TEST(FaultCosts, TheFileTableLabelsEachCallWithItsDocumentedCost) {
-  for (const CallCost& row : CallCosts())
-    EXPECT_TRUE(LabelSays(row.Facts->Failure, row.Cost)) << row.Entry << " is labelled otherwise than documented";
 }
 
 }  // namespace

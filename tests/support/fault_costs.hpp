@@ -7,9 +7,9 @@
 
 // What a failure at one call of a host's file table costs a run, as the
 // documentation promises it (docs/save.md, docs/reliability.md's "What a
-// failure leaves", the README's error table): written here, not read from
-// the table's own labels, so that a call labelled wrongly there, and made to
-// behave as labelled, fails every fault test instead of agreeing with them.
+// failure leaves", the README's error table): the host's table says nothing
+// of it, so what a failure does is held to what the documents say, never to
+// what the code says of itself.
 enum class FaultCost {
   Reported,            // the run ends with the error's number, the game as it was
   RefusalAskedAgain,   // the rename over the game: a share's refusal is asked again once, with

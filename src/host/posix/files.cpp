@@ -26,31 +26,31 @@ using enum OnFailure;
 // The names are those of the C library's entry points, as the preloaded
 // fault shim logs them too.
 const FileSystemCalls SystemFileCalls = {
-    {{"open", Reported},
+    {{"open"},
      [](int directory, const char* name, int flags, mode_t mode) { return openat(directory, name, flags, mode); }},
-    {{"open", Ignored}, [](int directory) { return openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }},
-    {{"close", Closes}, [](int descriptor) { return close(descriptor); }},
-    {{"read", Reported},
+    {{"open"}, [](int directory) { return openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }},
+    {{"close", StillCloses}, [](int descriptor) { return close(descriptor); }},
+    {{"read"},
      [](int descriptor, void* buffer, size_t count, off_t offset) { return pread(descriptor, buffer, count, offset); }},
-    {{"write", Reported}, [](int descriptor, const void* bytes, size_t count) { return write(descriptor, bytes, count); }},
-    {{"fsync", Reported}, [](int descriptor) { return fsync(descriptor); }},
-    {{"fstat", Reported}, [](int descriptor, struct stat* status) { return fstat(descriptor, status); }},
-    {{"fstatat", Reported},
+    {{"write"}, [](int descriptor, const void* bytes, size_t count) { return write(descriptor, bytes, count); }},
+    {{"fsync"}, [](int descriptor) { return fsync(descriptor); }},
+    {{"fstat"}, [](int descriptor, struct stat* status) { return fstat(descriptor, status); }},
+    {{"fstatat"},
      [](int directory, const char* name, struct stat* status) {
        return fstatat(directory, name, status, AT_SYMLINK_NOFOLLOW);
      }},
-    {{"readlink", Reported},
+    {{"readlink"},
      [](int descriptor, char* buffer, size_t size) { return readlinkat(descriptor, "", buffer, size); }},
-    {{"access", Reported}, [](int directory, const char* name) { return faccessat(directory, name, W_OK, AT_EACCESS); }},
-    {{"fchown", IgnoredIfNotPermitted},
+    {{"access"}, [](int directory, const char* name) { return faccessat(directory, name, W_OK, AT_EACCESS); }},
+    {{"fchown"},
      [](int descriptor, uid_t owner, gid_t group) { return fchown(descriptor, owner, group); }},
-    {{"fchmod", Reported}, [](int descriptor, mode_t mode) { return fchmod(descriptor, mode); }},
-    {{"rename", RefusalAskedAgain},
+    {{"fchmod"}, [](int descriptor, mode_t mode) { return fchmod(descriptor, mode); }},
+    {{"rename"},
      [](int directory, const char* from, const char* to) { return renameat(directory, from, directory, to); }},
-    {{"unlink", CleansUp}, [](int directory, const char* name) { return unlinkat(directory, name, 0); }},
-    {{"flock", Ignored}, [](int descriptor) { return flock(descriptor, LOCK_EX | LOCK_NB); }},
-    {{"flock", WaitedIfHeld}, [](int descriptor, int operation) { return flock(descriptor, operation | LOCK_NB); }},
-    {{"lock", WaitedIfHeld},
+    {{"unlink"}, [](int directory, const char* name) { return unlinkat(directory, name, 0); }},
+    {{"flock"}, [](int descriptor) { return flock(descriptor, LOCK_EX | LOCK_NB); }},
+    {{"flock"}, [](int descriptor, int operation) { return flock(descriptor, operation | LOCK_NB); }},
+    {{"lock"},
      [](int descriptor) {
        // Held by the open file itself, not by the process: closing some other
        // descriptor of the file cannot drop it.
@@ -59,20 +59,20 @@ const FileSystemCalls SystemFileCalls = {
        records.l_whence = SEEK_SET;
        return fcntl(descriptor, F_OFD_SETLK, &records);
      }},
-    {{"listxattr", Reported},
+    {{"listxattr"},
      [](int descriptor, char* names, size_t size) { return flistxattr(descriptor, names, size); }},
-    {{"getxattr", Reported},
+    {{"getxattr"},
      [](int descriptor, const char* name, void* value, size_t size) {
        return fgetxattr(descriptor, name, value, size);
      }},
-    {{"getxattr", Ignored},
+    {{"getxattr"},
      [](int descriptor, const char* name) { return fgetxattr(descriptor, name, nullptr, 0); }},
-    {{"setxattr", Reported},
+    {{"setxattr"},
      [](int descriptor, const char* name, const void* value, size_t size) {
        return fsetxattr(descriptor, name, value, size, 0);
      }},
-    {{"removexattr", Reported}, [](int descriptor, const char* name) { return fremovexattr(descriptor, name); }},
-    {{"getdents", Ignored},
+    {{"removexattr"}, [](int descriptor, const char* name) { return fremovexattr(descriptor, name); }},
+    {{"getdents"},
      [](int descriptor, void* buffer, size_t size) { return getdents64(descriptor, buffer, size); }},
 };
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr OnFailure Reported = OnFailure::Reported;
+using enum OnFailure;
 
 // Each answers the id held before; asked twice, the second answer is the
 // id the kernel now holds.
@@ -83,57 +83,57 @@ ssize_t ReadAccessList(int descriptor, void* value, size_t size) {
 }  // namespace
 
 const NightSystemCalls SystemNightCalls = {
-    {{"open", Reported},
+    {{"open"},
      [](int directory, const char* name, int flags, mode_t mode) { return openat(directory, name, flags, mode); }},
-    {{"close", OnFailure::Closes}, [](int descriptor) { return close(descriptor); }},
-    {{"fstat", Reported}, [](int descriptor, struct stat* status) { return fstat(descriptor, status); }},
-    {{"readlinkat", Reported},
+    {{"close", StillCloses}, [](int descriptor) { return close(descriptor); }},
+    {{"fstat"}, [](int descriptor, struct stat* status) { return fstat(descriptor, status); }},
+    {{"readlinkat"},
      [](int descriptor, char* buffer, size_t size) { return readlinkat(descriptor, "", buffer, size); }},
-    {{"getxattr", Reported}, ReadAccessList},
-    {{"mkdirat", Reported}, [](int directory, const char* name, mode_t mode) { return mkdirat(directory, name, mode); }},
-    {{"faccessat", Reported},
+    {{"getxattr"}, ReadAccessList},
+    {{"mkdirat"}, [](int directory, const char* name, mode_t mode) { return mkdirat(directory, name, mode); }},
+    {{"faccessat"},
      [](int directory, const char* name, int mode) { return faccessat(directory, name, mode, AT_EACCESS); }},
-    {{"getcwd", Reported}, [](char* buffer, size_t size) { return getcwd(buffer, size); }},
-    {{"write", Reported}, [](int descriptor, const void* bytes, size_t count) { return write(descriptor, bytes, count); }},
-    {{"write", OnFailure::Ignored},
+    {{"getcwd"}, [](char* buffer, size_t size) { return getcwd(buffer, size); }},
+    {{"write"}, [](int descriptor, const void* bytes, size_t count) { return write(descriptor, bytes, count); }},
+    {{"write"},
      [](int descriptor, const void* bytes, size_t count) { return write(descriptor, bytes, count); }},
-    {{"read", Reported}, [](int descriptor, void* buffer, size_t count) { return read(descriptor, buffer, count); }},
-    {{"flock", Reported}, [](int descriptor, int operation) { return flock(descriptor, operation); }},
-    {{"getdents64", Reported},
+    {{"read"}, [](int descriptor, void* buffer, size_t count) { return read(descriptor, buffer, count); }},
+    {{"flock"}, [](int descriptor, int operation) { return flock(descriptor, operation); }},
+    {{"getdents64"},
      [](int descriptor, void* buffer, size_t size) {
        return static_cast<ssize_t>(syscall(SYS_getdents64, descriptor, buffer, size));
      }},
-    {{"setfsuid", Reported}, JudgeFilesAs},
-    {{"setresuid", Reported}, BecomeForGood},
-    {{"pipe2", Reported}, [](int descriptors[2]) { return pipe2(descriptors, O_CLOEXEC); }},
-    {{"fcntl", Reported},
+    {{"setfsuid"}, JudgeFilesAs},
+    {{"setresuid"}, BecomeForGood},
+    {{"pipe2"}, [](int descriptors[2]) { return pipe2(descriptors, O_CLOEXEC); }},
+    {{"fcntl"},
      [](int descriptor, size_t bytes) {
        fcntl(descriptor, F_SETPIPE_SZ, static_cast<int>(bytes));
        return fcntl(descriptor, F_SETFL, O_NONBLOCK);
      }},
-    {{"fork", Reported}, [] { return fork(); }},
-    {{"setpgid", Reported}, [] { return setpgid(0, 0); }},
-    {{"dup2", Reported}, [](int descriptor, int into) { return dup2(descriptor, into); }},
-    {{"prctl", Reported}, EndWithParent},
-    {{"fchdir", Reported}, [](int directory) { return fchdir(directory); }},
-    {{"execvp", Reported}, [](const char* program, char* const* arguments) { return execvp(program, arguments); }},
-    {{"pidfd_open", OnFailure::Ignored},
+    {{"fork"}, [] { return fork(); }},
+    {{"setpgid"}, [] { return setpgid(0, 0); }},
+    {{"dup2"}, [](int descriptor, int into) { return dup2(descriptor, into); }},
+    {{"prctl"}, EndWithParent},
+    {{"fchdir"}, [](int directory) { return fchdir(directory); }},
+    {{"execvp"}, [](const char* program, char* const* arguments) { return execvp(program, arguments); }},
+    {{"pidfd_open"},
      [](pid_t process) { return static_cast<int>(syscall(SYS_pidfd_open, process, 0)); }},
-    {{"poll", Reported}, [](pollfd* handles, nfds_t count, int milliseconds) { return poll(handles, count, milliseconds); }},
-    {{"waitid", Reported},
+    {{"poll"}, [](pollfd* handles, nfds_t count, int milliseconds) { return poll(handles, count, milliseconds); }},
+    {{"waitid"},
      [](pid_t process, siginfo_t* info, int options) { return waitid(P_PID, static_cast<id_t>(process), info, options); }},
-    {{"kill", OnFailure::Ignored}, [](pid_t group, int signal) { return kill(-group, signal); }},
-    {{"prctl", OnFailure::Ignored}, [] { return prctl(PR_SET_CHILD_SUBREAPER, 1); }},
-    {{"kill", OnFailure::Ignored},
+    {{"kill"}, [](pid_t group, int signal) { return kill(-group, signal); }},
+    {{"prctl"}, [] { return prctl(PR_SET_CHILD_SUBREAPER, 1); }},
+    {{"kill"},
      [](pid_t process) {
        // A child not yet reaped: its number is its own.
        kill(process, SIGKILL);
        return waitpid(process, nullptr, 0) == process ? 0 : -1;
      }},
-    {{"signalfd", Reported}, [](const sigset_t* signals) { return signalfd(-1, signals, SFD_CLOEXEC | SFD_NONBLOCK); }},
-    {{"sigprocmask", Reported},
+    {{"signalfd"}, [](const sigset_t* signals) { return signalfd(-1, signals, SFD_CLOEXEC | SFD_NONBLOCK); }},
+    {{"sigprocmask"},
      [](int how, const sigset_t* signals, sigset_t* was) { return sigprocmask(how, signals, was); }},
-    {{"sigaction", Reported},
+    {{"sigaction"},
      [] {
        struct sigaction standard = {};
        standard.sa_handler = SIG_DFL;

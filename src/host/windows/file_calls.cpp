@@ -124,23 +124,23 @@ DWORD ListDirectory(HANDLE directory, void* buffer, DWORD size, bool restart) {
 using enum OnFailure;
 
 const FileSystemCalls SystemFileCalls = {
-    {{"open", Reported}, OpenCurrentDirectory},
-    {{"open", Reported}, OpenAt},
-    {{"open", Ignored}, OpenListing},
-    {{"close", Closes}, [](HANDLE handle) { return LastError(CloseHandle(handle)); }},
-    {{"read", Reported}, ReadAt},
-    {{"write", Reported},
+    {{"open"}, OpenCurrentDirectory},
+    {{"open"}, OpenAt},
+    {{"open"}, OpenListing},
+    {{"close", StillCloses}, [](HANDLE handle) { return LastError(CloseHandle(handle)); }},
+    {{"read"}, ReadAt},
+    {{"write"},
      [](HANDLE file, const void* bytes, DWORD count, DWORD* written) {
        return LastError(WriteFile(file, bytes, count, written, nullptr));
      }},
-    {{"flush", Reported}, [](HANDLE handle) { return LastError(FlushFileBuffers(handle)); }},
-    {{"information", Reported}, Information},
-    {{"getsecurity", Reported}, GetSecurity},
-    {{"setsecurity", Reported}, SetSecurity},
-    {{"attributes", Reported}, SetAttributes},
-    {{"rename", RefusalAskedAgain}, Rename},
-    {{"delete", CleansUp}, Delete},
-    {{"list", Ignored}, ListDirectory},
+    {{"flush"}, [](HANDLE handle) { return LastError(FlushFileBuffers(handle)); }},
+    {{"information"}, Information},
+    {{"getsecurity"}, GetSecurity},
+    {{"setsecurity"}, SetSecurity},
+    {{"attributes"}, SetAttributes},
+    {{"rename"}, Rename},
+    {{"delete"}, Delete},
+    {{"list"}, ListDirectory},
 };
 
 FileSystemCalls FileCalls = SystemFileCalls;

@@ -174,55 +174,55 @@ DWORD WaitFor(HANDLE handle, DWORD milliseconds) {
 using enum OnFailure;
 
 const NightSystemCalls SystemNightCalls = {
-    {{"getfullpathname", Reported}, FullPath},
-    {{"open", Reported}, OpenRoot},
-    {{"open", Reported},
+    {{"getfullpathname"}, FullPath},
+    {{"open"}, OpenRoot},
+    {{"open"},
      [](HANDLE directory, const wchar_t* name, ACCESS_MASK access, ULONG share, ULONG disposition, ULONG options,
         HANDLE* opened) {
        return SystemFileCalls.OpenAt.Function(directory, name, access, share, disposition, options, opened);
      }},
-    {{"mkdir", Reported}, MakeDirectoryAt},
-    {{"close", Closes}, [](HANDLE handle) { return LastError(CloseHandle(handle)); }},
-    {{"information", Reported},
+    {{"mkdir"}, MakeDirectoryAt},
+    {{"close", StillCloses}, [](HANDLE handle) { return LastError(CloseHandle(handle)); }},
+    {{"information"},
      [](HANDLE handle, BY_HANDLE_FILE_INFORMATION* information) {
        return LastError(GetFileInformationByHandle(handle, information));
      }},
-    {{"getfinalpathname", Ignored}, FinalPath},
-    {{"getsecurity", Reported}, GetSecurity},
-    {{"gettokeninformation", Reported}, Runner},
-    {{"list", Reported}, ListDirectory},
-    {{"lockfile", Ignored}, Lock},
-    {{"write", Reported},
+    {{"getfinalpathname"}, FinalPath},
+    {{"getsecurity"}, GetSecurity},
+    {{"gettokeninformation"}, Runner},
+    {{"list"}, ListDirectory},
+    {{"lockfile"}, Lock},
+    {{"write"},
      [](HANDLE file, const void* bytes, DWORD count, DWORD* written) {
        return LastError(WriteFile(file, bytes, count, written, nullptr));
      }},
-    {{"write", Ignored},
+    {{"write"},
      [](HANDLE file, const void* bytes, DWORD count, DWORD* written) {
        return LastError(WriteFile(file, bytes, count, written, nullptr));
      }},
-    {{"getstdhandle", Reported}, StandardHandle},
-    {{"getmodulefilename", Reported}, ProgramPath},
-    {{"createpipe", Reported}, Pipe},
-    {{"peeknamedpipe", Reported}, Waiting},
-    {{"read", Reported},
+    {{"getstdhandle"}, StandardHandle},
+    {{"getmodulefilename"}, ProgramPath},
+    {{"createpipe"}, Pipe},
+    {{"peeknamedpipe"}, Waiting},
+    {{"read"},
      [](HANDLE pipe, void* bytes, DWORD count, DWORD* got) {
        return LastError(ReadFile(pipe, bytes, count, got, nullptr));
      }},
-    {{"createjobobject", Reported}, MakeJob},
-    {{"createprocess", Reported}, StartSuspended},
-    {{"assignprocesstojobobject", Reported},
+    {{"createjobobject"}, MakeJob},
+    {{"createprocess"}, StartSuspended},
+    {{"assignprocesstojobobject"},
      [](HANDLE job, HANDLE process) { return LastError(AssignProcessToJobObject(job, process)); }},
-    {{"terminateprocess", Ignored},
+    {{"terminateprocess"},
      [](HANDLE process, UINT status) { return LastError(TerminateProcess(process, status)); }},
-    {{"resumethread", Reported},
+    {{"resumethread"},
      [](HANDLE thread) { return ResumeThread(thread) == static_cast<DWORD>(-1) ? GetLastError() : 0; }},
-    {{"waitforsingleobject", Reported}, WaitFor},
-    {{"getexitcodeprocess", Reported},
+    {{"waitforsingleobject"}, WaitFor},
+    {{"getexitcodeprocess"},
      [](HANDLE process, DWORD* status) { return LastError(GetExitCodeProcess(process, status)); }},
-    {{"generateconsolectrlevent", Ignored},
+    {{"generateconsolectrlevent"},
      [](DWORD group) { return LastError(GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, group)); }},
-    {{"terminatejobobject", Ignored}, [](HANDLE job, UINT status) { return LastError(TerminateJobObject(job, status)); }},
-    {{"setconsolectrlhandler", Ignored}, [](PHANDLER_ROUTINE heard) { return LastError(SetConsoleCtrlHandler(heard, TRUE)); }},
+    {{"terminatejobobject"}, [](HANDLE job, UINT status) { return LastError(TerminateJobObject(job, status)); }},
+    {{"setconsolectrlhandler"}, [](PHANDLER_ROUTINE heard) { return LastError(SetConsoleCtrlHandler(heard, TRUE)); }},
 };
 
 NightSystemCalls NightCalls = SystemNightCalls;
