@@ -4,5 +4,5 @@
 
 int main(int argumentCount, char** arguments) {
   StartUp();
-  EndRun(NormalEnd, Main(argumentCount, arguments));
+  EndRun(Main(argumentCount, arguments));
 }

@@ -157,7 +157,7 @@ void PutCharacter(std::uint8_t c) {
   if (console.Device != nullptr) console.Device->ReturnToCursor();
   for (char c : std::string_view("^C\r\n")) PutCharacter(static_cast<std::uint8_t>(c));
   Present();
-  RaiseBreakRequest();
+  EndProgram(BreakEnd);
 }
 
 // A run that stops mid-line ends that line, on the screen model as on the

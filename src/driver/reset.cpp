@@ -7,6 +7,7 @@
 #include "calendar/file_real.hpp"
 #include "calendar/number_text.hpp"
 #include "door/console.hpp"
+#include "door/door_output.hpp"
 #include "door/door_settings.hpp"
 #include "door/pc/probes.hpp"
 #include "driver/command_line.hpp"
@@ -27,13 +28,6 @@ void ShowSyntax() {
   for (std::string_view line : SyntaxLines) ConsoleWriteLine(line);
 }
 
-// The end with `status`, or with the failure's report and then its words.
-[[noreturn]] void EndTelling(std::uint8_t status, const Failure& failure, void (*tell)(const Failure&)) {
-  Ending ending = ReportTheEnd(status, failure);
-  if (ending.Told) tell(ending.Told);
-  FinishProgram(ending.Status);
-}
-
 void TellGameNumberFailure(const Failure& failure) {
   TellError(ProgramName, (ShortString("the game number must be 0 to ") + IntText(LastGame).View()).View(),
             failure.Number);
@@ -41,8 +35,23 @@ void TellGameNumberFailure(const Failure& failure) {
 
 // A game number out of range is the command line's fault, told as such,
 // whatever the game directory holds.
-void RefuseOutsideGames(const Failure& outside) {
-  if (outside) EndTelling(outside.Number, outside, TellGameNumberFailure);
+std::optional<RunEnd> RefusedGameNumber(const Failure& outside) {
+  if (!outside) return std::nullopt;
+  return RunEnd{NormalEnd, outside, true};
+}
+
+std::optional<RunEnd> EndedBy(const Failure& failed) {
+  if (!failed) return std::nullopt;
+  return RunEnd{NormalEnd, failed};
+}
+
+// A screen shows the game's message where the game puts it; a log, where a
+// reader and a grep find it. Why follows on the line below, on either.
+void TellCorruptedTimeclock(GameNumber game, FileReal timeclock, TimeclockVerdict verdict) {
+  ConsoleStartLogLine();
+  DoorSendLine(ShortString("Timeclock or game ") + IntText(game).View() + " corrupted!  Inform Sysop!");
+  TellSysop(GameFileName(game).View(), TimeclockWords(timeclock, verdict, true).View());
+  DoorShutdown();
 }
 
 // "; war05.dat differs only in case": a game's file under a name the game
@@ -65,83 +74,86 @@ void TellNoGame() {
   TellSysop(ProgramName, (words + CaseHint(0).View()).View());
 }
 
-// What the visits of the games found, up to the first failure.
+// What the visits of the games found, up to the one the run ends with.
 struct Visits {
   bool AnyGame = false;
-  Failure Failed;
+  std::optional<RunEnd> Ends;
 };
+
+using Visitor = Visit (*)(GameNumber, const HeldIds&);
 
 // A root run is never more than the account that could have put a game where it is: it gives
 // up root for the game directory's owner before it opens the directory, or, where it keeps root,
 // handles each game with the ids of the account that placed it, and its own again after the last.
-Visits VisitAsPlacers(GameNumber first, GameNumber last, RunAccounts& accounts,
-                      Presence (*visit)(GameNumber, const HeldIds&)) {
+Visits VisitAsPlacers(GameNumber first, GameNumber last, RunAccounts& accounts, Visitor visitor) {
   Visits visits;
   for (GameNumber game = first; game <= last; ++game) {
     IdsTaken placer = accounts.ActAsPlacerOf(GameFileName(game).View());
     if (placer.Failure != FileFailure::None)
-      return {visits.AnyGame, FailureWithCause(placer.Failure, game)};
-    Presence presence = visit(game, placer.Held);
-    if (presence.Failed) return {visits.AnyGame, presence.Failed};
-    if (presence.Present) visits.AnyGame = true;
+      return {visits.AnyGame, EndedBy(FailureWithCause(placer.Failure, game))};
+    Visit visit = visitor(game, placer.Held);
+    if (visit.Present) visits.AnyGame = true;
+    if (visit.Ends) return {visits.AnyGame, visit.Ends};
   }
   if (FileFailure refused = accounts.ActAsRunner().Failure; refused != FileFailure::None)
-    return {visits.AnyGame, FailureWithCause(refused, 0)};
+    return {visits.AnyGame, EndedBy(FailureWithCause(refused, 0))};
   return visits;
 }
 
-// Each game the argument asks for, through `visit`, which answers if its file was there; the first failure ends.
-Failure VisitGames(std::string_view argument, Presence (*visit)(GameNumber, const HeldIds&)) {
+// Each game the argument asks for, through `visitor`, up to the one the run ends with.
+std::optional<RunEnd> VisitGames(std::string_view argument, Visitor visitor) {
   RunAccounts accounts;
   std::int32_t number = LeadingNumber(argument);
-  RefuseOutsideGames(RangeCheck(number, 0, 65535));
+  if (auto refused = RefusedGameNumber(RangeCheck(number, 0, 65535))) return refused;
   std::uint16_t requestedGame = static_cast<std::uint16_t>(number);
-  if (requestedGame != 0) RefuseOutsideGames(RangeCheck(requestedGame, FirstGame, LastGame));
+  if (requestedGame != 0) {
+    if (auto refused = RefusedGameNumber(RangeCheck(requestedGame, FirstGame, LastGame))) return refused;
+  }
   if (FileFailure refused = accounts.GiveUpRootForGameDirectory().Failure; refused != FileFailure::None)
-    return FailureWithCause(refused, 0);
-  if (Failure failed = OpenGameDirectory()) return failed;
+    return EndedBy(FailureWithCause(refused, 0));
+  if (Failure failed = OpenGameDirectory()) return EndedBy(failed);
   bool oneGame = requestedGame != 0;
-  Visits visits = VisitAsPlacers(oneGame ? requestedGame : FirstGame, oneGame ? requestedGame : LastGame, accounts, visit);
-  if (visits.Failed) return visits.Failed;
+  Visits visits = VisitAsPlacers(oneGame ? requestedGame : FirstGame, oneGame ? requestedGame : LastGame, accounts, visitor);
+  if (visits.Ends) return visits.Ends;
   if (!visits.AnyGame) oneGame ? TellMissingGame(requestedGame) : TellNoGame();
-  return {};
+  return std::nullopt;
 }
 
 // A dry run: the run's own steps up to the save, whose judgment comes
 // without writing; what would stop the run stops this one the same way.
-Presence CheckGame(GameNumber game, const HeldIds& ids) {
+Visit CheckGame(GameNumber game, const HeldIds& ids) {
   HeldGame held;
   Presence presence = GameFileExists(game, ids, held);
-  if (!presence.Present) return presence;
+  if (!presence.Present) return {false, EndedBy(presence.Failed)};
   GameState record;
-  if (Failure failed = LoadGame(game, ids, held, record)) return {true, failed};
+  if (Failure failed = LoadGame(game, ids, held, record)) return {true, EndedBy(failed)};
   if (TimeclockVerdict verdict = JudgeTimeclock(record.Timeclock); verdict != TimeclockVerdict::Plausible) {
     TellSysop(GameFileName(game).View(), TimeclockWords(record.Timeclock, verdict, false).View());
-    EndRun(NormalEnd);
+    return {true, RunEnd{}};
   }
-  if (Failure failed = JudgeSave(game, held)) return {true, failed};
+  if (Failure failed = JudgeSave(game, held)) return {true, EndedBy(failed)};
   TellSysop(GameFileName(game).View(), "would be reset");
-  return presence;
+  return {true, std::nullopt};
 }
 
-[[noreturn]] void RefuseUsage(std::string_view words) {
+RunEnd RefuseUsage(std::string_view words) {
   ShowSyntax();
   TellSysop(ProgramName, words);
-  EndRun(UsageEnd);
+  return {UsageEnd, {}};
 }
 
-[[noreturn]] void RefuseOption(std::string_view option) {
-  RefuseUsage((ShortString("unknown option \"") + option + "\"").View());
+RunEnd RefuseOption(std::string_view option) {
+  return RefuseUsage((ShortString("unknown option \"") + option + "\"").View());
 }
 
-Failure CheckGames(const std::optional<ShortString>& argument) {
-  if (RequestOf(argument) != Request::Games) RefuseUsage("--check needs a game number, 0 for every game");
-  return VisitGames(argument->View(), CheckGame);
+RunEnd CheckGames(const std::optional<ShortString>& argument) {
+  if (RequestOf(argument) != Request::Games) return RefuseUsage("--check needs a game number, 0 for every game");
+  return VisitGames(argument->View(), CheckGame).value_or(RunEnd{});
 }
 
 }  // namespace
 
-Failure Main(int argumentCount, const char* const* arguments) {
+RunEnd Main(int argumentCount, const char* const* arguments) {
   if (DoorSettings.MouseInUse) MouseHideCursor();
   std::optional<ShortString> argument = FirstArgument(argumentCount, arguments);
   Request request = RequestOf(argument);
@@ -155,13 +167,13 @@ Failure Main(int argumentCount, const char* const* arguments) {
       ShowSyntax();
       break;
     case Request::Games:
-      if (Failure failed = VisitGames(argument->View(), ResetGame)) return failed;
+      if (std::optional<RunEnd> ends = VisitGames(argument->View(), ResetGame)) return *ends;
       break;
     case Request::Check:
       // Each game's line is ended already: no progress line is left open.
       return CheckGames(SecondArgument(argumentCount, arguments));
     case Request::UnknownOption:
-      RefuseOption(argument->View());
+      return RefuseOption(argument->View());
     case Request::Help:
     case Request::Version:
       break;
@@ -170,23 +182,29 @@ Failure Main(int argumentCount, const char* const* arguments) {
   return {};
 }
 
-Presence ResetGame(GameNumber game, const HeldIds& ids) {
+Visit ResetGame(GameNumber game, const HeldIds& ids) {
   HeldGame held;
   Presence presence = GameFileExists(game, ids, held);
-  if (!presence.Present) return presence;
+  if (!presence.Present) return {false, EndedBy(presence.Failed)};
   ConsoleWriteText((ShortString("\rProcessing game #") + IntText(game).View()).View());
   GameState record;
   for (int load = 1;; ++load) {
     // One that changed after its load was let go, and is taken again.
-    if (Failure failed = LoadGame(game, ids, held, record)) return {true, failed};
-    if (!CheckTimeclock(game, record.Timeclock)) EndRun(NormalEnd);
+    if (Failure failed = LoadGame(game, ids, held, record)) return {true, EndedBy(failed)};
+    if (TimeclockVerdict verdict = JudgeTimeclock(record.Timeclock); verdict != TimeclockVerdict::Plausible) {
+      TellCorruptedTimeclock(game, record.Timeclock, verdict);
+      return {true, RunEnd{}};
+    }
     for (FileReal& lastPlayed : record.LastPlayed) {
       lastPlayed = NarrowToFileReal(Now().Widen() - Extended::FromInteger(DayOffset));
     }
     SaveResult saved = SaveGame(game, ids, held, record);
-    if (saved.Failed || !saved.GameChanged) return {true, saved.Failed};
-    if (load == MostLoads) return {true, FailureWithCause(FileFailure::KeptChanging, game)};
+    if (saved.Failed || !saved.GameChanged) return {true, EndedBy(saved.Failed)};
+    if (load == MostLoads) return {true, EndedBy(FailureWithCause(FileFailure::KeptChanging, game))};
   }
 }
 
-void EndRun(std::uint8_t status, const Failure& failure) { EndTelling(status, failure, TellFailure); }
+void EndRun(const RunEnd& end) {
+  if (end.Failed.ByBreak) ConsoleTakeBreak();
+  EndProgram(end.Status, end.Failed, end.GameNumberRefused ? TellGameNumberFailure : TellFailure);
+}

@@ -4,7 +4,6 @@
 
 #include "calendar/number_text.hpp"
 #include "calendar/real_text.hpp"
-#include "door/console.hpp"
 #include "runtime/runtime.hpp"
 
 namespace {
@@ -164,8 +163,8 @@ Failure CheckFile(const TextFile& file, int game, std::source_location where) {
   if (!Failing(file)) return {};
   // A break during a wait for the file (its lock, its rewriting) ended the
   // wait: the failure is the break's.
-  ConsoleTakeBreak();
   Failure failure = file.Failed;
+  failure.ByBreak = BreakPending();
   failure.Game = game;
   if (failure.Place.line() == 0) failure.Place = where;
   return failure;

@@ -1,11 +1,7 @@
 #include "game/timeclock.hpp"
 
 #include "calendar/calendar.hpp"
-#include "calendar/number_text.hpp"
 #include "calendar/real_text.hpp"
-#include "door/console.hpp"
-#include "door/door_output.hpp"
-#include "game/failure_words.hpp"
 
 namespace {
 
@@ -45,16 +41,4 @@ ShortString TimeclockWords(FileReal timeclock, TimeclockVerdict verdict, bool ra
                       TodayWords().View() + "); this game and every later one " +
                       (ran ? "were left as they were" : "would be left as they are");
   return words + ": check the machine's clock first, then line 2 of the game";
-}
-
-bool CheckTimeclock(GameNumber game, FileReal timeclock) {
-  TimeclockVerdict verdict = JudgeTimeclock(timeclock);
-  if (verdict == TimeclockVerdict::Plausible) return true;
-  // A screen shows the message where the game puts it; a log, where a
-  // reader and a grep find it. Why follows on the line below, on either.
-  ConsoleStartLogLine();
-  DoorSendLine(ShortString("Timeclock or game ") + IntText(game).View() + " corrupted!  Inform Sysop!");
-  TellSysop(GameFileName(game).View(), TimeclockWords(timeclock, verdict, true).View());
-  DoorShutdown();
-  return false;
 }

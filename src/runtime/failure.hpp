@@ -42,6 +42,7 @@ struct [[nodiscard]] Failure {
   FileFailure Cause = FileFailure::None;
   int Game = 0;             // 0: none; the words name the program
   bool AtTheEnd = false;    // the end's own sync of the games' directory
+  bool ByBreak = false;     // a break ended the wait that failed: the run ends as the break
   std::source_location Place;
   LoadFault Load;
 

@@ -15,6 +15,14 @@ Failure SyncAtTheEnd(std::source_location where = std::source_location::current(
   return unsynced;
 }
 
+// The console's open line ends first, so that a log holding both streams
+// shows the report on a line of its own. Whether it went out whole.
+bool Report(const Failure& failure) {
+  EndConsole();
+  RuntimeReport report = FormatRuntimeReport(failure.Number, failure.Place);
+  return WriteStandardOutput({report.Text, static_cast<size_t>(report.Length)}) != OutputEnd::CutByBreak;
+}
+
 }  // namespace
 
 Failure HostFailure(FileFailure cause, std::source_location where) {
@@ -36,27 +44,19 @@ void StartRuntime() {
   InstallSignalDispositions();
 }
 
-Ending ReportTheEnd(std::uint8_t status, const Failure& failure) {
+void EndProgram(std::uint8_t status, const Failure& failure, void (*tell)(const Failure&)) {
   Failure unsynced = SyncAtTheEnd();
   const Failure& told = failure ? failure : unsynced;
-  if (!told) return {status, {}};
-  // The console's open line ends first, so that a log holding both streams
-  // shows the report on a line of its own.
-  EndConsole();
-  RuntimeReport report = FormatRuntimeReport(told.Number, told.Place);
-  if (WriteStandardOutput({report.Text, static_cast<size_t>(report.Length)}) == OutputEnd::CutByBreak)
-    return {BreakEnd, {}};
-  return {told.Number, told};
-}
-
-void FinishProgram(std::uint8_t status) {
+  if (told) {
+    bool whole = Report(told);
+    status = whole ? told.Number : std::uint8_t{BreakEnd};
+    if (whole && tell != nullptr) tell(told);
+  }
   RestoreSignalDispositions();
   EndProcess(status);
 }
 
-void EndProgram(std::uint8_t status) { FinishProgram(ReportTheEnd(status, {}).Status); }
-
-void FailProgram(const Failure& failure) { FinishProgram(ReportTheEnd(failure.Number, failure).Status); }
+void FailProgram(const Failure& failure) { EndProgram(failure.Number, failure); }
 
 RuntimeReport FormatRuntimeReport(std::uint8_t number, std::source_location where) {
   RuntimeReport report;
@@ -66,8 +66,6 @@ RuntimeReport FormatRuntimeReport(std::uint8_t number, std::source_location wher
   report.Length = length < static_cast<int>(sizeof report.Text) ? length : static_cast<int>(sizeof report.Text) - 1;
   return report;
 }
-
-void RaiseBreakRequest() { EndProgram(BreakEnd); }
 
 const char* SourceFileName(const char* path) {
   const char* name = path;

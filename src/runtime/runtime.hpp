@@ -19,21 +19,14 @@ enum ExitStatus : std::uint8_t {
 // Records the signal dispositions and installs the run's own.
 void StartRuntime();
 
-// The end of the program, in its steps, so that the layer above can tell a
-// failure's words between the report and the end of the process. However the
-// run ends, what it renamed must be on the disk: an end that cannot promise
-// that fails of its own, where nothing else failed. The report goes out
-// while a break is still only a flag: one that cuts it short ends the run
-// as a break, with no words.
-struct Ending {
-  std::uint8_t Status;
-  Failure Told;  // the failure whose report went out whole; its words are due
-};
-Ending ReportTheEnd(std::uint8_t status, const Failure& failure);
-[[noreturn]] void FinishProgram(std::uint8_t status);
-
-// Ends with `status`, where no words can be told: at a break.
-[[noreturn]] void EndProgram(std::uint8_t status);
+// The end of the program. However the run ends, what it renamed must be on
+// the disk: an end that cannot promise that fails of its own, where nothing
+// else failed. A failure, that one or the end's own, has its report and then
+// `tell` of it, and its number is the status; else the status is `status`.
+// The report goes out while a break is still only a flag: one that cuts it
+// short ends the run as a break, with no words.
+[[noreturn]] void EndProgram(std::uint8_t status, const Failure& failure = {},
+                             void (*tell)(const Failure&) = nullptr);
 // Ends with the failure's report alone: for a fault that cannot happen.
 [[noreturn]] void FailProgram(const Failure& failure);
 
@@ -58,4 +51,3 @@ const char* SourceFileName(const char* path);
 
 // The break key: read by the console after each write operation.
 inline bool BreakPending() { return BreakSignalPending(); }
-[[noreturn]] void RaiseBreakRequest();

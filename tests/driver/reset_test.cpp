@@ -20,9 +20,9 @@ TEST(ResetGame, TakesAGameThatChangedAgainFromItsLoad) {
   ConsoleStartDetached(80, 25);
   {
     RewritingBeforeEachSave rewriter(1);
-    Presence presence = ResetGame(7, IdsAsStarted());
-    EXPECT_TRUE(presence.Present);
-    EXPECT_FALSE(presence.Failed);
+    Visit visit = ResetGame(7, IdsAsStarted());
+    EXPECT_TRUE(visit.Present);
+    EXPECT_FALSE(visit.Ends);
   }
   EXPECT_EQ(ShapeAgainst(here.Dir().Read("WAR07.DAT"), JoinLines(SampleGameLines(11))), GameShape::New);
   EXPECT_EQ(here.Dir().Names(), std::vector<std::string>{"WAR07.DAT"});

@@ -23,7 +23,7 @@ TEST(Main, HidesTheMouseCursorFirstOnlyWhenAMouseIsInUse) {
     DoorBench bench;
     DoorSettings.MouseInUse = mouseInUse;
     const char* arguments[] = {"kelvor"};
-    EXPECT_FALSE(Main(1, arguments));
+    EXPECT_FALSE(Main(1, arguments).Failed);
     std::vector<std::string> events = EventLog::Shared().Events();
     ASSERT_FALSE(events.empty());
     if (mouseInUse) {

@@ -14,5 +14,5 @@ int main(int argumentCount, char** arguments) {
   static FrozenClock clock = moment != nullptr ? FrozenClock(moment) : FrozenClock();
   BindClock(&clock);
   StartUp();
-  EndRun(NormalEnd, Main(argumentCount, arguments));
+  EndRun(Main(argumentCount, arguments));
 }

@@ -30,7 +30,7 @@ TEST(ResetGame, AGameThatKeepsChangingIsInUse) {
         PlainPresenter console(sink);
         ConsoleStartPresenting(console, 80, 25, 1, 1);
         RewritingBeforeEachSave rewriter(3);
-        EndRun(NormalEnd, ResetGame(7, IdsAsStarted()).Failed);
+        EndRun(ResetGame(7, IdsAsStarted()).Ends.value_or(RunEnd{}));
       },
       testing::ExitedWithCode(5), "WAR07\\.DAT: access denied: in use: someone else kept rewriting it; run kelvor again when no caller is on \\(error 5\\)");
   EXPECT_EQ(here.Dir().Read("WAR07.DAT"), JoinLines(SampleGameLines(13)));

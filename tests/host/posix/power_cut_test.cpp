@@ -28,7 +28,7 @@ void RunInChild(const GameSet& games, const char* argument, int cutAt) {
     ConsoleStartDetached(80, 25);
     PowerCutFiles power(cutAt);
     const char* arguments[] = {"kelvor", argument, nullptr};
-    EndRun(NormalEnd, Main(2, arguments));
+    EndRun(Main(2, arguments));
   }
   int status = 0;
   waitpid(child, &status, 0);
