@@ -123,7 +123,7 @@ std::optional<RunEnd> VisitGames(std::string_view argument, Visitor visitor) {
 // without writing; what would stop the run stops this one the same way.
 Visit CheckGame(GameNumber game, const HeldIds& ids) {
   HeldGame held;
-  Presence presence = GameFileExists(game, ids, held);
+  Presence presence = GameFileExists(game, ids, held, GameUse::Checking);
   if (!presence.Present) return {false, EndedBy(presence.Failed)};
   GameState record;
   if (Failure failed = LoadGame(game, ids, held, record)) return {true, EndedBy(failed)};
@@ -131,7 +131,7 @@ Visit CheckGame(GameNumber game, const HeldIds& ids) {
     TellSysop(GameFileName(game).View(), TimeclockWords(record.Timeclock, verdict, false).View());
     return {true, RunEnd{}};
   }
-  if (Failure failed = JudgeSave(game, held)) return {true, EndedBy(failed)};
+  if (Failure failed = SaveJudged(game, held)) return {true, EndedBy(failed)};
   TellSysop(GameFileName(game).View(), "would be reset");
   return {true, std::nullopt};
 }

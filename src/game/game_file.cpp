@@ -47,8 +47,8 @@ ShortString GameFileName(GameNumber game) {
 
 Failure OpenGameDirectory() { return HostFailure(Files().OpenGameDirectory()); }
 
-Presence GameFileExists(GameNumber game, const HeldIds& ids, HeldGame& held) {
-  TextFile file(ids, held);
+Presence GameFileExists(GameNumber game, const HeldIds& ids, HeldGame& held, GameUse use) {
+  TextFile file(ids, held, use);
   if (OpenForReading(file, GameFileName(game).View()).Number == FileNotFound) return {};
   if (Failure failed = CheckFile(file, game)) return {false, failed};
   CloseFile(file);
@@ -62,8 +62,8 @@ CaseVariant NameInOtherCase(GameNumber game) {
   return search.Found;
 }
 
-Failure JudgeSave(GameNumber game, HeldGame& held) {
-  Failure failed = HostFailure(Files().JudgeSave(held));
+Failure SaveJudged(GameNumber game, const HeldGame& held) {
+  Failure failed = HostFailure(held.SaveJudged());
   failed.Game = game;
   return failed;
 }

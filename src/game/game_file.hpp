@@ -18,17 +18,17 @@ Failure OpenGameDirectory();
 // Whether the game's file is there, taken in hand as `held`, read whole. A
 // file that is not there is no failure; any other failure to open or close
 // it is, and tells nothing of whether it is there. It is looked for with
-// the ids it is handled with.
+// the ids it is handled with. Taken to be checked, it is judged as a save
+// would judge it.
 struct Presence {
   bool Present = false;  // false too where its open or close failed
   Failure Failed;
 };
-Presence GameFileExists(GameNumber game, const HeldIds& ids, HeldGame& held);
+Presence GameFileExists(GameNumber game, const HeldIds& ids, HeldGame& held, GameUse use = GameUse::Loading);
 
-// What a save of the loaded game would judge before it writes a byte: a
-// game it would refuse fails as the save would. The game is let go either
-// way, and nothing is written.
-Failure JudgeSave(GameNumber game, HeldGame& held);
+// What a save of a game taken to be checked would judge before it writes a
+// byte: a game it would refuse fails as the save would.
+Failure SaveJudged(GameNumber game, const HeldGame& held);
 
 // A name in the game directory that is a game's file name but for the case
 // of its letters ("war05.dat"): no game when there is none. Game 0 asks for

@@ -142,7 +142,7 @@ const Failure& Open(TextFile& file, std::string_view name, ChannelMode mode) {
   if (mode == ChannelMode::Reading) {
     HeldGame& game = *file.Held;
     FileFailure cause = FileFailure::None;
-    if (!game.InHand()) cause = Files().TakeGame(file.Name, file.Ids, GameUse::Loading, game);
+    if (!game.InHand()) cause = Files().TakeGame(file.Name, file.Ids, file.Use, game);
     Fail(file, cause);
     if (cause != FileFailure::None) return file.Failed;
     file.Bytes = game.Bytes();

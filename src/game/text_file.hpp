@@ -25,11 +25,12 @@ enum class ChannelMode : std::uint8_t { Closed, Reading, Writing };
 // given), taken with the ids it is made with where it is not in hand yet.
 struct TextFile {
   explicit TextFile(const HeldIds& ids = {}) : Ids(ids) {}
-  TextFile(const HeldIds& ids, HeldGame& held) : Ids(ids), Held(&held) {}
+  TextFile(const HeldIds& ids, HeldGame& held, GameUse use = GameUse::Loading) : Ids(ids), Use(use), Held(&held) {}
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
   HeldIds Ids;
+  GameUse Use = GameUse::Loading;  // what a reading takes the game for
   HeldGame Own;
   HeldGame* Held = &Own;
   char Name[TextFileNameCapacity + 1] = {};

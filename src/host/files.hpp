@@ -110,12 +110,13 @@ struct SavedGame {
 class HostFiles;
 
 // What a take is for: a load, to which a name that leads nowhere names no
-// file, or a save, which may make the game.
-enum class GameUse : std::uint8_t { Loading, Saving };
+// file; a dry run's check, a load that also judges what a save would; or a
+// save, which may make the game.
+enum class GameUse : std::uint8_t { Loading, Checking, Saving };
 
-// A game in hand, held by its taker: its name, whether it is there and its
+// A game in hand, held by its taker: its name, whether it is there, its
 // bytes as they stood at one moment (the host's copy, good while it is
-// held). Its end lets the game go, its lock with it; a replacement that
+// held) and, taken to be checked, what a save of it would judge. Its end lets the game go, its lock with it; a replacement that
 // was put in place let it go already. One game is in hand at a time: a new
 // take lets the last go.
 class HeldGame {
@@ -130,11 +131,15 @@ class HeldGame {
   const char* Name() const { return name_; }
   const std::uint8_t* Bytes() const { return bytes_; }
   int Length() const { return length_; }
+  // Whether it may be replaced as it was loaded: None, or why a save would
+  // refuse it before it wrote a byte.
+  FileFailure SaveJudged() const { return saveJudged_; }
   void LetGo();
 
   // The host's side: what it took, then what it read; Released once it let go.
   void Taken(HostFiles& files, const char* name);
   void Read(bool present, const std::uint8_t* bytes, int length);
+  void Judged(FileFailure save) { saveJudged_ = save; }
   void Released() { files_ = nullptr; }
 
  private:
@@ -143,6 +148,7 @@ class HeldGame {
   bool present_ = false;
   const std::uint8_t* bytes_ = nullptr;
   int length_ = 0;
+  FileFailure saveJudged_ = FileFailure::None;
 };
 
 // Every name is looked up in the game directory, opened once, one component
@@ -183,16 +189,14 @@ class HostFiles {
   // looked up in it. A directory that cannot be read is refused at once.
   virtual FileFailure OpenGameDirectory() = 0;
   // Takes the game of that name in hand as `game`, locked, its bytes read
-  // for a load. To a load, no such file, or a file where a directory is
-  // needed, is FileNotFound; a save may make the game where none is.
+  // for a load or a check; a check's take judges as a save would before it
+  // writes, and creates, writes or changes nothing. To a load or a check, no
+  // such file, or a file where a directory is needed, is FileNotFound; a
+  // save may make the game where none is.
   virtual FileFailure TakeGame(const char* name, const HeldIds& ids, GameUse use, HeldGame& game) = 0;
   // Puts `length` bytes in place of the game in hand, or makes it; the game
   // is let go whatever the outcome.
   virtual SavedGame ReplaceGame(HeldGame& game, const std::uint8_t* bytes, int length) = 0;
-  // What a save of the game in hand would judge before it writes: whether
-  // it may be replaced as it was loaded. Then lets it go, its lock with it;
-  // nothing is created, written or changed.
-  virtual FileFailure JudgeSave(HeldGame& game) = 0;
   // Lets the game go, if it is still the one in hand.
   virtual void LetGo(HeldGame& game) = 0;
   // Hands every name in the game directory to `visit`; a directory that
@@ -220,6 +224,7 @@ inline void HeldGame::Taken(HostFiles& files, const char* name) {
   for (; name[length] != '\0' && length < HostNameCapacity; ++length) name_[length] = name[length];
   name_[length] = '\0';
   Read(false, nullptr, 0);
+  Judged(FileFailure::None);
 }
 
 inline void HeldGame::Read(bool present, const std::uint8_t* bytes, int length) {

@@ -149,7 +149,7 @@ class SaveProtocol final : public HostFiles {
 
   FileFailure TakeGame(const char* name, const HeldIds& ids, GameUse use, HeldGame& game) override {
     game.LetGo();
-    bool loading = use == GameUse::Loading;
+    bool loading = use != GameUse::Saving;
     if (FileFailure failure = Take(name, ids, loading); failure != FileFailure::None) return failure;
     if (!game_.Present && loading) {
       Forget();
@@ -166,6 +166,7 @@ class SaveProtocol final : public HostFiles {
     // A load that failed keeps the game in hand, as it found it.
     if (FileFailure failure = Snapshot(); failure != FileFailure::None) return failure;
     game.Read(true, snapshot_, game_.SnapshotLength);
+    if (use == GameUse::Checking) game.Judged(WhyNotReplaceable());
     return FileFailure::None;
   }
 
@@ -175,13 +176,6 @@ class SaveProtocol final : public HostFiles {
     if (FileFailure failure = MakeReplacement(file); failure != FileFailure::None)
       return {SaveOutcome::Refused, failure};
     return Commit(file, bytes, length);
-  }
-
-  FileFailure JudgeSave(HeldGame& game) override {
-    FileFailure failure = FileFailure::None;
-    if (InHand(game) && game_.Present) failure = WhyNotReplaceable();
-    game.LetGo();
-    return failure;
   }
 
   void LetGo(HeldGame& game) override {

@@ -26,7 +26,6 @@ class RewritingBeforeEachSave final : public HostFiles {
     if (rewritesLeft_ > 0) Rewrite(game.Name());
     return host_.ReplaceGame(game, bytes, length);
   }
-  FileFailure JudgeSave(HeldGame& game) override { return host_.JudgeSave(game); }
   void LetGo(HeldGame& game) override { host_.LetGo(game); }
   void ListGameDirectory(EntryVisitor visit, void* context) override { host_.ListGameDirectory(visit, context); }
   FileFailure SyncDirectories() override { return host_.SyncDirectories(); }

@@ -144,7 +144,6 @@ class NoGameFiles final : public HostFiles {
   SavedGame ReplaceGame(HeldGame&, const std::uint8_t*, int) override {
     return {SaveOutcome::Refused, FileFailure::NoPermission};
   }
-  FileFailure JudgeSave(HeldGame&) override { return FileFailure::NoPermission; }
   void LetGo(HeldGame&) override {}
   void ListGameDirectory(EntryVisitor, void*) override {}
   FileFailure SyncDirectories() override { return FileFailure::None; }
