@@ -53,13 +53,13 @@ struct DirectoryFacts {
 
 // A primitive's answer: what it found, or why a call failed (and nothing found).
 template <typename T>
-struct Found {
+struct OrFailure {
   FileFailure Failure = FileFailure::None;
   T Value = {};
 };
 
 // Where a game lies, and whether the run may make a file there.
-struct GameLies {
+struct GameLocation {
   FileIdentity Directory;
   bool MayMakeFiles = false;
 };
@@ -82,36 +82,36 @@ concept SavePrimitives = requires(P host, const typename P::State constState, Ho
   // A file's state at one moment.
   requires std::default_initializable<typename P::State>;
   // Closes the one open; opens the current directory.
-  { host.OpenGameDirectory() } -> std::same_as<Found<DirectoryFacts>>;
+  { host.OpenGameDirectory() } -> std::same_as<OrFailure<DirectoryFacts>>;
   // Takes the name in hand, handled with the ids; Locked while it is held.
-  { host.LookUp("", HeldIds{}) } -> std::same_as<Found<NameTaken<typename P::State>>>;
+  { host.LookUp("", HeldIds{}) } -> std::same_as<OrFailure<NameTaken<typename P::State>>>;
   // Lets the game in hand go.
   { host.Forget() } -> std::same_as<void>;
   // The game's lock, once; Locked while someone else holds it.
   { host.TryLock() } -> std::same_as<FileFailure>;
   // A file's state now, through its own handle: the game's or a
   // replacement's; what the protocol judges in a state.
-  { host.StateOf(HostHandle{}) } -> std::same_as<Found<typename P::State>>;
+  { host.StateOf(HostHandle{}) } -> std::same_as<OrFailure<typename P::State>>;
   { P::FactsOf(constState) } -> std::same_as<FileFacts>;
   // Reads the game from its start: the number of bytes read.
-  { host.ReadAt(buffer, count) } -> std::same_as<Found<int>>;
+  { host.ReadAt(buffer, count) } -> std::same_as<OrFailure<int>>;
   // What the game's name names now, none if nothing.
-  { host.StateOfName() } -> std::same_as<Found<std::optional<typename P::State>>>;
+  { host.StateOfName() } -> std::same_as<OrFailure<std::optional<typename P::State>>>;
   // Closes the game's own handles, its lock with them; its directory and name stay.
   { host.CloseGame() } -> std::same_as<void>;
   // Whether the process may write the game.
   { host.MayWrite() } -> std::same_as<FileFailure>;
   // Where the game lies, and whether the run, with the ids it handles the
   // game with (never more than its placer's), may make a file there.
-  { host.WhereTheGameLies(constState) } -> std::same_as<Found<GameLies>>;
+  { host.WhereTheGameLies(constState) } -> std::same_as<OrFailure<GameLocation>>;
   // Opens the directory the lookup opened anew, fit for its sync.
-  { host.ReopenDirectory() } -> std::same_as<Found<DirectoryFacts>>;
+  { host.ReopenDirectory() } -> std::same_as<OrFailure<DirectoryFacts>>;
   // Removes what the sweep takes (the replacements no live run holds); readies the directory.
   { host.PrepareDirectory(Sweep{}, constState) } -> std::same_as<void>;
-  { host.CreateReplacement(NewFile{}) } -> std::same_as<Found<HostFile>>;
+  { host.CreateReplacement(NewFile{}) } -> std::same_as<OrFailure<HostFile>>;
   { host.CopyOwnershipAndAccess(file, constState) } -> std::same_as<FileFailure>;
   // The number of bytes written.
-  { host.Write(file, buffer, count) } -> std::same_as<Found<int>>;
+  { host.Write(file, buffer, count) } -> std::same_as<OrFailure<int>>;
   { host.Flush(file) } -> std::same_as<FileFailure>;
   { host.RenameOverGame(file) } -> std::same_as<FileFailure>;
   { host.Close(file, Closing{}) } -> std::same_as<void>;
@@ -141,7 +141,7 @@ class SaveProtocol final : public HostFiles {
     Forget();
     FileFailure failure = SyncDirectories();
     prepared_ = {};
-    Found<DirectoryFacts> directory = host_.OpenGameDirectory();
+    OrFailure<DirectoryFacts> directory = host_.OpenGameDirectory();
     if (directory.Failure != FileFailure::None) return directory.Failure;
     gameDirectory_ = directory.Value;
     return failure;
@@ -150,7 +150,7 @@ class SaveProtocol final : public HostFiles {
   FileFailure TakeGame(const char* name, const HeldIds& ids, GameUse use, HeldGame& game) override {
     game.LetGo();
     bool loading = use != GameUse::Saving;
-    if (FileFailure failure = Take(name, ids, loading); failure != FileFailure::None) return failure;
+    if (FileFailure failure = LookUpLocked(name, ids, use); failure != FileFailure::None) return failure;
     if (!game_.Present && loading) {
       Forget();
       return FileFailure::NoSuchFile;
@@ -214,13 +214,13 @@ class SaveProtocol final : public HostFiles {
 
   // Keeps what was found; answers why nothing was.
   template <typename T>
-  static FileFailure Into(T& kept, const Found<T>& found) {
+  static FileFailure Keep(T& kept, const OrFailure<T>& found) {
     if (found.Failure == FileFailure::None) kept = found.Value;
     return found.Failure;
   }
 
   // Keeps what a lookup took in hand.
-  FileFailure Into(GameInHand& game, const Found<NameTaken<State>>& taken) {
+  FileFailure Keep(GameInHand& game, const OrFailure<NameTaken<State>>& taken) {
     if (taken.Failure != FileFailure::None) return taken.Failure;
     game.Present = taken.Value.Game.has_value();
     game.Handle = taken.Value.Handle;
@@ -259,7 +259,7 @@ class SaveProtocol final : public HostFiles {
       if (FileFailure failure = WhyNotReplaceable(); failure != FileFailure::None) return failure;
     }
     if (FileFailure failure = PrepareDirectory(); failure != FileFailure::None) return failure;
-    Found<HostFile> made = host_.CreateReplacement(exists ? NewFile::InPlaceOfAGame : NewFile::ForANewGame);
+    OrFailure<HostFile> made = host_.CreateReplacement(exists ? NewFile::InPlaceOfAGame : NewFile::ForANewGame);
     if (made.Failure != FileFailure::None) return made.Failure;
     file = made.Value;
     if (!exists) return FileFailure::None;
@@ -270,18 +270,18 @@ class SaveProtocol final : public HostFiles {
 
   // Looks the name up afresh and takes what it leads to in hand, locked. To
   // a reader, a name that leads nowhere names no file.
-  FileFailure Take(const char* name, const HeldIds& ids, bool reading) {
+  FileFailure LookUpLocked(const char* name, const HeldIds& ids, GameUse use) {
     Forget();
     if (std::strlen(name) > HostNameCapacity) return FileFailure::NameTooLong;
     FileFailure failure =
-        WaitedOut([&] { return Into(game_, host_.LookUp(name, ids)); }, [] { return FileFailure::None; });
+        WaitedOut([&] { return Keep(game_, host_.LookUp(name, ids)); }, [] { return FileFailure::None; });
     if (failure != FileFailure::None) {
       bool leadsNowhere = failure == FileFailure::NoSuchFile || failure == FileFailure::NotADirectory;
-      return reading && leadsNowhere ? FileFailure::NoSuchFile : failure;
+      return use != GameUse::Saving && leadsNowhere ? FileFailure::NoSuchFile : failure;
     }
     if (!game_.Present) return FileFailure::None;
     // The holder of the lock may write the game before it lets go.
-    auto seenAgain = [&] { return Into(game_.Found, host_.StateOf(game_.Handle)); };
+    auto seenAgain = [&] { return Keep(game_.Found, host_.StateOf(game_.Handle)); };
     failure = WaitedOut([&] { return host_.TryLock(); }, seenAgain);
     if (failure != FileFailure::None) Forget();
     return failure;
@@ -306,10 +306,10 @@ class SaveProtocol final : public HostFiles {
     State before = game_.Found;
     for (int reading = 1;; ++reading) {
       if (Primitives::FactsOf(before).Size > MostGameFileBytes) return FileFailure::LargerThanAnyGame;
-      Found<int> read = host_.ReadAt(snapshot_, SnapshotCapacity);
+      OrFailure<int> read = host_.ReadAt(snapshot_, SnapshotCapacity);
       if (read.Failure != FileFailure::None) return read.Failure;
       if (read.Value > MostGameFileBytes) return FileFailure::LargerThanAnyGame;
-      Found<State> now = host_.StateOf(game_.Handle);
+      OrFailure<State> now = host_.StateOf(game_.Handle);
       if (now.Failure != FileFailure::None) return now.Failure;
       const State& after = now.Value;
       if (Same(after, before)) {
@@ -331,7 +331,7 @@ class SaveProtocol final : public HostFiles {
     if (facts.ReadOnly != FileFailure::None) return facts.ReadOnly;
     if (facts.Links > 1) return FileFailure::MoreThanOneLink;
     if (game_.OwnDirectory) {
-      Found<GameLies> lies = host_.WhereTheGameLies(game_.Loaded);
+      OrFailure<GameLocation> lies = host_.WhereTheGameLies(game_.Loaded);
       if (lies.Failure != FileFailure::None) return lies.Failure;
       if (!lies.Value.MayMakeFiles && lies.Value.Directory != gameDirectory_.Identity)
         return FileFailure::OwnerMayNotWriteThere;
@@ -346,7 +346,7 @@ class SaveProtocol final : public HostFiles {
   FileFailure PrepareDirectory() {
     DirectoryFacts directory = gameDirectory_;
     if (game_.OwnDirectory) {
-      Found<DirectoryFacts> reopened = host_.ReopenDirectory();
+      OrFailure<DirectoryFacts> reopened = host_.ReopenDirectory();
       if (reopened.Failure != FileFailure::None) return reopened.Failure;
       directory = reopened.Value;
     }
@@ -361,7 +361,7 @@ class SaveProtocol final : public HostFiles {
   // Nothing is renamed unless the new contents are known to be on the disk
   // and the game is still the file that was loaded.
   SavedGame Commit(HostFile& file, const std::uint8_t* bytes, int length) {
-    Found<int> written = host_.Write(file, bytes, length);
+    OrFailure<int> written = host_.Write(file, bytes, length);
     FileFailure failure = written.Failure;
     if (failure == FileFailure::None && written.Value != length) failure = FileFailure::ShortWrite;
     if (failure == FileFailure::None) failure = host_.Flush(file);
@@ -374,7 +374,7 @@ class SaveProtocol final : public HostFiles {
   // Saved: nothing stops the rename. The name leads to the very game
   // loaded, unchanged, or to nothing where nothing was.
   SavedGame StillAsLoaded() {
-    Found<std::optional<State>> now = host_.StateOfName();
+    OrFailure<std::optional<State>> now = host_.StateOfName();
     if (now.Failure != FileFailure::None) return {SaveOutcome::Failed, now.Failure};
     if (!game_.Replacing) return now.Value ? ChangedMeanwhile() : SavedGame{};
     return now.Value && Same(*now.Value, game_.Loaded) ? SavedGame{} : ChangedMeanwhile();
@@ -414,11 +414,11 @@ class SaveProtocol final : public HostFiles {
 
   // Where the game's name leads now, looked up afresh.
   NameLeads WhereTheNameLeads(const HostFile& file) {
-    Found<std::optional<State>> now = host_.StateOfName();
+    OrFailure<std::optional<State>> now = host_.StateOfName();
     if (now.Failure != FileFailure::None) return NameLeads::Unseen;
     if (!now.Value) return NameLeads::Nowhere;
     if (game_.Replacing && Same(*now.Value, game_.Loaded)) return NameLeads::ToTheLoadedGame;
-    Found<State> written = host_.StateOf(file.Handle);
+    OrFailure<State> written = host_.StateOf(file.Handle);
     if (written.Failure != FileFailure::None) return NameLeads::Unseen;
     return SameFile(*now.Value, written.Value) ? NameLeads::ToTheReplacement : NameLeads::Elsewhere;
   }

@@ -93,10 +93,10 @@ class FakePrimitives {
 
   explicit FakePrimitives(World* world = nullptr) : world_(world) {}
 
-  Found<DirectoryFacts> OpenGameDirectory() {
+  OrFailure<DirectoryFacts> OpenGameDirectory() {
     return {world_->Call("OpenGameDirectory"), {GameDirectory, world_->Sticky}};
   }
-  Found<NameTaken<State>> LookUp(const char*, const HeldIds&) {
+  OrFailure<NameTaken<State>> LookUp(const char*, const HeldIds&) {
     if (FileFailure failure = world_->Call("LookUp"); failure != FileFailure::None) return {failure};
     if (world_->LookUpsLocked > 0 && world_->LookUpsLocked--) return {FileFailure::Locked};
     open_ = world_->GamePresent;
@@ -118,7 +118,7 @@ class FakePrimitives {
     }
     return FileFailure::None;
   }
-  Found<State> StateOf(HostHandle handle) {
+  OrFailure<State> StateOf(HostHandle handle) {
     if (handle == GameHandle) return {world_->Call("ReadState"), Now()};
     return {world_->Call("StateOfReplacement"), {world_->ReplacementFile, 1, {}, world_->Replacement.size()}};
   }
@@ -130,7 +130,7 @@ class FakePrimitives {
     facts.Written = static_cast<std::uint64_t>(state.Version);
     return facts;
   }
-  Found<int> ReadAt(std::uint8_t* buffer, int capacity) {
+  OrFailure<int> ReadAt(std::uint8_t* buffer, int capacity) {
     if (FileFailure failure = world_->Call("ReadAt"); failure != FileFailure::None) return {failure};
     const std::string& contents = world_->Contents;
     int count = static_cast<int>(contents.size()) < capacity ? static_cast<int>(contents.size()) : capacity;
@@ -138,7 +138,7 @@ class FakePrimitives {
     if (world_->ChangesWhileRead > 0 && world_->ChangesWhileRead--) Rewrite("game by a writer");
     return {FileFailure::None, count};
   }
-  Found<std::optional<State>> StateOfName() {
+  OrFailure<std::optional<State>> StateOfName() {
     WhatHappensBeforeTheRename();
     FileFailure failure = world_->Call("StateOfName");
     if (failure != FileFailure::None || !world_->GamePresent) return {failure};
@@ -148,25 +148,25 @@ class FakePrimitives {
     FileFailure failure = world_->Call("MayWrite");
     return failure == FileFailure::None && !world_->MayWrite ? FileFailure::NoPermission : failure;
   }
-  Found<GameLies> WhereTheGameLies(const State&) {
+  OrFailure<GameLocation> WhereTheGameLies(const State&) {
     return {world_->Call("WhereTheGameLies"), {world_->GamesDirectory, world_->RunMayMakeFiles}};
   }
-  Found<DirectoryFacts> ReopenDirectory() {
+  OrFailure<DirectoryFacts> ReopenDirectory() {
     return {world_->Call("ReopenDirectory"), {world_->GamesDirectory, world_->Sticky}};
   }
   void PrepareDirectory(Sweep sweep, const State&) {
     world_->Call("PrepareDirectory");
     world_->Sweeps.push_back(sweep == Sweep::DeadReplacements);
   }
-  Found<HostFile> CreateReplacement(NewFile) {
+  OrFailure<HostFile> CreateReplacement(NewFile) {
     world_->Replacement.clear();
     world_->ReplacementFile = world_->GameFile + 100;
-    Found<HostFile> made{world_->Call("CreateReplacement")};
+    OrFailure<HostFile> made{world_->Call("CreateReplacement")};
     made.Value.Handle = 1;
     return made;
   }
   FileFailure CopyOwnershipAndAccess(const HostFile&, const State&) { return world_->Call("CopyOwnershipAndAccess"); }
-  Found<int> Write(const HostFile&, const std::uint8_t* bytes, int count) {
+  OrFailure<int> Write(const HostFile&, const std::uint8_t* bytes, int count) {
     if (FileFailure failure = world_->Call("Write"); failure != FileFailure::None) return {failure};
     world_->Replacement.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
     return {FileFailure::None, world_->Failing.count("short Write") != 0 ? count - 1 : count};

@@ -162,7 +162,7 @@ class PosixPrimitives {
  public:
   using State = struct stat;
 
-  Found<DirectoryFacts> OpenGameDirectory() {
+  OrFailure<DirectoryFacts> OpenGameDirectory() {
     if (gameDirectory_ >= 0) FileCalls.Close(gameDirectory_);
     // Read access too: the directory is synced after a rename, and that
     // needs it; better to know before the first game than after it.
@@ -173,7 +173,7 @@ class PosixPrimitives {
     return {FileFailure::None, FactsOfDirectory(status)};
   }
 
-  Found<NameTaken<State>> LookUp(const char* name, const HeldIds& ids) {
+  OrFailure<NameTaken<State>> LookUp(const char* name, const HeldIds& ids) {
     ids_ = ids;
     EntryOwner entryOwner = ids.For == ActingFor::EachPlacer ? EntryOwner::User : EntryOwner::Any;
     FileFailure failure = ::LookUp(gameDirectory_, name, ids.User, entryOwner, game_);
@@ -195,21 +195,21 @@ class PosixPrimitives {
     return LockAnswer(Retried([&] { return FileCalls.LockRecordsShared(descriptor); }));
   }
 
-  Found<State> StateOf(HostHandle handle) {
-    Found<State> state;
+  OrFailure<State> StateOf(HostHandle handle) {
+    OrFailure<State> state;
     state.Failure = StatusOf(static_cast<int>(handle), state.Value);
     return state;
   }
 
 
-  Found<int> ReadAt(std::uint8_t* buffer, int capacity) {
+  OrFailure<int> ReadAt(std::uint8_t* buffer, int capacity) {
     ssize_t length =
         Retried([&] { return FileCalls.ReadAt(game_.Descriptor, buffer, static_cast<size_t>(capacity), 0); });
     if (length < 0) return {CauseOfError(errno)};
     return {FileFailure::None, static_cast<int>(length)};
   }
 
-  Found<std::optional<State>> StateOfName() {
+  OrFailure<std::optional<State>> StateOfName() {
     State now;
     if (Retried([&] { return FileCalls.FstatAt(game_.Directory, game_.Leaf, &now); }) == 0)
       return {FileFailure::None, now};
@@ -240,10 +240,10 @@ class PosixPrimitives {
   // than its placer's. What stays is the design's rule, not a permission:
   // in a sticky directory, shared by accounts that may not touch one
   // another's names, only the directory owner's games are saved.
-  Found<GameLies> WhereTheGameLies(const State& game) {
+  OrFailure<GameLocation> WhereTheGameLies(const State& game) {
     struct stat directory;
     if (FileFailure failure = StatusOf(game_.Directory, directory); failure != FileFailure::None) return {failure};
-    GameLies lies{IdentityOf(directory), (directory.st_mode & S_ISVTX) == 0 || directory.st_uid == game.st_uid};
+    GameLocation lies{IdentityOf(directory), (directory.st_mode & S_ISVTX) == 0 || directory.st_uid == game.st_uid};
     if (lies.MayMakeFiles && Retried([&] { return FileCalls.AccessWriteAt(game_.Directory, "."); }) != 0) {
       if (errno != EACCES && errno != EPERM) return {CauseOfError(errno)};
       lies.MayMakeFiles = false;
@@ -252,7 +252,7 @@ class PosixPrimitives {
   }
 
   // Readable: its sync needs it.
-  Found<DirectoryFacts> ReopenDirectory() {
+  OrFailure<DirectoryFacts> ReopenDirectory() {
     int readable = Retried([&] { return FileCalls.OpenAt(game_.Directory, ".", DirectoryFlags, 0); });
     if (readable < 0) return {InDirectory(errno, FileFailure::DirectoryNotReadable)};
     FileCalls.Close(game_.Directory);
@@ -272,8 +272,8 @@ class PosixPrimitives {
   }
 
   // One in place of a game is its owner's alone until it has the game's access.
-  Found<HostFile> CreateReplacement(NewFile purpose) {
-    Found<HostFile> made;
+  OrFailure<HostFile> CreateReplacement(NewFile purpose) {
+    OrFailure<HostFile> made;
     mode_t mode = purpose == NewFile::InPlaceOfAGame ? PrivateMode : NewGameMode;
     int descriptor = ::CreateReplacement(game_.Directory, game_.Leaf, mode, made.Value.Name);
     if (descriptor < 0) return {InDirectory(errno, FileFailure::DirectoryNotWritable)};
@@ -287,7 +287,7 @@ class PosixPrimitives {
     return CopyAttributes(game_.Descriptor, DescriptorOf(file), directoryInheritsAccessList_);
   }
 
-  Found<int> Write(const HostFile& file, const std::uint8_t* bytes, int count) {
+  OrFailure<int> Write(const HostFile& file, const std::uint8_t* bytes, int count) {
     ssize_t length =
         Retried([&] { return FileCalls.Write(DescriptorOf(file), bytes, static_cast<size_t>(count)); });
     if (length < 0) return {CauseOfError(errno)};

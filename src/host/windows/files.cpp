@@ -51,15 +51,15 @@ std::uint64_t TicksOf(const FILETIME& time) {
 }
 
 // Whoever the access list lets may remove a file: no directory is sticky.
-Found<DirectoryFacts> FactsOfDirectory(HANDLE handle) {
+OrFailure<DirectoryFacts> FactsOfDirectory(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information;
   if (DWORD failed = FileCalls.Information(handle, &information); failed != 0) return {CauseOfError(failed)};
   return {FileFailure::None, {IdentityOf(information), false}};
 }
 
 // The state of an open file.
-Found<BY_HANDLE_FILE_INFORMATION> InformationOf(HANDLE handle) {
-  Found<BY_HANDLE_FILE_INFORMATION> state;
+OrFailure<BY_HANDLE_FILE_INFORMATION> InformationOf(HANDLE handle) {
+  OrFailure<BY_HANDLE_FILE_INFORMATION> state;
   state.Failure = CauseOfError(FileCalls.Information(handle, &state.Value));
   return state;
 }
@@ -69,7 +69,7 @@ class WindowsPrimitives {
  public:
   using State = BY_HANDLE_FILE_INFORMATION;
 
-  Found<DirectoryFacts> OpenGameDirectory() {
+  OrFailure<DirectoryFacts> OpenGameDirectory() {
     if (gameDirectory_ != INVALID_HANDLE_VALUE) FileCalls.Close(gameDirectory_);
     gameDirectory_ = INVALID_HANDLE_VALUE;
     DWORD failed = FileCalls.OpenCurrentDirectory(SyncedDirectoryAccess, &gameDirectory_);
@@ -85,7 +85,7 @@ class WindowsPrimitives {
   // Takes what the name leads to in hand, shared with no writer: a game
   // someone else has open for writing is Locked, and looked up again until
   // it is let go or the wait is over.
-  Found<NameTaken<State>> LookUp(const char* name, const HeldIds&) {
+  OrFailure<NameTaken<State>> LookUp(const char* name, const HeldIds&) {
     FileFailure failure = ::LookUp(gameDirectory_, name, game_);
     if (failure != FileFailure::None) return {failure};
     if (game_.File == INVALID_HANDLE_VALUE) return {};
@@ -98,21 +98,21 @@ class WindowsPrimitives {
   // Its lookup's sharing is the game's lock, and was waited for there.
   FileFailure TryLock() { return FileFailure::None; }
 
-  Found<State> StateOf(HostHandle handle) { return InformationOf(reinterpret_cast<HANDLE>(handle)); }
+  OrFailure<State> StateOf(HostHandle handle) { return InformationOf(reinterpret_cast<HANDLE>(handle)); }
 
 
-  Found<int> ReadAt(std::uint8_t* buffer, int capacity) {
+  OrFailure<int> ReadAt(std::uint8_t* buffer, int capacity) {
     DWORD got = 0;
     DWORD failed = FileCalls.ReadAt(game_.File, buffer, static_cast<DWORD>(capacity), 0, &got);
     if (failed != 0) return {CauseOfError(failed)};
     return {FileFailure::None, static_cast<int>(got)};
   }
 
-  Found<std::optional<State>> StateOfName() {
+  OrFailure<std::optional<State>> StateOfName() {
     HANDLE now;
-    Found<bool> present = OpenName(now);
+    OrFailure<bool> present = OpenName(now);
     if (!present.Value) return {present.Failure};
-    Found<State> state = InformationOf(now);
+    OrFailure<State> state = InformationOf(now);
     FileCalls.Close(now);
     if (state.Failure != FileFailure::None) return {state.Failure};
     return {FileFailure::None, state.Value};
@@ -135,10 +135,10 @@ class WindowsPrimitives {
   FileFailure MayWrite() { return game_.MayReplace ? FileFailure::None : FileFailure::NoPermission; }
 
   // Who may make files where is the access lists', and the rename asks them.
-  Found<GameLies> WhereTheGameLies(const State&) { return {FileFailure::None, {{}, true}}; }
+  OrFailure<GameLocation> WhereTheGameLies(const State&) { return {FileFailure::None, {{}, true}}; }
 
   // Open so that its renames can be flushed.
-  Found<DirectoryFacts> ReopenDirectory() {
+  OrFailure<DirectoryFacts> ReopenDirectory() {
     HANDLE synced;
     DWORD failed = FileCalls.OpenAt(game_.Directory, L"", SyncedDirectoryAccess, ShareAll, FILE_OPEN,
                                     FILE_DIRECTORY_FILE, &synced);
@@ -152,8 +152,8 @@ class WindowsPrimitives {
     if (sweep == Sweep::DeadReplacements) RemoveDeadReplacements(game_.Directory);
   }
 
-  Found<HostFile> CreateReplacement(NewFile) {
-    Found<HostFile> made;
+  OrFailure<HostFile> CreateReplacement(NewFile) {
+    OrFailure<HostFile> made;
     HANDLE created = INVALID_HANDLE_VALUE;
     DWORD failed = ::CreateReplacement(game_.Directory, game_.Leaf, created, made.Value.Name);
     if (failed != 0) return {InDirectory(failed, FileFailure::DirectoryNotWritable)};
@@ -165,7 +165,7 @@ class WindowsPrimitives {
     return CopySecurity(game_.File, HandleOf(file), loaded.dwFileAttributes);
   }
 
-  Found<int> Write(const HostFile& file, const std::uint8_t* bytes, int count) {
+  OrFailure<int> Write(const HostFile& file, const std::uint8_t* bytes, int count) {
     DWORD length = 0;
     DWORD failed = FileCalls.Write(HandleOf(file), bytes, static_cast<DWORD>(count), &length);
     if (failed != 0) return {CauseOfError(failed)};
@@ -217,7 +217,7 @@ class WindowsPrimitives {
 
  private:
   // Opens what the game's name names now, to look at it: whether there is one.
-  Found<bool> OpenName(HANDLE& now) {
+  OrFailure<bool> OpenName(HANDLE& now) {
     DWORD failed =
         FileCalls.OpenAt(game_.Directory, game_.Leaf, FILE_READ_ATTRIBUTES, ShareAll, FILE_OPEN, 0, &now);
     if (failed == 0) return {FileFailure::None, true};
