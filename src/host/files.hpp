@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/error_numbers.hpp"
@@ -115,18 +116,26 @@ class HostFiles;
 enum class GameUse : std::uint8_t { Loading, Checking, Saving };
 
 // A game in hand, held by its taker: its name, whether it is there, its
-// bytes as they stood at one moment (the host's copy, good while it is
-// held) and, taken to be checked, what a save of it would judge. Its end lets the game go, its lock with it; a replacement that
-// was put in place let it go already. One game is in hand at a time: a new
-// take lets the last go.
+// bytes as they stood at one moment and, taken to be checked, what a save
+// of it would judge; and the host's record of it (its states at the lookup
+// and the load, where it lies, its handles and its lock), which only the
+// host reads. Everything of a game is here, in its holder's object: nothing
+// is found again by name or kept anywhere else. Its end lets the game go,
+// its lock with it; a replacement that was put in place let it go already.
 class HeldGame {
  public:
+  // Room for the host's record; each host holds its own to it.
+  static constexpr int RecordCapacity = 1024;
+  // One read takes a game whole, and shows a file that grew past any game.
+  static constexpr int BytesCapacity = MostGameFileBytes + 1;
+
   HeldGame() = default;
   HeldGame(const HeldGame&) = delete;
   HeldGame& operator=(const HeldGame&) = delete;
   ~HeldGame() { LetGo(); }
 
   bool InHand() const { return files_ != nullptr; }
+  bool HeldBy(const HostFiles& files) const { return files_ == &files; }
   bool Present() const { return present_; }
   const char* Name() const { return name_; }
   const std::uint8_t* Bytes() const { return bytes_; }
@@ -136,19 +145,22 @@ class HeldGame {
   FileFailure SaveJudged() const { return saveJudged_; }
   void LetGo();
 
-  // The host's side: what it took, then what it read; Released once it let go.
+  // The host's side: what it took, then what it read into Buffer(); Released once it let go.
   void Taken(HostFiles& files, const char* name);
-  void Read(bool present, const std::uint8_t* bytes, int length);
+  void Read(bool present, int length);
   void Judged(FileFailure save) { saveJudged_ = save; }
   void Released() { files_ = nullptr; }
+  std::uint8_t* Buffer() { return bytes_; }
+  void* Record() { return record_; }
 
  private:
   HostFiles* files_ = nullptr;
   char name_[HostNameCapacity + 1] = {};
   bool present_ = false;
-  const std::uint8_t* bytes_ = nullptr;
   int length_ = 0;
   FileFailure saveJudged_ = FileFailure::None;
+  alignas(std::max_align_t) unsigned char record_[RecordCapacity];
+  std::uint8_t bytes_[BytesCapacity];
 };
 
 // Every name is looked up in the game directory, opened once, one component
@@ -186,7 +198,8 @@ class HostFiles {
  public:
   virtual ~HostFiles() = default;
   // Opens the current directory as the game directory; every later name is
-  // looked up in it. A directory that cannot be read is refused at once.
+  // looked up in it. A directory that cannot be read is refused at once, and
+  // so is a new one while a game taken in the last is held (Busy).
   virtual FileFailure OpenGameDirectory() = 0;
   // Takes the game of that name in hand as `game`, locked, its bytes read
   // for a load or a check; a check's take judges as a save would before it
@@ -197,7 +210,7 @@ class HostFiles {
   // Puts `length` bytes in place of the game in hand, or makes it; the game
   // is let go whatever the outcome.
   virtual SavedGame ReplaceGame(HeldGame& game, const std::uint8_t* bytes, int length) = 0;
-  // Lets the game go, if it is still the one in hand.
+  // Lets the game go: its lock and the host's record of it.
   virtual void LetGo(HeldGame& game) = 0;
   // Hands every name in the game directory to `visit`; a directory that
   // cannot be listed has none.
@@ -223,13 +236,11 @@ inline void HeldGame::Taken(HostFiles& files, const char* name) {
   int length = 0;
   for (; name[length] != '\0' && length < HostNameCapacity; ++length) name_[length] = name[length];
   name_[length] = '\0';
-  Read(false, nullptr, 0);
+  Read(false, 0);
   Judged(FileFailure::None);
 }
 
-inline void HeldGame::Read(bool present, const std::uint8_t* bytes, int length) {
+inline void HeldGame::Read(bool present, int length) {
   present_ = present;
-  bytes_ = bytes;
   length_ = length;
 }
-

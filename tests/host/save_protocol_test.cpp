@@ -90,27 +90,30 @@ struct FakeState {
 class FakePrimitives {
  public:
   using State = FakeState;
+  struct Game {
+    bool Open = false;
+  };
 
   explicit FakePrimitives(World* world = nullptr) : world_(world) {}
 
   OrFailure<DirectoryFacts> OpenGameDirectory() {
     return {world_->Call("OpenGameDirectory"), {GameDirectory, world_->Sticky}};
   }
-  OrFailure<NameTaken<State>> LookUp(const char*, const HeldIds&) {
+  OrFailure<NameTaken<State>> LookUp(Game& game, const char*, const HeldIds&) {
     if (FileFailure failure = world_->Call("LookUp"); failure != FileFailure::None) return {failure};
     if (world_->LookUpsLocked > 0 && world_->LookUpsLocked--) return {FileFailure::Locked};
-    open_ = world_->GamePresent;
-    if (!open_) return {};
+    game.Open = world_->GamePresent;
+    if (!game.Open) return {};
     bool ownDirectory = world_->ThroughALink || world_->GamesDirectory != GameDirectory;
     return {FileFailure::None, {Now(), GameHandle, ownDirectory}};
   }
-  void Forget() { open_ = false; }
-  void CloseGame() {
+  void Forget(Game& game) { game.Open = false; }
+  void CloseGame(Game& game) {
     world_->Call("CloseGame");
-    if (open_ && world_->Share.RewrittenOnceClosed) Rewrite("game by a writer");
-    open_ = false;
+    if (game.Open && world_->Share.RewrittenOnceClosed) Rewrite("game by a writer");
+    game.Open = false;
   }
-  FileFailure TryLock() {
+  FileFailure TryLock(Game&) {
     if (FileFailure failure = world_->Call("TryLock"); failure != FileFailure::None) return failure;
     if (world_->LocksLocked > 0 && world_->LocksLocked--) {
       if (world_->RewritesAtLock > 0 && world_->RewritesAtLock--) Rewrite("game by the holder");
@@ -130,7 +133,7 @@ class FakePrimitives {
     facts.Written = static_cast<std::uint64_t>(state.Version);
     return facts;
   }
-  OrFailure<int> ReadAt(std::uint8_t* buffer, int capacity) {
+  OrFailure<int> ReadAt(Game&, std::uint8_t* buffer, int capacity) {
     if (FileFailure failure = world_->Call("ReadAt"); failure != FileFailure::None) return {failure};
     const std::string& contents = world_->Contents;
     int count = static_cast<int>(contents.size()) < capacity ? static_cast<int>(contents.size()) : capacity;
@@ -138,43 +141,43 @@ class FakePrimitives {
     if (world_->ChangesWhileRead > 0 && world_->ChangesWhileRead--) Rewrite("game by a writer");
     return {FileFailure::None, count};
   }
-  OrFailure<std::optional<State>> StateOfName() {
+  OrFailure<std::optional<State>> StateOfName(Game&) {
     WhatHappensBeforeTheRename();
     FileFailure failure = world_->Call("StateOfName");
     if (failure != FileFailure::None || !world_->GamePresent) return {failure};
     return {FileFailure::None, Now()};
   }
-  FileFailure MayWrite() {
+  FileFailure MayWrite(Game&) {
     FileFailure failure = world_->Call("MayWrite");
     return failure == FileFailure::None && !world_->MayWrite ? FileFailure::NoPermission : failure;
   }
-  OrFailure<GameLocation> WhereTheGameLies(const State&) {
+  OrFailure<GameLocation> WhereTheGameLies(Game&, const State&) {
     return {world_->Call("WhereTheGameLies"), {world_->GamesDirectory, world_->RunMayMakeFiles}};
   }
-  OrFailure<DirectoryFacts> ReopenDirectory() {
+  OrFailure<DirectoryFacts> ReopenDirectory(Game&) {
     return {world_->Call("ReopenDirectory"), {world_->GamesDirectory, world_->Sticky}};
   }
-  void PrepareDirectory(Sweep sweep, const State&) {
+  void PrepareDirectory(Game&, Sweep sweep, const State&) {
     world_->Call("PrepareDirectory");
     world_->Sweeps.push_back(sweep == Sweep::DeadReplacements);
   }
-  OrFailure<HostFile> CreateReplacement(NewFile) {
+  OrFailure<HostFile> CreateReplacement(Game&, NewFile) {
     world_->Replacement.clear();
     world_->ReplacementFile = world_->GameFile + 100;
     OrFailure<HostFile> made{world_->Call("CreateReplacement")};
     made.Value.Handle = 1;
     return made;
   }
-  FileFailure CopyOwnershipAndAccess(const HostFile&, const State&) { return world_->Call("CopyOwnershipAndAccess"); }
+  FileFailure CopyOwnershipAndAccess(Game&, const HostFile&, const State&) { return world_->Call("CopyOwnershipAndAccess"); }
   OrFailure<int> Write(const HostFile&, const std::uint8_t* bytes, int count) {
     if (FileFailure failure = world_->Call("Write"); failure != FileFailure::None) return {failure};
     world_->Replacement.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
     return {FileFailure::None, world_->Failing.count("short Write") != 0 ? count - 1 : count};
   }
   FileFailure Flush(const HostFile&) { return world_->Call("Flush"); }
-  FileFailure RenameOverGame(const HostFile&) {
+  FileFailure RenameOverGame(Game& game, const HostFile&) {
     if (FileFailure failure = world_->Call("RenameOverGame"); failure != FileFailure::None) return failure;
-    bool overAnOpenGame = world_->GamePresent && open_;
+    bool overAnOpenGame = world_->GamePresent && game.Open;
     if (world_->Share.RefusesEveryRename || (world_->Share.RefusesOverAnOpenGame && overAnOpenGame)) {
       if (world_->Share.RemovesTheGameWhenRefusing) world_->GamePresent = false;
       if (world_->Share.UnseenOnceRefused) world_->Failing["StateOfName"] = FileFailure::InputOutputError;
@@ -185,8 +188,8 @@ class FakePrimitives {
     world_->GameFile = world_->ReplacementFile;
     return FileFailure::None;
   }
-  void Close(const HostFile&, Closing closing) { world_->Call(closing == Closing::Kept ? "Close" : "Remove"); }
-  void NoteDirectoryUnsynced() { world_->Call("NoteDirectoryUnsynced"); }
+  void Close(Game&, const HostFile&, Closing closing) { world_->Call(closing == Closing::Kept ? "Close" : "Remove"); }
+  void NoteDirectoryUnsynced(Game&) { world_->Call("NoteDirectoryUnsynced"); }
   FileFailure SyncNotedDirectory() {
     ++world_->Syncs;
     return world_->Call("SyncNotedDirectory");
@@ -216,7 +219,6 @@ class FakePrimitives {
   static constexpr HostHandle GameHandle = 7;  // a replacement's is 1
 
   World* world_;
-  bool open_ = false;  // the game's handle
 };
 
 static_assert(SavePrimitives<FakePrimitives>);
@@ -226,7 +228,6 @@ constexpr FileError InUse = 5;
 
 class SaveProtocolTest : public testing::Test {
  protected:
-  // Its buffers are too large for the stack.
   std::unique_ptr<Protocol> files = std::make_unique<Protocol>(FakePrimitives(&world));
   World world;
   HeldGame held;  // the game the last load took, which a save replaces
@@ -234,7 +235,13 @@ class SaveProtocolTest : public testing::Test {
   // The cause the last load or save answered.
   FileFailure told = FileFailure::None;
 
-  void SetUp() override { ASSERT_EQ(files->OpenGameDirectory(), FileFailure::None); }
+  void SetUp() override { Reopen(); }
+
+  // The game directory opened anew for a case, the last case's game let go.
+  void Reopen() {
+    held.LetGo();
+    ASSERT_EQ(files->OpenGameDirectory(), FileFailure::None);
+  }
 
   // What the program does with a game: reads it whole, then saves it.
   FileError Load(std::string& contents) {
@@ -277,7 +284,7 @@ TEST_F(SaveProtocolTest, SomeoneElsesHoldIsWaitedForThenTheGameIsInUse) {
     world = World{};
     world.LookUpsLocked = c.LookUpsLocked;
     world.LocksLocked = c.LocksLocked;
-    ASSERT_EQ(files->OpenGameDirectory(), FileFailure::None);
+    Reopen();
     EXPECT_EQ(LoadAndSave(), c.Answer);
     EXPECT_EQ(world.Paused, c.Paused);
     if (c.Answer == 0) {
@@ -310,7 +317,7 @@ TEST_F(SaveProtocolTest, ABreakEndsEveryWaitAtOnce) {
     world.LocksLocked = c.LocksLocked;
     world.ChangesWhileRead = c.ChangesWhileRead;
     world.BreakFromPause = 2;
-    ASSERT_EQ(files->OpenGameDirectory(), FileFailure::None);
+    Reopen();
     std::string loaded;
     EXPECT_EQ(Load(loaded), InUse);
     EXPECT_EQ(told, c.Told);
@@ -331,6 +338,17 @@ TEST_F(SaveProtocolTest, WhatTheHolderWroteBeforeLettingGoIsWhatIsLoaded) {
   EXPECT_EQ(Save("new game"), 0);
 }
 
+// A held game's record may lead through the game directory's handle: the
+// directory is not opened anew until every game taken in it is let go.
+TEST_F(SaveProtocolTest, TheGameDirectoryIsNotOpenedAnewWhileAGameOfItIsHeld) {
+  std::string loaded;
+  ASSERT_EQ(Load(loaded), 0);
+  EXPECT_EQ(files->OpenGameDirectory(), FileFailure::Busy);
+  EXPECT_EQ(world.Count("OpenGameDirectory"), 1);
+  held.LetGo();
+  EXPECT_EQ(files->OpenGameDirectory(), FileFailure::None);
+}
+
 TEST_F(SaveProtocolTest, AGameThatChangesWhileReadIsReadAgainUntilItKeepsChanging) {
   struct Case {
     int Changes;
@@ -341,7 +359,7 @@ TEST_F(SaveProtocolTest, AGameThatChangesWhileReadIsReadAgainUntilItKeepsChangin
     SCOPED_TRACE(testing::Message() << "changes " << c.Changes << " times while read");
     world = World{};
     world.ChangesWhileRead = c.Changes;
-    ASSERT_EQ(files->OpenGameDirectory(), FileFailure::None);
+    Reopen();
     std::string loaded;
     EXPECT_EQ(Load(loaded), c.Answer);
     EXPECT_EQ(world.Count("ReadAt"), c.Changes < Protocol::MostReadings ? c.Changes + 1 : Protocol::MostReadings);
@@ -369,7 +387,7 @@ TEST_F(SaveProtocolTest, AGameChangedBeforeTheRenameIsNotReplacedButTakenAgain) 
     world.GamePresent = c.GamePresent;
     world.ChangesBeforeRename = c.ChangesBeforeRename;
     world.AppearsBeforeRename = c.AppearsBeforeRename;
-    ASSERT_EQ(files->OpenGameDirectory(), FileFailure::None);
+    Reopen();
     std::string before = world.Contents;
     EXPECT_EQ(c.GamePresent ? LoadAndSave() : Save("new game"), ChangedMeanwhile);
     EXPECT_EQ(world.Count("RenameOverGame"), 0);
@@ -421,7 +439,7 @@ TEST_F(SaveProtocolTest, AFailureFromTheReplacementOnRemovesItAndKeepsTheGame) {
     SCOPED_TRACE(c.Failing);
     world = World{};
     world.Failing[c.Failing] = c.Failure;
-    ASSERT_EQ(files->OpenGameDirectory(), FileFailure::None);
+    Reopen();
     EXPECT_EQ(LoadAndSave(), c.Answer);
     EXPECT_EQ(told, c.Failure);
     EXPECT_EQ(world.Count("Remove"), 1);
@@ -461,7 +479,7 @@ TEST_F(SaveProtocolTest, AShareThatRefusesToReplaceAnOpenGameNeverLosesIt) {
     SCOPED_TRACE(c.What);
     world = World{};
     world.Share = c.Share;
-    ASSERT_EQ(files->OpenGameDirectory(), FileFailure::None);
+    Reopen();
     EXPECT_EQ(LoadAndSave(), c.Answer);
     if (c.Told != FileFailure::None) {
       EXPECT_EQ(told, c.Told);
@@ -500,7 +518,7 @@ TEST_F(SaveProtocolTest, AFileLargerThanAnyGameIsRefusedUnread) {
     world = World{};
     world.Contents = std::string(static_cast<std::size_t>(std::min<std::uint64_t>(c.Size, MostGameFileBytes + 1)), 'x');
     world.ClaimedSize = c.Size;
-    ASSERT_EQ(files->OpenGameDirectory(), FileFailure::None);
+    Reopen();
     std::string loaded;
     EXPECT_EQ(Load(loaded), c.Answer);
     EXPECT_EQ(world.Count("ReadAt"), c.Answer == 0 ? 1 : 0);
@@ -538,7 +556,7 @@ TEST_F(SaveProtocolTest, OnlyAReplaceableGameIsReplaced) {
     world.GamesDirectory = c.GamesDirectory;
     world.RunMayMakeFiles = c.RunMayMakeFiles;
     world.ThroughALink = true;
-    ASSERT_EQ(files->OpenGameDirectory(), FileFailure::None);
+    Reopen();
     EXPECT_EQ(LoadAndSave(), NumberOf(c.Failure));
     if (c.Failure != FileFailure::None) {
       EXPECT_EQ(told, c.Failure);
@@ -565,7 +583,7 @@ TEST_F(SaveProtocolTest, OnlyTheGameDirectoryIsClearedOfDeadReplacementsUnlessSt
     world = World{};
     world.GamesDirectory = c.GamesDirectory;
     world.Sticky = c.Sticky;
-    ASSERT_EQ(files->OpenGameDirectory(), FileFailure::None);
+    Reopen();
     EXPECT_EQ(LoadAndSave(), 0);
     EXPECT_EQ(LoadAndSave(), 0);
     EXPECT_EQ(world.Sweeps, std::vector<bool>{c.Swept}) << "prepared once for each directory";

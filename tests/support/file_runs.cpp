@@ -10,23 +10,20 @@
 #include "support/game_directory.hpp"
 #include "support/scratch_directory.hpp"
 
+HeldGame& LastRead() {
+  // Never destroyed: it may be in hand when the host's files end.
+  static HeldGame& game = *new HeldGame;
+  return game;
+}
+
 FileError AnswerOf(const SavedGame& saved) {
   return saved.Outcome == SaveOutcome::ChangedMeanwhile ? ChangedMeanwhile : NumberOf(saved.Cause);
 }
 
-namespace {
-
-// The game the last read took, which a save of its name replaces, as the
-// program's own save replaces the game it loaded. Never destroyed: it may
-// be in hand when the host's files end.
-HeldGame& lastRead = *new HeldGame;
-
-}  // namespace
-
 FileError Replace(const std::string& name, const std::string& bytes, FileFailure* cause) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   HeldGame made;
-  HeldGame& game = lastRead.InHand() && name == lastRead.Name() ? lastRead : made;
+  HeldGame& game = LastRead().InHand() && name == LastRead().Name() ? LastRead() : made;
   SavedGame saved = {SaveOutcome::Refused};
   saved.Cause = game.InHand() ? FileFailure::None : Files().TakeGame(name.c_str(), IdsAsStarted(), GameUse::Saving, game);
   if (saved.Cause == FileFailure::None) saved = Files().ReplaceGame(game, data, static_cast<int>(bytes.size()));
@@ -35,10 +32,10 @@ FileError Replace(const std::string& name, const std::string& bytes, FileFailure
 }
 
 FileError ReadThrough(const std::string& name, std::string& bytes, FileFailure* cause) {
-  FileFailure failure = Files().TakeGame(name.c_str(), IdsAsStarted(), GameUse::Loading, lastRead);
+  FileFailure failure = Files().TakeGame(name.c_str(), IdsAsStarted(), GameUse::Loading, LastRead());
   if (cause != nullptr) *cause = failure;
   if (failure == FileFailure::None)
-    bytes.append(reinterpret_cast<const char*>(lastRead.Bytes()), static_cast<size_t>(lastRead.Length()));
+    bytes.append(reinterpret_cast<const char*>(LastRead().Bytes()), static_cast<size_t>(LastRead().Length()));
   return NumberOf(failure);
 }
 

@@ -17,6 +17,12 @@ inline constexpr char NewGame[] = "new game, a little longer\r\n";
 inline constexpr FileError ChangedMeanwhile = 256;
 FileError AnswerOf(const SavedGame& saved);
 
+// The game a test's last read took, which a save of its name replaces, as
+// the program's own save replaces the game it loaded. It is let go as a
+// game directory is entered or left: a game is never held past its
+// directory's run.
+HeldGame& LastRead();
+
 // Replaces `name` through Files(); an answer as above. The host's cause
 // goes into `cause` where one is given.
 FileError Replace(const std::string& name, const std::string& bytes, FileFailure* cause = nullptr);

@@ -161,6 +161,11 @@ FileFailure CopyOwnership(int descriptor, const struct stat& loaded) {
 class PosixPrimitives {
  public:
   using State = struct stat;
+  // A game's own: where its name led, and the ids it is handled with.
+  struct Game {
+    LookedUp Found;
+    HeldIds Ids;
+  };
 
   OrFailure<DirectoryFacts> OpenGameDirectory() {
     if (gameDirectory_ >= 0) FileCalls.Close(gameDirectory_);
@@ -173,22 +178,22 @@ class PosixPrimitives {
     return {FileFailure::None, FactsOfDirectory(status)};
   }
 
-  OrFailure<NameTaken<State>> LookUp(const char* name, const HeldIds& ids) {
-    ids_ = ids;
+  OrFailure<NameTaken<State>> LookUp(Game& game, const char* name, const HeldIds& ids) {
+    game.Ids = ids;
     EntryOwner entryOwner = ids.For == ActingFor::EachPlacer ? EntryOwner::User : EntryOwner::Any;
-    FileFailure failure = ::LookUp(gameDirectory_, name, ids.User, entryOwner, game_);
-    if (failure != FileFailure::None) return {ForAccount(failure)};
-    if (!HasGame()) return {};
-    return {FileFailure::None, {game_.Status, game_.Descriptor, game_.OpenedDirectory}};
+    FileFailure failure = ::LookUp(gameDirectory_, name, ids.User, entryOwner, game.Found);
+    if (failure != FileFailure::None) return {ForAccount(game, failure)};
+    if (!HasGame(game)) return {};
+    return {FileFailure::None, {game.Found.Status, game.Found.Descriptor, game.Found.OpenedDirectory}};
   }
 
-  void Forget() { ::Forget(game_); }
+  void Forget(Game& game) { ::Forget(game.Found); }
 
   // The game's own lock, and a shared record lock that shows a writer's.
   // NFS takes an exclusive flock only through a descriptor open for writing
   // (EBADF): there a shared one still meets another program's exclusive lock.
-  FileFailure TryLock() {
-    int descriptor = game_.Descriptor;
+  FileFailure TryLock(Game& game) {
+    int descriptor = game.Found.Descriptor;
     int flocked = Retried([&] { return FileCalls.LockGame(descriptor, LOCK_EX); });
     if (flocked != 0 && errno == EBADF) flocked = Retried([&] { return FileCalls.LockGame(descriptor, LOCK_SH); });
     if (FileFailure failure = LockAnswer(flocked); failure != FileFailure::None) return failure;
@@ -202,24 +207,24 @@ class PosixPrimitives {
   }
 
 
-  OrFailure<int> ReadAt(std::uint8_t* buffer, int capacity) {
+  OrFailure<int> ReadAt(Game& game, std::uint8_t* buffer, int capacity) {
     ssize_t length =
-        Retried([&] { return FileCalls.ReadAt(game_.Descriptor, buffer, static_cast<size_t>(capacity), 0); });
+        Retried([&] { return FileCalls.ReadAt(game.Found.Descriptor, buffer, static_cast<size_t>(capacity), 0); });
     if (length < 0) return {CauseOfError(errno)};
     return {FileFailure::None, static_cast<int>(length)};
   }
 
-  OrFailure<std::optional<State>> StateOfName() {
+  OrFailure<std::optional<State>> StateOfName(Game& game) {
     State now;
-    if (Retried([&] { return FileCalls.FstatAt(game_.Directory, game_.Leaf, &now); }) == 0)
+    if (Retried([&] { return FileCalls.FstatAt(game.Found.Directory, game.Found.Leaf, &now); }) == 0)
       return {FileFailure::None, now};
     return {errno == ENOENT ? FileFailure::None : CauseOfError(errno)};
   }
 
   // The lookup's directory stays, for the rename.
-  void CloseGame() {
-    if (game_.Descriptor >= 0) FileCalls.Close(game_.Descriptor);
-    game_.Descriptor = -1;
+  void CloseGame(Game& game) {
+    if (game.Found.Descriptor >= 0) FileCalls.Close(game.Found.Descriptor);
+    game.Found.Descriptor = -1;
   }
 
   // No write permission bit at all: read-only as under DOS, even for the
@@ -231,20 +236,22 @@ class PosixPrimitives {
             NanosecondsOf(state.st_ctim)};
   }
 
-  FileFailure MayWrite() {
-    if (Retried([&] { return FileCalls.AccessWriteAt(game_.Directory, game_.Leaf); }) == 0) return FileFailure::None;
-    return ForAccount(CauseOfError(errno));
+  FileFailure MayWrite(Game& game) {
+    if (Retried([&] { return FileCalls.AccessWriteAt(game.Found.Directory, game.Found.Leaf); }) == 0)
+      return FileFailure::None;
+    return ForAccount(game, CauseOfError(errno));
   }
 
   // The kernel answers, with the ids the game is handled with: never more
   // than its placer's. What stays is the design's rule, not a permission:
   // in a sticky directory, shared by accounts that may not touch one
   // another's names, only the directory owner's games are saved.
-  OrFailure<GameLocation> WhereTheGameLies(const State& game) {
+  OrFailure<GameLocation> WhereTheGameLies(Game& game, const State& loaded) {
     struct stat directory;
-    if (FileFailure failure = StatusOf(game_.Directory, directory); failure != FileFailure::None) return {failure};
-    GameLocation lies{IdentityOf(directory), (directory.st_mode & S_ISVTX) == 0 || directory.st_uid == game.st_uid};
-    if (lies.MayMakeFiles && Retried([&] { return FileCalls.AccessWriteAt(game_.Directory, "."); }) != 0) {
+    if (FileFailure failure = StatusOf(game.Found.Directory, directory); failure != FileFailure::None)
+      return {failure};
+    GameLocation lies{IdentityOf(directory), (directory.st_mode & S_ISVTX) == 0 || directory.st_uid == loaded.st_uid};
+    if (lies.MayMakeFiles && Retried([&] { return FileCalls.AccessWriteAt(game.Found.Directory, "."); }) != 0) {
       if (errno != EACCES && errno != EPERM) return {CauseOfError(errno)};
       lies.MayMakeFiles = false;
     }
@@ -252,11 +259,11 @@ class PosixPrimitives {
   }
 
   // Readable: its sync needs it.
-  OrFailure<DirectoryFacts> ReopenDirectory() {
-    int readable = Retried([&] { return FileCalls.OpenAt(game_.Directory, ".", DirectoryFlags, 0); });
+  OrFailure<DirectoryFacts> ReopenDirectory(Game& game) {
+    int readable = Retried([&] { return FileCalls.OpenAt(game.Found.Directory, ".", DirectoryFlags, 0); });
     if (readable < 0) return {InDirectory(errno, FileFailure::DirectoryNotReadable)};
-    FileCalls.Close(game_.Directory);
-    game_.Directory = readable;
+    FileCalls.Close(game.Found.Directory);
+    game.Found.Directory = readable;
     struct stat status;
     if (FileFailure failure = StatusOf(readable, status); failure != FileFailure::None) return {failure};
     return {FileFailure::None, FactsOfDirectory(status)};
@@ -264,27 +271,27 @@ class PosixPrimitives {
 
   // A dead run's replacement is the runner's or, where root gave its ids up
   // for another account's, the game owner's.
-  void PrepareDirectory(Sweep sweep, const State& game) {
-    uid_t user = ids_.User;
+  void PrepareDirectory(Game& game, Sweep sweep, const State& loaded) {
+    uid_t user = game.Ids.User;
     if (sweep == Sweep::DeadReplacements)
-      RemoveDeadReplacements(game_.Directory, {user, HasGame() ? game.st_uid : user});
-    directoryInheritsAccessList_ = HasDefaultAccessList(game_.Directory);
+      RemoveDeadReplacements(game.Found.Directory, {user, HasGame(game) ? loaded.st_uid : user});
+    directoryInheritsAccessList_ = HasDefaultAccessList(game.Found.Directory);
   }
 
   // One in place of a game is its owner's alone until it has the game's access.
-  OrFailure<HostFile> CreateReplacement(NewFile purpose) {
+  OrFailure<HostFile> CreateReplacement(Game& game, NewFile purpose) {
     OrFailure<HostFile> made;
     mode_t mode = purpose == NewFile::InPlaceOfAGame ? PrivateMode : NewGameMode;
-    int descriptor = ::CreateReplacement(game_.Directory, game_.Leaf, mode, made.Value.Name);
+    int descriptor = ::CreateReplacement(game.Found.Directory, game.Found.Leaf, mode, made.Value.Name);
     if (descriptor < 0) return {InDirectory(errno, FileFailure::DirectoryNotWritable)};
     made.Value.Handle = descriptor;
     return made;
   }
 
-  FileFailure CopyOwnershipAndAccess(const HostFile& file, const State& loaded) {
+  FileFailure CopyOwnershipAndAccess(Game& game, const HostFile& file, const State& loaded) {
     FileFailure failure = CopyOwnership(DescriptorOf(file), loaded);
     if (failure != FileFailure::None) return failure;
-    return CopyAttributes(game_.Descriptor, DescriptorOf(file), directoryInheritsAccessList_);
+    return CopyAttributes(game.Found.Descriptor, DescriptorOf(file), directoryInheritsAccessList_);
   }
 
   OrFailure<int> Write(const HostFile& file, const std::uint8_t* bytes, int count) {
@@ -298,18 +305,19 @@ class PosixPrimitives {
     return Answered(Retried([&] { return FileCalls.Fsync(DescriptorOf(file)); }));
   }
 
-  FileFailure RenameOverGame(const HostFile& file) {
-    return Answered(Retried([&] { return FileCalls.RenameAt(game_.Directory, file.Name, game_.Leaf); }));
+  FileFailure RenameOverGame(Game& game, const HostFile& file) {
+    return Answered(
+        Retried([&] { return FileCalls.RenameAt(game.Found.Directory, file.Name, game.Found.Leaf); }));
   }
 
-  void Close(const HostFile& file, Closing closing) {
+  void Close(Game& game, const HostFile& file, Closing closing) {
     FileCalls.Close(DescriptorOf(file));
-    if (closing == Closing::Removed) Retried([&] { return FileCalls.UnlinkAt(game_.Directory, file.Name); });
+    if (closing == Closing::Removed) Retried([&] { return FileCalls.UnlinkAt(game.Found.Directory, file.Name); });
   }
 
-  void NoteDirectoryUnsynced() {
-    unsynced_ = {game_.Directory, game_.OpenedDirectory};
-    game_.OpenedDirectory = false;
+  void NoteDirectoryUnsynced(Game& game) {
+    unsynced_ = {game.Found.Directory, game.Found.OpenedDirectory};
+    game.Found.OpenedDirectory = false;
   }
 
   FileFailure SyncNotedDirectory() {
@@ -335,18 +343,16 @@ class PosixPrimitives {
   };
 
   // A permission the run lacks as the account whose ids it took is the account's.
-  FileFailure ForAccount(FileFailure failure) const {
+  static FileFailure ForAccount(const Game& game, FileFailure failure) {
     if (failure != FileFailure::NoPermission) return failure;
-    if (ids_.For == ActingFor::DirectoryOwner) return FileFailure::AccountMayNotSave;
-    if (ids_.For == ActingFor::EachPlacer && ids_.User != 0) return FileFailure::PlacerMayNotSave;
+    if (game.Ids.For == ActingFor::DirectoryOwner) return FileFailure::AccountMayNotSave;
+    if (game.Ids.For == ActingFor::EachPlacer && game.Ids.User != 0) return FileFailure::PlacerMayNotSave;
     return failure;
   }
 
-  bool HasGame() const { return game_.Descriptor >= 0; }
+  static bool HasGame(const Game& game) { return game.Found.Descriptor >= 0; }
 
   int gameDirectory_ = -1;
-  LookedUp game_;
-  HeldIds ids_;  // the game in hand's
   bool directoryInheritsAccessList_ = false;
   UnsyncedDirectory unsynced_;
 };

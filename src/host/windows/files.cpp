@@ -68,6 +68,8 @@ OrFailure<BY_HANDLE_FILE_INFORMATION> InformationOf(HANDLE handle) {
 class WindowsPrimitives {
  public:
   using State = BY_HANDLE_FILE_INFORMATION;
+  // A game's own: where its name led.
+  using Game = LookedUp;
 
   OrFailure<DirectoryFacts> OpenGameDirectory() {
     if (gameDirectory_ != INVALID_HANDLE_VALUE) FileCalls.Close(gameDirectory_);
@@ -85,32 +87,32 @@ class WindowsPrimitives {
   // Takes what the name leads to in hand, shared with no writer: a game
   // someone else has open for writing is Locked, and looked up again until
   // it is let go or the wait is over.
-  OrFailure<NameTaken<State>> LookUp(const char* name, const HeldIds&) {
-    FileFailure failure = ::LookUp(gameDirectory_, name, game_);
+  OrFailure<NameTaken<State>> LookUp(Game& game, const char* name, const HeldIds&) {
+    FileFailure failure = ::LookUp(gameDirectory_, name, game);
     if (failure != FileFailure::None) return {failure};
-    if (game_.File == INVALID_HANDLE_VALUE) return {};
-    HostHandle handle = reinterpret_cast<HostHandle>(game_.File);
-    return {FileFailure::None, {game_.Information, handle, game_.OpenedDirectory}};
+    if (game.File == INVALID_HANDLE_VALUE) return {};
+    HostHandle handle = reinterpret_cast<HostHandle>(game.File);
+    return {FileFailure::None, {game.Information, handle, game.OpenedDirectory}};
   }
 
-  void Forget() { ::Forget(game_); }
+  void Forget(Game& game) { ::Forget(game); }
 
   // Its lookup's sharing is the game's lock, and was waited for there.
-  FileFailure TryLock() { return FileFailure::None; }
+  FileFailure TryLock(Game&) { return FileFailure::None; }
 
   OrFailure<State> StateOf(HostHandle handle) { return InformationOf(reinterpret_cast<HANDLE>(handle)); }
 
 
-  OrFailure<int> ReadAt(std::uint8_t* buffer, int capacity) {
+  OrFailure<int> ReadAt(Game& game, std::uint8_t* buffer, int capacity) {
     DWORD got = 0;
-    DWORD failed = FileCalls.ReadAt(game_.File, buffer, static_cast<DWORD>(capacity), 0, &got);
+    DWORD failed = FileCalls.ReadAt(game.File, buffer, static_cast<DWORD>(capacity), 0, &got);
     if (failed != 0) return {CauseOfError(failed)};
     return {FileFailure::None, static_cast<int>(got)};
   }
 
-  OrFailure<std::optional<State>> StateOfName() {
+  OrFailure<std::optional<State>> StateOfName(Game& game) {
     HANDLE now;
-    OrFailure<bool> present = OpenName(now);
+    OrFailure<bool> present = OpenName(game, now);
     if (!present.Value) return {present.Failure};
     OrFailure<State> state = InformationOf(now);
     FileCalls.Close(now);
@@ -119,9 +121,9 @@ class WindowsPrimitives {
   }
 
   // The lookup's directory stays, for the rename.
-  void CloseGame() {
-    if (game_.File != INVALID_HANDLE_VALUE) FileCalls.Close(game_.File);
-    game_.File = INVALID_HANDLE_VALUE;
+  void CloseGame(Game& game) {
+    if (game.File != INVALID_HANDLE_VALUE) FileCalls.Close(game.File);
+    game.File = INVALID_HANDLE_VALUE;
   }
 
   // The very file, not written since: the same file, size and time of writing.
@@ -132,37 +134,37 @@ class WindowsPrimitives {
   }
 
   // As its lookup learned it.
-  FileFailure MayWrite() { return game_.MayReplace ? FileFailure::None : FileFailure::NoPermission; }
+  FileFailure MayWrite(Game& game) { return game.MayReplace ? FileFailure::None : FileFailure::NoPermission; }
 
   // Who may make files where is the access lists', and the rename asks them.
-  OrFailure<GameLocation> WhereTheGameLies(const State&) { return {FileFailure::None, {{}, true}}; }
+  OrFailure<GameLocation> WhereTheGameLies(Game&, const State&) { return {FileFailure::None, {{}, true}}; }
 
   // Open so that its renames can be flushed.
-  OrFailure<DirectoryFacts> ReopenDirectory() {
+  OrFailure<DirectoryFacts> ReopenDirectory(Game& game) {
     HANDLE synced;
-    DWORD failed = FileCalls.OpenAt(game_.Directory, L"", SyncedDirectoryAccess, ShareAll, FILE_OPEN,
+    DWORD failed = FileCalls.OpenAt(game.Directory, L"", SyncedDirectoryAccess, ShareAll, FILE_OPEN,
                                     FILE_DIRECTORY_FILE, &synced);
     if (failed != 0) return {InDirectory(failed, FileFailure::DirectoryNotWritable)};
-    FileCalls.Close(game_.Directory);
-    game_.Directory = synced;
+    FileCalls.Close(game.Directory);
+    game.Directory = synced;
     return FactsOfDirectory(synced);
   }
 
-  void PrepareDirectory(Sweep sweep, const State&) {
-    if (sweep == Sweep::DeadReplacements) RemoveDeadReplacements(game_.Directory);
+  void PrepareDirectory(Game& game, Sweep sweep, const State&) {
+    if (sweep == Sweep::DeadReplacements) RemoveDeadReplacements(game.Directory);
   }
 
-  OrFailure<HostFile> CreateReplacement(NewFile) {
+  OrFailure<HostFile> CreateReplacement(Game& game, NewFile) {
     OrFailure<HostFile> made;
     HANDLE created = INVALID_HANDLE_VALUE;
-    DWORD failed = ::CreateReplacement(game_.Directory, game_.Leaf, created, made.Value.Name);
+    DWORD failed = ::CreateReplacement(game.Directory, game.Leaf, created, made.Value.Name);
     if (failed != 0) return {InDirectory(failed, FileFailure::DirectoryNotWritable)};
     made.Value.Handle = reinterpret_cast<HostHandle>(created);
     return made;
   }
 
-  FileFailure CopyOwnershipAndAccess(const HostFile& file, const State& loaded) {
-    return CopySecurity(game_.File, HandleOf(file), loaded.dwFileAttributes);
+  FileFailure CopyOwnershipAndAccess(Game& game, const HostFile& file, const State& loaded) {
+    return CopySecurity(game.File, HandleOf(file), loaded.dwFileAttributes);
   }
 
   OrFailure<int> Write(const HostFile& file, const std::uint8_t* bytes, int count) {
@@ -177,24 +179,24 @@ class WindowsPrimitives {
   // Where the rename cannot replace a file that is open, the game is let
   // go just before it: only a writer that opens, writes and closes the game
   // in that moment can lose its update.
-  FileFailure RenameOverGame(const HostFile& file) {
-    DWORD failed = FileCalls.Rename(HandleOf(file), game_.Directory, game_.Leaf, true);
+  FileFailure RenameOverGame(Game& game, const HostFile& file) {
+    DWORD failed = FileCalls.Rename(HandleOf(file), game.Directory, game.Leaf, true);
     if (NoPosixRename(failed)) {
-      CloseGame();
-      failed = FileCalls.Rename(HandleOf(file), game_.Directory, game_.Leaf, false);
+      CloseGame(game);
+      failed = FileCalls.Rename(HandleOf(file), game.Directory, game.Leaf, false);
     }
     return CauseOfError(failed);
   }
 
   // Removed through its own handle: no name is looked up again.
-  void Close(const HostFile& file, Closing closing) {
+  void Close(Game&, const HostFile& file, Closing closing) {
     if (closing == Closing::Removed) FileCalls.Delete(HandleOf(file));
     FileCalls.Close(HandleOf(file));
   }
 
-  void NoteDirectoryUnsynced() {
-    unsynced_ = {game_.Directory, game_.OpenedDirectory};
-    game_.OpenedDirectory = false;
+  void NoteDirectoryUnsynced(Game& game) {
+    unsynced_ = {game.Directory, game.OpenedDirectory};
+    game.OpenedDirectory = false;
   }
 
   // A file system that cannot flush a directory (a network share, FAT)
@@ -217,9 +219,9 @@ class WindowsPrimitives {
 
  private:
   // Opens what the game's name names now, to look at it: whether there is one.
-  OrFailure<bool> OpenName(HANDLE& now) {
+  static OrFailure<bool> OpenName(Game& game, HANDLE& now) {
     DWORD failed =
-        FileCalls.OpenAt(game_.Directory, game_.Leaf, FILE_READ_ATTRIBUTES, ShareAll, FILE_OPEN, 0, &now);
+        FileCalls.OpenAt(game.Directory, game.Leaf, FILE_READ_ATTRIBUTES, ShareAll, FILE_OPEN, 0, &now);
     if (failed == 0) return {FileFailure::None, true};
     return {failed == ERROR_FILE_NOT_FOUND ? FileFailure::None : CauseOfError(failed), false};
   }
@@ -231,7 +233,6 @@ class WindowsPrimitives {
   };
 
   HANDLE gameDirectory_ = INVALID_HANDLE_VALUE;
-  LookedUp game_;
   UnsyncedDirectory unsynced_;
 };
 

@@ -80,7 +80,7 @@ TEST(GameIo, ASaveFailsAtTheCheckOfItsStep) {
   ASSERT_FALSE(LoadGame(7, IdsAsStarted(), held, record));
   Failure refused = SaveGame(7, IdsAsStarted(), held, record).Failed;
   ASSERT_EQ(chmod(game.c_str(), 0644), 0);
-  ASSERT_EQ(Files().OpenGameDirectory(), FileFailure::None);
+  held.LetGo();
   ASSERT_FALSE(LoadGame(7, IdsAsStarted(), held, record));
   EXPECT_EQ(refused.Number, 5);
   EXPECT_EQ(refused.Cause, FileFailure::ReadOnlyFile);

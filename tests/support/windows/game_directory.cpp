@@ -6,8 +6,10 @@
 #include <filesystem>
 
 #include "host/files.hpp"
+#include "support/file_runs.hpp"
 
 InGameDirectory::InGameDirectory() {
+  LastRead().LetGo();
   std::string previous = std::filesystem::current_path().string();
   previous.copy(previous_, sizeof previous_ - 1);
   previous_[std::min(previous.size(), sizeof previous_ - 1)] = '\0';
@@ -16,6 +18,7 @@ InGameDirectory::InGameDirectory() {
 }
 
 InGameDirectory::~InGameDirectory() {
+  LastRead().LetGo();
   std::filesystem::current_path(previous_);
   EXPECT_EQ(Files().OpenGameDirectory(), FileFailure::None);
 }
