@@ -28,19 +28,19 @@ void ShowSyntax() {
   for (std::string_view line : SyntaxLines) ConsoleWriteLine(line);
 }
 
-void TellGameNumberFailure(const Failure& failure) {
+void TellGameNumberFailure(const GameFailure& failure) {
   TellError(ProgramName, (ShortString("the game number must be 0 to ") + IntText(LastGame).View()).View(),
             failure.Number);
 }
 
 // A game number out of range is the command line's fault, told as such,
 // whatever the game directory holds.
-std::optional<RunEnd> RefusedGameNumber(const Failure& outside) {
+std::optional<RunEnd> RefusedGameNumber(const GameFailure& outside) {
   if (!outside) return std::nullopt;
   return RunEnd{NormalEnd, outside, true};
 }
 
-std::optional<RunEnd> EndedBy(const Failure& failed) {
+std::optional<RunEnd> EndedBy(const GameFailure& failed) {
   if (!failed) return std::nullopt;
   return RunEnd{NormalEnd, failed};
 }
@@ -111,7 +111,7 @@ std::optional<RunEnd> VisitGames(std::string_view argument, Visitor visitor) {
   }
   if (FileFailure refused = accounts.GiveUpRootForGameDirectory().Failure; refused != FileFailure::None)
     return EndedBy(FailureWithCause(refused, 0));
-  if (Failure failed = OpenGameDirectory()) return EndedBy(failed);
+  if (GameFailure failed = OpenGameDirectory()) return EndedBy(failed);
   bool oneGame = requestedGame != 0;
   Visits visits = VisitAsPlacers(oneGame ? requestedGame : FirstGame, oneGame ? requestedGame : LastGame, accounts, visitor);
   if (visits.Ends) return visits.Ends;
@@ -126,12 +126,12 @@ Visit CheckGame(GameNumber game, const HeldIds& ids) {
   Presence presence = GameFileExists(game, ids, held, GameUse::Checking);
   if (!presence.Present) return {false, EndedBy(presence.Failed)};
   GameState record;
-  if (Failure failed = LoadGame(game, ids, held, record)) return {true, EndedBy(failed)};
+  if (GameFailure failed = LoadGame(game, ids, held, record)) return {true, EndedBy(failed)};
   if (TimeclockVerdict verdict = JudgeTimeclock(record.Timeclock); verdict != TimeclockVerdict::Plausible) {
     TellSysop(GameFileName(game).View(), TimeclockWords(record.Timeclock, verdict, false).View());
     return {true, RunEnd{}};
   }
-  if (Failure failed = SaveJudged(game, held)) return {true, EndedBy(failed)};
+  if (GameFailure failed = SaveJudged(game, held)) return {true, EndedBy(failed)};
   TellSysop(GameFileName(game).View(), "would be reset");
   return {true, std::nullopt};
 }
@@ -190,7 +190,7 @@ Visit ResetGame(GameNumber game, const HeldIds& ids) {
   GameState record;
   for (int load = 1;; ++load) {
     // One that changed after its load was let go, and is taken again.
-    if (Failure failed = LoadGame(game, ids, held, record)) return {true, EndedBy(failed)};
+    if (GameFailure failed = LoadGame(game, ids, held, record)) return {true, EndedBy(failed)};
     if (TimeclockVerdict verdict = JudgeTimeclock(record.Timeclock); verdict != TimeclockVerdict::Plausible) {
       TellCorruptedTimeclock(game, record.Timeclock, verdict);
       return {true, RunEnd{}};
@@ -206,5 +206,10 @@ Visit ResetGame(GameNumber game, const HeldIds& ids) {
 
 void EndRun(const RunEnd& end) {
   if (end.Failed.ByBreak) ConsoleTakeBreak();
-  EndProgram(end.Status, end.Failed, end.GameNumberRefused ? TellGameNumberFailure : TellFailure);
+  GameFailure unsynced = SyncGameDirectory();
+  const GameFailure& told = end.Failed ? end.Failed : unsynced;
+  if (!told) EndProgram(end.Status);
+  if (!ReportFailure(told)) EndProgram(BreakEnd);
+  end.GameNumberRefused ? TellGameNumberFailure(told) : TellFailure(told);
+  EndProgram(told.Number);
 }

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "game/game_failure.hpp"
 #include "game/game_file.hpp"
-#include "runtime/failure.hpp"
 #include "runtime/runtime.hpp"
 
 // How the run ends, handed up from where its end was found to the one place
@@ -13,7 +13,7 @@
 // command line's fault.
 struct RunEnd {
   std::uint8_t Status = NormalEnd;
-  Failure Failed;
+  GameFailure Failed;
   bool GameNumberRefused = false;
 };
 

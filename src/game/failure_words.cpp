@@ -120,13 +120,13 @@ LineText CauseWordsFor(FileFailure cause, std::string_view file) {
   return words;
 }
 
-LineText ErrorWords(const Failure& failure, std::string_view file) {
+LineText ErrorWords(const GameFailure& failure, std::string_view file) {
   LineText words(NumberWords(failure.Number));
   if (failure.Cause == FileFailure::None) return words;
   return words + ": " + CauseWordsFor(failure.Cause, file).View();
 }
 
-LineText WhatWentWrong(const Failure& failure, std::string_view file) {
+LineText WhatWentWrong(const GameFailure& failure, std::string_view file) {
   if (failure.AtTheEnd) return LineText("the directory sync at the end failed: ") + ErrorWords(failure, file).View();
   ShortString fault = LoadFaultWords(failure);
   return fault.Empty() ? ErrorWords(failure, file) : LineText(fault.View());
@@ -143,13 +143,7 @@ void TellError(std::string_view subject, std::string_view words, std::uint8_t nu
   TellSysop(subject, (LineText(words) + " (error " + IntText(number).View() + ")").View());
 }
 
-Failure FailureWithCause(FileFailure cause, GameNumber game, std::source_location where) {
-  Failure failure = HostFailure(cause, where);
-  failure.Game = game;
-  return failure;
-}
-
-void TellFailure(const Failure& failure) {
+void TellFailure(const GameFailure& failure) {
   ShortString subject = failure.Game == 0 || failure.AtTheEnd ? ShortString(ProgramName) : GameFileName(failure.Game);
   TellError(subject.View(), WhatWentWrong(failure, subject.View()).View(), failure.Number);
 }

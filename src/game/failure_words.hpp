@@ -4,9 +4,9 @@
 #include <source_location>
 #include <string_view>
 
+#include "game/game_failure.hpp"
 #include "game/game_file.hpp"
 #include "host/files.hpp"
-#include "runtime/failure.hpp"
 
 // What went wrong, told to the sysop on a line of the console of its own:
 // "WAR05.DAT: line 12: ... (error 106)" after a run-time error's report,
@@ -20,9 +20,5 @@ void TellSysop(std::string_view subject, std::string_view words);
 // Writes "subject: words (error N)".
 void TellError(std::string_view subject, std::string_view words, std::uint8_t number);
 
-// The failure of `game` whose number is that of `cause`, which its words then tell.
-Failure FailureWithCause(FileFailure cause, GameNumber game,
-                         std::source_location where = std::source_location::current());
-
 // Tells a run-time error of the work on the games, after its report.
-void TellFailure(const Failure& failure);
+void TellFailure(const GameFailure& failure);

@@ -45,14 +45,14 @@ ShortString GameFileName(GameNumber game) {
   return ShortString("WAR") + number.View() + ".DAT";
 }
 
-Failure OpenGameDirectory() { return HostFailure(Files().OpenGameDirectory()); }
+GameFailure OpenGameDirectory() { return HostFailure(Files().OpenGameDirectory()); }
 
 Presence GameFileExists(GameNumber game, const HeldIds& ids, HeldGame& held, GameUse use) {
   TextFile file(ids, held, use);
   if (OpenForReading(file, GameFileName(game).View()).Number == FileNotFound) return {};
-  if (Failure failed = CheckFile(file, game)) return {false, failed};
+  if (GameFailure failed = CheckFile(file, game)) return {false, failed};
   CloseFile(file);
-  Failure closed = CheckFile(file, game);
+  GameFailure closed = CheckFile(file, game);
   return {!closed, closed};
 }
 
@@ -62,8 +62,14 @@ CaseVariant NameInOtherCase(GameNumber game) {
   return search.Found;
 }
 
-Failure SaveJudged(GameNumber game, const HeldGame& held) {
-  Failure failed = HostFailure(held.SaveJudged());
+GameFailure SaveJudged(GameNumber game, const HeldGame& held) {
+  GameFailure failed = HostFailure(held.SaveJudged());
   failed.Game = game;
   return failed;
+}
+
+GameFailure SyncGameDirectory() {
+  GameFailure unsynced = HostFailure(Files().SyncDirectories());
+  unsynced.AtTheEnd = true;
+  return unsynced;
 }

@@ -35,16 +35,16 @@ class GameReader {
   ShortString Name(Where where = Where::current());
   bool Flag(Where where = Where::current());
   bool More(Where where = Where::current());
-  Failure Close(Where where = Where::current());
+  GameFailure Close(Where where = Where::current());
 
  private:
   bool Check(Where where);
-  void Fail(const Failure& failure, bool malformed);
+  void Fail(const GameFailure& failure, bool malformed);
 
   GameNumber game_;
   TextFile file_;
   LoadTrace trace_{file_};
-  Failure failed_;
+  GameFailure failed_;
 };
 
 // Writes a game's fields in turn and keeps the first failure, with the place of the field's
@@ -92,7 +92,7 @@ class GameWriter {
 
   GameNumber game_;
   TextFile& file_;
-  Failure failed_;
+  GameFailure failed_;
   Where created_;
 };
 
@@ -111,7 +111,7 @@ void PrintFields(GameWriter& file, const GameState& record);
 
 }  // namespace
 
-Failure ParseGame(GameNumber game, std::span<const std::uint8_t> bytes, GameState& record) {
+GameFailure ParseGame(GameNumber game, std::span<const std::uint8_t> bytes, GameState& record) {
   GameReader file(game, bytes);
   // Each field is read, range-tested, ended and checked in this order, so
   // that a malformed owner line is a range error and any other malformed
@@ -149,14 +149,14 @@ SaveResult SaveGame(GameNumber game, const HeldIds& ids, HeldGame& held, const G
   return file.Close();
 }
 
-Failure LoadGame(GameNumber game, const HeldIds& ids, HeldGame& held, GameState& record) {
+GameFailure LoadGame(GameNumber game, const HeldIds& ids, HeldGame& held, GameState& record) {
   TextFile file(ids, held);
   OpenForReading(file, GameFileName(game).View());
-  if (Failure failed = CheckFile(file, game)) return failed;
+  if (GameFailure failed = CheckFile(file, game)) return failed;
   return ParseGame(game, {held.Bytes(), static_cast<size_t>(held.Length())}, record);
 }
 
-Failure PrintGame(GameNumber game, const GameState& record, TextFile& channel) {
+GameFailure PrintGame(GameNumber game, const GameState& record, TextFile& channel) {
   GameWriter file(game, channel);
   PrintFields(file, record);
   return CheckFile(channel, game);
@@ -199,7 +199,7 @@ std::int32_t GameReader::Integer(std::int32_t low, std::int32_t high, Where wher
   std::int32_t value = ReadInteger(file_);
   bool malformed = file_.Failed.Number == InvalidNumericFormat;
   if (!malformed && Check(where)) return 0;
-  if (Failure outside = RangeCheck(value, low, high, where)) {
+  if (GameFailure outside = RangeCheck(value, low, high, where)) {
     Fail(outside, malformed);
     return 0;
   }
@@ -241,7 +241,7 @@ bool GameReader::More(Where where) {
   return !Check(where) && more;
 }
 
-Failure GameReader::Close(Where where) {
+GameFailure GameReader::Close(Where where) {
   if (failed_) return failed_;
   // Every field after a line that lost its CR was read from the wrong line,
   // however well it read: such a game is never saved.
@@ -260,7 +260,7 @@ bool GameReader::Check(Where where) {
   return static_cast<bool>(failed_);
 }
 
-void GameReader::Fail(const Failure& failure, bool malformed) {
+void GameReader::Fail(const GameFailure& failure, bool malformed) {
   if (!failure) return;
   failed_ = failure;
   failed_.Game = game_;

@@ -3,17 +3,17 @@
 #include <cstdint>
 #include <span>
 
+#include "game/game_failure.hpp"
 #include "game/game_file.hpp"
 #include "game/game_state.hpp"
 #include "game/text_file.hpp"
-#include "runtime/failure.hpp"
 
 // Each is handed the ids the game is handled with.
 
 // Fills `record` from the game's file: the current 127-line layout or
 // an older, shorter one. A malformed or out-of-range line fails, with the
 // words of the fault in the file.
-Failure LoadGame(GameNumber game, const HeldIds& ids, HeldGame& held, GameState& record);
+GameFailure LoadGame(GameNumber game, const HeldIds& ids, HeldGame& held, GameState& record);
 
 // Writes `record` back in the current layout. The file is replaced
 // whole when the save succeeds and left as it was when it fails. Nothing is
@@ -21,7 +21,7 @@ Failure LoadGame(GameNumber game, const HeldIds& ids, HeldGame& held, GameState&
 // was loaded.
 struct SaveResult {
   bool GameChanged = false;
-  Failure Failed;
+  GameFailure Failed;
 };
 SaveResult SaveGame(GameNumber game, const HeldIds& ids, HeldGame& held, const GameState& record);
 
@@ -29,5 +29,5 @@ SaveResult SaveGame(GameNumber game, const HeldIds& ids, HeldGame& held, const G
 // into `record`, as LoadGame reads them; `record` printed in the current
 // layout into `channel`, open for writing, whose bytes no file sees before
 // its close.
-Failure ParseGame(GameNumber game, std::span<const std::uint8_t> bytes, GameState& record);
-Failure PrintGame(GameNumber game, const GameState& record, TextFile& channel);
+GameFailure ParseGame(GameNumber game, std::span<const std::uint8_t> bytes, GameState& record);
+GameFailure PrintGame(GameNumber game, const GameState& record, TextFile& channel);

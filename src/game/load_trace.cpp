@@ -123,7 +123,7 @@ LoadFault LoadTrace::Fault(bool malformed) const {
   return fault;
 }
 
-ShortString LoadFaultWords(const Failure& failure) {
+ShortString LoadFaultWords(const GameFailure& failure) {
   const LoadFault& load = failure.Load;
   if (load.Field == 0 || !IsFaultOfTheContents(failure.Number)) return {};
   const ReadingPlace& place = load.Reading;

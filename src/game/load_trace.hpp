@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "game/game_failure.hpp"
 #include "game/text_file.hpp"
-#include "runtime/failure.hpp"
 #include "runtime/short_string.hpp"
 
 // The load in progress, kept so that a failure inside it can be told in the
@@ -32,4 +32,4 @@ class LoadTrace {
 // 12: player 2's counter 1 must be a whole number, not "x"". Empty when no
 // field of a load was in hand, or when the fault is not in the file's
 // contents.
-ShortString LoadFaultWords(const Failure& failure);
+ShortString LoadFaultWords(const GameFailure& failure);

@@ -92,7 +92,7 @@ std::string_view ReadToken(TextFile& file, char* token, int capacity) {
 }
 
 // No game outgrows what any load takes; one that would is never saved.
-const Failure& Put(TextFile& file, std::string_view bytes) {
+const GameFailure& Put(TextFile& file, std::string_view bytes) {
   if (!Ready(file, ChannelMode::Writing)) return file.Failed;
   if (bytes.size() > static_cast<size_t>(MostGameFileBytes - file.WrittenLength)) {
     file.Failed = FailureOf(RangeCheckError, {});
@@ -135,7 +135,7 @@ void Start(TextFile& file, std::string_view name, ChannelMode mode, const std::u
   file.Mode = mode;
 }
 
-const Failure& Open(TextFile& file, std::string_view name, ChannelMode mode) {
+const GameFailure& Open(TextFile& file, std::string_view name, ChannelMode mode) {
   Start(file, name, ChannelMode::Closed, nullptr, 0);
   // A channel without a caller's game takes its own afresh at each open.
   if (file.Held == &file.Own) file.Own.LetGo();
@@ -159,28 +159,28 @@ int LinesRead(const ReadingPlace& place) {
   return endedALine ? place.Line - 1 : place.Line;
 }
 
-Failure CheckFile(const TextFile& file, int game, std::source_location where) {
+GameFailure CheckFile(const TextFile& file, int game, std::source_location where) {
   if (!Failing(file)) return {};
   // A break during a wait for the file (its lock, its rewriting) ended the
   // wait: the failure is the break's.
-  Failure failure = file.Failed;
+  GameFailure failure = file.Failed;
   failure.ByBreak = BreakPending();
   failure.Game = game;
   if (failure.Place.line() == 0) failure.Place = where;
   return failure;
 }
 
-const Failure& OpenForReading(TextFile& file, std::string_view name) { return Open(file, name, ChannelMode::Reading); }
+const GameFailure& OpenForReading(TextFile& file, std::string_view name) { return Open(file, name, ChannelMode::Reading); }
 
 void OpenOverBytes(TextFile& file, const std::uint8_t* bytes, int length) {
   Start(file, {}, ChannelMode::Reading, bytes, length);
 }
 
-const Failure& CreateForWriting(TextFile& file, std::string_view name) {
+const GameFailure& CreateForWriting(TextFile& file, std::string_view name) {
   return Open(file, name, ChannelMode::Writing);
 }
 
-const Failure& CloseFile(TextFile& file) {
+const GameFailure& CloseFile(TextFile& file) {
   if (file.Mode == ChannelMode::Closed) {
     Fail(file, FileNotOpen);
     return file.Failed;
@@ -192,15 +192,15 @@ const Failure& CloseFile(TextFile& file) {
   return file.Failed;
 }
 
-const Failure& WriteInteger(TextFile& file, std::int32_t value) { return Put(file, IntText(value).View()); }
+const GameFailure& WriteInteger(TextFile& file, std::int32_t value) { return Put(file, IntText(value).View()); }
 
-const Failure& WriteLetter(TextFile& file, char letter) { return Put(file, {&letter, 1}); }
+const GameFailure& WriteLetter(TextFile& file, char letter) { return Put(file, {&letter, 1}); }
 
-const Failure& WriteName(TextFile& file, const ShortString& name) { return Put(file, name.View()); }
+const GameFailure& WriteName(TextFile& file, const ShortString& name) { return Put(file, name.View()); }
 
-const Failure& WriteReal(TextFile& file, FileReal value) { return Put(file, RealText(value).View()); }
+const GameFailure& WriteReal(TextFile& file, FileReal value) { return Put(file, RealText(value).View()); }
 
-const Failure& EndLine(TextFile& file) { return Put(file, "\r\n"); }
+const GameFailure& EndLine(TextFile& file) { return Put(file, "\r\n"); }
 
 std::int32_t ReadInteger(TextFile& file) {
   if (!Ready(file, ChannelMode::Reading)) return 0;
@@ -249,7 +249,7 @@ char ReadLetter(TextFile& file) {
   return letter;
 }
 
-const Failure& SkipLine(TextFile& file) {
+const GameFailure& SkipLine(TextFile& file) {
   if (!Ready(file, ChannelMode::Reading)) return file.Failed;
   int from = file.Place.Line;
   std::uint8_t c = Peek(file);

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "calendar/file_real.hpp"
+#include "game/game_failure.hpp"
 #include "host/files.hpp"
-#include "runtime/failure.hpp"
 #include "runtime/short_string.hpp"
 
 // The text channel of the game files: one value per line, CR LF line ends,
@@ -42,7 +42,7 @@ struct TextFile {
   int WrittenLength = 0;
   ReadingPlace Place;
   SaveOutcome Saved = SaveOutcome::Saved;  // how the close's save ended
-  Failure Failed;            // its number and the host's cause; no place, no game
+  GameFailure Failed;            // its number and the host's cause; no place, no game
 };
 
 // How many lines the file holds, once reading has passed its end.
@@ -50,25 +50,25 @@ int LinesRead(const ReadingPlace& place);
 
 // The channel's failure, if any, as the failure of the check at `where` on
 // `game`'s file; one that brings its own place (a real too large) keeps it.
-Failure CheckFile(const TextFile& file, int game, std::source_location where = std::source_location::current());
+GameFailure CheckFile(const TextFile& file, int game, std::source_location where = std::source_location::current());
 
-const Failure& OpenForReading(TextFile& file, std::string_view name);
+const GameFailure& OpenForReading(TextFile& file, std::string_view name);
 // Reads `length` bytes held by the caller: no file is taken.
 void OpenOverBytes(TextFile& file, const std::uint8_t* bytes, int length);
 // The file is replaced only when it is closed with nothing failed; a save
 // refused before it wrote leaves Saved at Refused.
-const Failure& CreateForWriting(TextFile& file, std::string_view name);
-const Failure& CloseFile(TextFile& file);
+const GameFailure& CreateForWriting(TextFile& file, std::string_view name);
+const GameFailure& CloseFile(TextFile& file);
 
-const Failure& WriteInteger(TextFile& file, std::int32_t value);
-const Failure& WriteLetter(TextFile& file, char letter);
-const Failure& WriteName(TextFile& file, const ShortString& name);
-const Failure& WriteReal(TextFile& file, FileReal value);
-const Failure& EndLine(TextFile& file);
+const GameFailure& WriteInteger(TextFile& file, std::int32_t value);
+const GameFailure& WriteLetter(TextFile& file, char letter);
+const GameFailure& WriteName(TextFile& file, const ShortString& name);
+const GameFailure& WriteReal(TextFile& file, FileReal value);
+const GameFailure& EndLine(TextFile& file);
 
 std::int32_t ReadInteger(TextFile& file);
 FileReal ReadReal(TextFile& file);
 ShortString ReadName(TextFile& file, int maximum);
 char ReadLetter(TextFile& file);
-const Failure& SkipLine(TextFile& file);
+const GameFailure& SkipLine(TextFile& file);
 bool AtEnd(TextFile& file);

@@ -9,28 +9,14 @@
 
 namespace {
 
+// What the end's sync of the games' directory answered.
 Failure SyncAtTheEnd(std::source_location where = std::source_location::current()) {
-  Failure unsynced = HostFailure(Files().SyncDirectories(), where);
-  unsynced.AtTheEnd = true;
-  return unsynced;
-}
-
-// The console's open line ends first, so that a log holding both streams
-// shows the report on a line of its own. Whether it went out whole.
-bool Report(const Failure& failure) {
-  EndConsole();
-  RuntimeReport report = FormatRuntimeReport(failure.Number, failure.Place);
-  return WriteStandardOutput({report.Text, static_cast<size_t>(report.Length)}) != OutputEnd::CutByBreak;
+  FileFailure cause = Files().SyncDirectories();
+  if (cause == FileFailure::None) return {};
+  return FailureOf(static_cast<std::uint8_t>(NumberOf(cause)), where);
 }
 
 }  // namespace
-
-Failure HostFailure(FileFailure cause, std::source_location where) {
-  if (cause == FileFailure::None) return {};
-  Failure failure = FailureOf(static_cast<std::uint8_t>(NumberOf(cause)), where);
-  failure.Cause = cause;
-  return failure;
-}
 
 Failure FailureOf(std::uint8_t number, std::source_location where) {
   Failure failure;
@@ -44,19 +30,21 @@ void StartRuntime() {
   InstallSignalDispositions();
 }
 
-void EndProgram(std::uint8_t status, const Failure& failure, void (*tell)(const Failure&)) {
+void EndProgram(std::uint8_t status, const Failure& failure) {
   Failure unsynced = SyncAtTheEnd();
   const Failure& told = failure ? failure : unsynced;
-  if (told) {
-    bool whole = Report(told);
-    status = whole ? told.Number : std::uint8_t{BreakEnd};
-    if (whole && tell != nullptr) tell(told);
-  }
+  if (told) status = ReportFailure(told) ? told.Number : std::uint8_t{BreakEnd};
   RestoreSignalDispositions();
   EndProcess(status);
 }
 
 void FailProgram(const Failure& failure) { EndProgram(failure.Number, failure); }
+
+bool ReportFailure(const Failure& failure) {
+  EndConsole();
+  RuntimeReport report = FormatRuntimeReport(failure.Number, failure.Place);
+  return WriteStandardOutput({report.Text, static_cast<size_t>(report.Length)}) != OutputEnd::CutByBreak;
+}
 
 RuntimeReport FormatRuntimeReport(std::uint8_t number, std::source_location where) {
   RuntimeReport report;

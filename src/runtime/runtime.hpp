@@ -21,14 +21,18 @@ void StartRuntime();
 
 // The end of the program. However the run ends, what it renamed must be on
 // the disk: an end that cannot promise that fails of its own, where nothing
-// else failed. A failure, that one or the end's own, has its report and then
-// `tell` of it, and its number is the status; else the status is `status`.
-// The report goes out while a break is still only a flag: one that cuts it
-// short ends the run as a break, with no words.
-[[noreturn]] void EndProgram(std::uint8_t status, const Failure& failure = {},
-                             void (*tell)(const Failure&) = nullptr);
+// else failed. A failure, that one or the end's own, has its report, and its
+// number is the status; else the status is `status`.
+[[noreturn]] void EndProgram(std::uint8_t status, const Failure& failure = {});
 // Ends with the failure's report alone: for a fault that cannot happen.
 [[noreturn]] void FailProgram(const Failure& failure);
+
+// Writes the failure's report, "Runtime error NNN at file.cpp:LINE.", on
+// standard output, the console's open line ended first so that a log holding
+// both streams shows it on a line of its own: whether it went out whole. It
+// goes out while a break is still only a flag: one that cuts it short ends
+// the run as a break, with no words.
+bool ReportFailure(const Failure& failure);
 
 Failure FailureOf(std::uint8_t number, std::source_location where = std::source_location::current());
 

@@ -19,7 +19,7 @@ class Captured final : public ByteSink {
 
 TEST(FailureWords, EveryCausesLineForTheLastGameIsToldWhole) {
   for (int cause = 1; cause <= static_cast<int>(FileFailure::LargerThanAnyGame); ++cause) {
-    const Failure failure = FailureWithCause(static_cast<FileFailure>(cause), LastGame);
+    const GameFailure failure = FailureWithCause(static_cast<FileFailure>(cause), LastGame);
     SCOPED_TRACE(cause);
     Captured log;
     PlainPresenter plain(log);

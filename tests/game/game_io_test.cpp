@@ -109,7 +109,7 @@ TEST(GameIo, EachFailingFieldKindComesBackAsItsFailure) {
     here.Dir().Write("WAR07.DAT", JoinLines(lines));
     HeldGame held;
     GameState record;
-    Failure failed = LoadGame(7, IdsAsStarted(), held, record);
+    GameFailure failed = LoadGame(7, IdsAsStarted(), held, record);
     EXPECT_EQ(failed.Number, c.Number);
     EXPECT_EQ(failed.Cause, FileFailure::None);
     EXPECT_EQ(failed.Game, 7);
@@ -127,7 +127,7 @@ TEST(GameIo, AFailureOfTheHostKeepsItsCause) {
   InGameDirectory here;
   HeldGame held;
   GameState record;
-  Failure failed = LoadGame(9, IdsAsStarted(), held, record);
+  GameFailure failed = LoadGame(9, IdsAsStarted(), held, record);
   EXPECT_EQ(failed.Number, 2);
   EXPECT_EQ(failed.Cause, FileFailure::NoSuchFile);
   EXPECT_EQ(failed.Game, 9);
@@ -189,7 +189,7 @@ TEST(GameCodec, AParseFillsTheRecordItIsGivenOrFailsWithTheLinesFault) {
 
   std::vector<std::string> lines = SampleGameLines();
   lines[0] = "12abc";
-  Failure failed = ParseGame(7, BytesOf(JoinLines(lines)), *record);
+  GameFailure failed = ParseGame(7, BytesOf(JoinLines(lines)), *record);
   EXPECT_EQ(failed.Number, 106);
   EXPECT_EQ(failed.Game, 7);
   EXPECT_EQ(failed.Cause, FileFailure::None);

@@ -406,7 +406,7 @@ TEST(TextFile, CheckFileGivesTheFailureItsGameAndPlace) {
   EXPECT_FALSE(CheckFile(file, 7));
   file.Failed = FailureOf(106, {});
   const unsigned checked = std::source_location::current().line() + 1;
-  Failure failed = CheckFile(file, 7);
+  GameFailure failed = CheckFile(file, 7);
   EXPECT_EQ(failed.Number, 106);
   EXPECT_EQ(failed.Game, 7);
   EXPECT_EQ(failed.Place.line(), checked);

@@ -35,7 +35,7 @@ TEST(RuntimeReport, NamesTheSourceFileWhicheverSlashTheCompilerUsed) {
 }
 
 // Inside its bounds a value passes; outside, the check answers run-time
-// error 201 at the caller's own line, and no game or cause.
+// error 201 at the caller's own line.
 TEST(RangeCheck, PassesInsideAndFailsOutsideAtItsCaller) {
   struct Case {
     std::int32_t Value, Low, High;
@@ -51,30 +51,8 @@ TEST(RangeCheck, PassesInsideAndFailsOutsideAtItsCaller) {
     EXPECT_EQ(static_cast<bool>(failed), c.Fails);
     if (!c.Fails) continue;
     EXPECT_EQ(failed.Number, 201);
-    EXPECT_EQ(failed.Cause, FileFailure::None);
-    EXPECT_EQ(failed.Game, 0);
     EXPECT_EQ(failed.Place.line(), line);
     EXPECT_STREQ(SourceFileName(failed.Place.file_name()), "runtime_test.cpp");
-  }
-}
-
-// A host's failure is its cause's number, and keeps the cause for its words.
-TEST(HostFailure, IsTheNumberOfTheCauseAndKeepsIt) {
-  struct Case {
-    FileFailure Cause;
-    std::uint8_t Number;
-  } cases[] = {
-      {FileFailure::Locked, 5},
-      {FileFailure::DiskFull, 101},
-      {FileFailure::NoSuchFile, 2},
-      {FileFailure::None, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Number);
-    Failure failed = HostFailure(c.Cause);
-    EXPECT_EQ(failed.Number, c.Number);
-    EXPECT_EQ(failed.Cause, c.Cause);
-    EXPECT_EQ(failed.Game, 0);
   }
 }
 

@@ -78,7 +78,7 @@ TEST(GameIo, ASaveFailsAtTheCheckOfItsStep) {
   HeldGame held;
   GameState record;
   ASSERT_FALSE(LoadGame(7, IdsAsStarted(), held, record));
-  Failure refused = SaveGame(7, IdsAsStarted(), held, record).Failed;
+  GameFailure refused = SaveGame(7, IdsAsStarted(), held, record).Failed;
   ASSERT_EQ(chmod(game.c_str(), 0644), 0);
   held.LetGo();
   ASSERT_FALSE(LoadGame(7, IdsAsStarted(), held, record));
@@ -98,7 +98,7 @@ TEST(GameIo, ASaveFailsAtTheCheckOfItsStep) {
   ASSERT_EQ(Files().OpenGameDirectory(), FileFailure::None);
   ASSERT_FALSE(LoadGame(7, IdsAsStarted(), held, record));
   FaultInjectingFiles faults({write, ENOSPC, false});
-  Failure failed = SaveGame(7, IdsAsStarted(), held, record).Failed;
+  GameFailure failed = SaveGame(7, IdsAsStarted(), held, record).Failed;
   EXPECT_EQ(failed.Number, 101);
   EXPECT_EQ(failed.Place.line(), LineInSaveGame("return file.Close();"));
 }
