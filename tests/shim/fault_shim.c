@@ -372,32 +372,21 @@ static int FcntlCommon(int (*real)(int, int, ...), int descriptor, int command, 
   return real(descriptor, command, argument);
 }
 
-int fcntl(int descriptor, int command, ...) {
-  REAL(fcntl);
-  va_list arguments;
-  va_start(arguments, command);
-  int result = FcntlCommon(real_fcntl, descriptor, command, arguments);
-  va_end(arguments);
-  return result;
-}
+// fcntl as each build of a program calls it: plain, with 64-bit file
+// offsets on a 32-bit target, and with 64-bit times too.
+#define FCNTL_ENTRY(name)                                                   \
+  int name(int descriptor, int command, ...) {                              \
+    REAL(name);                                                             \
+    va_list arguments;                                                      \
+    va_start(arguments, command);                                           \
+    int result = FcntlCommon(real_##name, descriptor, command, arguments);  \
+    va_end(arguments);                                                      \
+    return result;                                                          \
+  }
 
-int fcntl64(int descriptor, int command, ...) {
-  REAL(fcntl64);
-  va_list arguments;
-  va_start(arguments, command);
-  int result = FcntlCommon(real_fcntl64, descriptor, command, arguments);
-  va_end(arguments);
-  return result;
-}
-
-int __fcntl_time64(int descriptor, int command, ...) {
-  REAL(__fcntl_time64);
-  va_list arguments;
-  va_start(arguments, command);
-  int result = FcntlCommon(real___fcntl_time64, descriptor, command, arguments);
-  va_end(arguments);
-  return result;
-}
+FCNTL_ENTRY(fcntl)
+FCNTL_ENTRY(fcntl64)
+FCNTL_ENTRY(__fcntl_time64)
 
 ssize_t flistxattr(int descriptor, char* names, size_t size) {
   REAL(flistxattr);
