@@ -20,6 +20,9 @@ struct ReadingPlace {
   bool PastEnd = false;          // a read wanted a value after the file's last byte
   int RunOnLine = 0;             // a line skipped on to the file's end through LF line ends; 0: none
   int LostReturnLine = 0;        // a line of CR LF lines that ends in LF alone; 0: none
+  // Whether the file holds a CR anywhere (the game's own save ends every
+  // line in CR LF, and would leave a lone LF among them); -1: not yet looked.
+  int AnyCarriageReturn = -1;
 };
 
 // The field of a game's layout that a load had in hand when it failed, and

@@ -36,11 +36,11 @@ bool Ready(TextFile& file, ChannelMode mode) {
 // The next byte, not consumed; the end mark once the file has no more.
 std::uint8_t Peek(const TextFile& file) { return file.Position < file.End ? file.Bytes[file.Position] : EndMark; }
 
-// Whether a lone LF ends a line of a file whose lines end in CR: any CR at
-// all, since the game's own save ends every line in CR LF and would leave
-// that LF among them.
-bool AmongCarriageReturns(const TextFile& file) {
-  return std::memchr(file.Bytes, CarriageReturn, static_cast<size_t>(file.End)) != nullptr;
+// Whether a lone LF ends a line of a file whose lines end in CR: any CR at all (looked for once).
+bool AmongCarriageReturns(TextFile& file) {
+  int& any = file.Place.AnyCarriageReturn;
+  if (any < 0) any = std::memchr(file.Bytes, CarriageReturn, static_cast<size_t>(file.End)) != nullptr;
+  return any > 0;
 }
 
 void Consume(TextFile& file) {
