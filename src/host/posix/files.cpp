@@ -183,8 +183,10 @@ class PosixPrimitives {
     EntryOwner entryOwner = ids.For == ActingFor::EachPlacer ? EntryOwner::User : EntryOwner::Any;
     FileFailure failure = ::LookUp(gameDirectory_, name, ids.User, entryOwner, game.Found);
     if (failure != FileFailure::None) return {ForAccount(game, failure)};
-    if (!HasGame(game)) return {};
-    return {FileFailure::None, {game.Found.Status, game.Found.Descriptor, game.Found.OpenedDirectory}};
+    // A link may have led into another directory even where nothing is there yet.
+    std::optional<State> found;
+    if (HasGame(game)) found = game.Found.Status;
+    return {FileFailure::None, {found, game.Found.Descriptor, game.Found.OpenedDirectory}};
   }
 
   void Forget(Game& game) { ::Forget(game.Found); }

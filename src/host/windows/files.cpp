@@ -90,9 +90,9 @@ class WindowsPrimitives {
   OrFailure<NameTaken<State>> LookUp(Game& game, const char* name, const HeldIds&) {
     FileFailure failure = ::LookUp(gameDirectory_, name, game);
     if (failure != FileFailure::None) return {failure};
-    if (game.File == INVALID_HANDLE_VALUE) return {};
-    HostHandle handle = reinterpret_cast<HostHandle>(game.File);
-    return {FileFailure::None, {game.Information, handle, game.OpenedDirectory}};
+    std::optional<State> found;
+    if (game.File != INVALID_HANDLE_VALUE) found = game.Information;
+    return {FileFailure::None, {found, reinterpret_cast<HostHandle>(game.File), game.OpenedDirectory}};
   }
 
   void Forget(Game& game) { ::Forget(game); }

@@ -73,6 +73,20 @@ TEST(HostFiles, SymbolicLinkStaysAndItsTargetIsReplaced) {
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAR07.DAT", "WAR08.DAT", "games"}));
 }
 
+// A trusted link that leads to no game yet, in another directory: the new
+// game is made there, and that directory's rename is synced like any other.
+TEST(HostFiles, AGameMadeWhereALinkLeadsIsSyncedInItsDirectory) {
+  InGameDirectory here;
+  const ScratchDirectory& dir = here.Dir();
+  ASSERT_EQ(mkdir(dir.PathOf("games").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("games/new.dat", dir.PathOf("WAR09.DAT").c_str()), 0);
+  ASSERT_EQ(Replace("WAR09.DAT", NewGame), 0);
+  EXPECT_EQ(Files().SyncDirectories(), FileFailure::None);
+  EXPECT_TRUE(S_ISLNK(ModeOf(dir.PathOf("WAR09.DAT"))));
+  EXPECT_EQ(dir.Read("games/new.dat"), NewGame);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"WAR09.DAT", "games"}));
+}
+
 // Every refusal leaves the old file as it was and no new file beside it,
 // and the game files know why they refused.
 TEST(HostFiles, RefusedTargets) {
