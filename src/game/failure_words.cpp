@@ -2,6 +2,7 @@
 
 #include "calendar/number_text.hpp"
 #include "door/console.hpp"
+#include "game/game_file.hpp"
 #include "game/load_trace.hpp"
 #include "host/mend_commands.hpp"
 #include "runtime/runtime.hpp"

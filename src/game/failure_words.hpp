@@ -1,12 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
 #include "game/game_failure.hpp"
-#include "game/game_file.hpp"
-#include "host/files.hpp"
 
 // What went wrong, told to the sysop on a line of the console of its own:
 // "WAR05.DAT: line 12: ... (error 106)" after a run-time error's report,

@@ -63,9 +63,7 @@ CaseVariant NameInOtherCase(GameNumber game) {
 }
 
 GameFailure SaveJudged(GameNumber game, const HeldGame& held) {
-  GameFailure failed = HostFailure(held.SaveJudged());
-  failed.Game = game;
-  return failed;
+  return FailureWithCause(held.SaveJudged(), game);
 }
 
 GameFailure SyncGameDirectory() {

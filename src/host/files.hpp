@@ -115,11 +115,10 @@ class HostFiles;
 // save, which may make the game.
 enum class GameUse : std::uint8_t { Loading, Checking, Saving };
 
-// A game in hand, held by its taker: its name, whether it is there, its
-// bytes as they stood at one moment and, taken to be checked, what a save
-// of it would judge; and the host's record of it (its states at the lookup
-// and the load, where it lies, its handles and its lock), which only the
-// host reads. Everything of a game is here, in its holder's object: nothing
+// A game in hand, held by its taker: its name, its bytes as they stood at
+// one moment and, taken to be checked, what a save of it would judge; and
+// the host's record of it (its states at the lookup and the load, where it
+// lies, its handles and its lock), which only the host reads. Everything of a game is here, in its holder's object: nothing
 // is found again by name or kept anywhere else. Its end lets the game go,
 // its lock with it; a replacement that was put in place let it go already.
 class HeldGame {
@@ -136,7 +135,6 @@ class HeldGame {
 
   bool InHand() const { return files_ != nullptr; }
   bool HeldBy(const HostFiles& files) const { return files_ == &files; }
-  bool Present() const { return present_; }
   const char* Name() const { return name_; }
   const std::uint8_t* Bytes() const { return bytes_; }
   int Length() const { return length_; }
@@ -145,9 +143,10 @@ class HeldGame {
   FileFailure SaveJudged() const { return saveJudged_; }
   void LetGo();
 
-  // The host's side: what it took, then what it read into Buffer(); Released once it let go.
+  // The host's side, on a game let go: what it took, then what it read
+  // into Buffer(); Released once it let go.
   void Taken(HostFiles& files, const char* name);
-  void Read(bool present, int length);
+  void Read(int length) { length_ = length; }
   void Judged(FileFailure save) { saveJudged_ = save; }
   void Released() { files_ = nullptr; }
   std::uint8_t* Buffer() { return bytes_; }
@@ -156,7 +155,6 @@ class HeldGame {
  private:
   HostFiles* files_ = nullptr;
   char name_[HostNameCapacity + 1] = {};
-  bool present_ = false;
   int length_ = 0;
   FileFailure saveJudged_ = FileFailure::None;
   alignas(std::max_align_t) unsigned char record_[RecordCapacity];
@@ -231,16 +229,10 @@ inline void HeldGame::LetGo() {
 }
 
 inline void HeldGame::Taken(HostFiles& files, const char* name) {
-  LetGo();
   files_ = &files;
   int length = 0;
   for (; name[length] != '\0' && length < HostNameCapacity; ++length) name_[length] = name[length];
   name_[length] = '\0';
-  Read(false, 0);
+  Read(0);
   Judged(FileFailure::None);
-}
-
-inline void HeldGame::Read(bool present, int length) {
-  present_ = present;
-  length_ = length;
 }

@@ -157,16 +157,14 @@ class SaveProtocol final : public HostFiles {
     game.Taken(*this, name);
     Record& record = *new (game.Record()) Record{};
     ++gamesHeld_;
-    FileFailure failure = LookUpLocked(record, name, ids, use);
-    if (failure == FileFailure::None && !record.Present && use != GameUse::Saving) failure = FileFailure::NoSuchFile;
-    if (failure != FileFailure::None) {
+    if (FileFailure failure = LookUpLocked(record, name, ids, use); failure != FileFailure::None) {
       game.LetGo();
       return failure;
     }
     if (!record.Present) return FileFailure::None;
     if (use == GameUse::Saving) {
       record.Loaded = record.Found;
-      game.Read(true, 0);
+      game.Read(0);
       return FileFailure::None;
     }
     // A load that failed keeps the game in hand, as it found it.
@@ -218,7 +216,6 @@ class SaveProtocol final : public HostFiles {
     HostHandle Handle = NoHandle;    // its own, while it is in hand
     bool Present = false;            // its name named a file
     bool OwnDirectory = false;       // a link led its lookup into another directory
-    bool Replacing = false;          // a game was in hand when its replacement was made
   };
   static_assert(sizeof(Record) <= HeldGame::RecordCapacity && alignof(Record) <= alignof(std::max_align_t),
                 "a held game has no room for this host's record");
@@ -257,7 +254,6 @@ class SaveProtocol final : public HostFiles {
   // game is judged fit to be replaced.
   FileFailure MakeReplacement(Record& record, HostFile& file) {
     bool exists = record.Present;
-    record.Replacing = exists;
     if (exists) {
       if (FileFailure failure = WhyNotReplaceable(record); failure != FileFailure::None) return failure;
     }
@@ -281,7 +277,7 @@ class SaveProtocol final : public HostFiles {
       bool leadsNowhere = failure == FileFailure::NoSuchFile || failure == FileFailure::NotADirectory;
       return use != GameUse::Saving && leadsNowhere ? FileFailure::NoSuchFile : failure;
     }
-    if (!record.Present) return FileFailure::None;
+    if (!record.Present) return use == GameUse::Saving ? FileFailure::None : FileFailure::NoSuchFile;
     // The holder of the lock may write the game before it lets go.
     auto seenAgain = [&] { return Keep(record.Found, host_.StateOf(record.Handle)); };
     return WaitedOut([&] { return host_.TryLock(record.Host); }, seenAgain);
@@ -314,7 +310,7 @@ class SaveProtocol final : public HostFiles {
       const State& after = now.Value;
       if (Same(after, before)) {
         record.Loaded = after;
-        game.Read(true, read.Value);
+        game.Read(read.Value);
         return FileFailure::None;
       }
       if (reading == MostReadings || !host_.Paused(ReadingPauseMilliseconds)) return FileFailure::KeptChanging;
@@ -377,7 +373,7 @@ class SaveProtocol final : public HostFiles {
   SavedGame StillAsLoaded(Record& record) {
     OrFailure<std::optional<State>> now = host_.StateOfName(record.Host);
     if (now.Failure != FileFailure::None) return {SaveOutcome::Failed, now.Failure};
-    if (!record.Replacing) return now.Value ? ChangedMeanwhile() : SavedGame{};
+    if (!record.Present) return now.Value ? ChangedMeanwhile() : SavedGame{};
     return now.Value && Same(*now.Value, record.Loaded) ? SavedGame{} : ChangedMeanwhile();
   }
 
@@ -419,7 +415,7 @@ class SaveProtocol final : public HostFiles {
     OrFailure<std::optional<State>> now = host_.StateOfName(record.Host);
     if (now.Failure != FileFailure::None) return NameLeads::Unseen;
     if (!now.Value) return NameLeads::Nowhere;
-    if (record.Replacing && Same(*now.Value, record.Loaded)) return NameLeads::ToTheLoadedGame;
+    if (record.Present && Same(*now.Value, record.Loaded)) return NameLeads::ToTheLoadedGame;
     OrFailure<State> written = host_.StateOf(file.Handle);
     if (written.Failure != FileFailure::None) return NameLeads::Unseen;
     return SameFile(*now.Value, written.Value) ? NameLeads::ToTheReplacement : NameLeads::Elsewhere;
@@ -442,7 +438,7 @@ class SaveProtocol final : public HostFiles {
       case NameLeads::Elsewhere: return Dropped(game, file, ChangedMeanwhile());
       case NameLeads::Unseen: return Kept(game, file, refused);
       case NameLeads::Nowhere:
-        if (!record.Replacing) return Failed(record, file, refused);
+        if (!record.Present) return Failed(record, file, refused);
         return RenameWithTheGameClosed(game, file);
       case NameLeads::ToTheLoadedGame:
         if (!RefusedWhileOpen(refused)) return Failed(record, file, refused);

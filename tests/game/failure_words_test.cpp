@@ -8,6 +8,7 @@
 
 #include "door/console.hpp"
 #include "door/plain_presenter.hpp"
+#include "game/game_file.hpp"
 
 namespace {
 
