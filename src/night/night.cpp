@@ -161,12 +161,9 @@ int RunRequestedNight(const NightRequest& request) {
     CloseNightHandle(games.Directory);
     return RefuseNight(request, log, StartRefusal(request, games, run));
   }
-  NightVerdict verdict = JudgeNight({run.Status, run.TimedOut, run.Said}, request.DryRun, entered, request.TimeoutSeconds);
-  if (run.WaitError != 0) {
-    verdict.Status = Refused;
-    verdict.Report = "the end of kelvor in " + entered + " could not be seen (" + ErrorWords(run.WaitError) +
-                     "), so what it did is not known";
-  }
+  const std::string unseen = run.WaitError != 0 ? ErrorWords(run.WaitError) : "";
+  NightVerdict verdict =
+      JudgeNight({run.Status, run.TimedOut, run.Said, unseen}, request.DryRun, entered, request.TimeoutSeconds);
   int found = CountEntries(games, IsGameFileName);
   CloseNightHandle(games.Directory);
   return request.DryRun ? DryRun(log, entered, run, verdict) : Night(log, entered, moment, run, verdict, found);

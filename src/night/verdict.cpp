@@ -2,6 +2,7 @@
 
 namespace {
 
+constexpr int Unknown = 1;              // what kelvor did is not known
 constexpr int CorruptedTimeclock = 65;  // sysexits' EX_DATAERR
 constexpr int NoGame = 66;              // EX_NOINPUT
 constexpr int Overran = 124;            // as timeout(1) ends
@@ -69,7 +70,11 @@ std::string_view KelvorsWords(std::string_view said) {
 NightVerdict JudgeNight(const KelvorEnd& end, bool dryRun, std::string_view where, int timeoutSeconds) {
   NightVerdict verdict{end.Status, "", 0};
   std::string words(KelvorsWords(end.Said));
-  if (end.TimedOut) {
+  if (!end.Unseen.empty()) {
+    verdict.Status = Unknown;
+    verdict.Report = "the end of kelvor" + Within(where) + " could not be seen (" + std::string(end.Unseen) +
+                     "), so what it did is not known";
+  } else if (end.TimedOut) {
     verdict.Status = Overran;
     verdict.Report = "kelvor had not finished" + Within(where) + " after the time limit of " +
                      std::to_string(timeoutSeconds) + " seconds and was ended";

@@ -17,6 +17,7 @@ struct KelvorEnd {
   int Status = 0;
   bool TimedOut = false;
   std::string_view Said;
+  std::string_view Unseen;  // why its end could not be seen; empty where it was
 };
 
 // `where`: the game directory as shown; `timeoutSeconds`: the night's limit.

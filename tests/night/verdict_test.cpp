@@ -39,6 +39,9 @@ TEST(NightVerdict, JudgesTheNightByKelvorsStatusAndWords) {
        "no game found in /bbs/doors/war: kelvor: no game here (no file WAR01.DAT to WAR255.DAT)", 0},
       {"the time limit", {143, true, "Processing game #1\r\nProcessing game #2\r\n"}, false, 124,
        "kelvor had not finished in /bbs/doors/war after the time limit of 600 seconds and was ended", 1},
+      // The game it was at when its end could not be seen is not counted as reset.
+      {"an end not seen", {0, false, "Processing game #1\r\nProcessing game #2\r\n", "no child process"}, false, 1,
+       "the end of kelvor in /bbs/doors/war could not be seen (no child process), so what it did is not known", 1},
       {"a dry run", {0, false, "WAR01.DAT: would be reset\r\nWAR03.DAT: would be reset\r\n"}, true, 0, "", 2},
       // A game's name slot shows its bytes other than a few marks as \xNN:
       // a line of its own can start with none of kelvor's words.
