@@ -108,11 +108,16 @@ Arrangement WritersOf(int handle, const struct stat& directory, uid_t runner) {
   return writers;
 }
 
-Arrangement ArrangersOfEntry(int handle, const struct stat& directory, const struct stat& entry, uid_t runner) {
+Arrangement ArrangersOfAnyEntry(int handle, const struct stat& directory, uid_t runner) {
   if (!(directory.st_mode & S_ISVTX)) return WritersOf(handle, directory, runner);
   Arrangement arrangers{runner};
   arrangers.Add(directory.st_uid, directory.st_gid);
-  arrangers.Add(entry.st_uid, entry.st_gid);
+  return arrangers;
+}
+
+Arrangement ArrangersOfEntry(int handle, const struct stat& directory, const struct stat& entry, uid_t runner) {
+  Arrangement arrangers = ArrangersOfAnyEntry(handle, directory, runner);
+  if (directory.st_mode & S_ISVTX) arrangers.Add(entry.st_uid, entry.st_gid);
   return arrangers;
 }
 

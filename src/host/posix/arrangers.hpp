@@ -29,6 +29,10 @@ struct Arrangement {
 // Whoever may write the directory `handle`, whose status is `directory`.
 Arrangement WritersOf(int handle, const struct stat& directory, uid_t runner);
 
+// Whoever could have put any entry in the directory `handle`: its writers,
+// or in a sticky one its owner alone, as an entry's own is not yet known.
+Arrangement ArrangersOfAnyEntry(int handle, const struct stat& directory, uid_t runner);
+
 // Whoever could have put `entry` where it is in the directory `handle`.
 Arrangement ArrangersOfEntry(int handle, const struct stat& directory, const struct stat& entry, uid_t runner);
 

@@ -254,10 +254,11 @@ bool MakeLogDirectory(Walk& walk, const std::string& name, bool makeAbsent) {
 // as one (systemd gives each run an invocation id).
 std::string FencedTree(const Way& way) {
   if (way.Stop != WayStop::CannotEnter || std::getenv("INVOCATION_ID") == nullptr) return "";
+  const std::string_view entered = way.Entered;
+  const std::string stoppedAt = Joined(way.Entered, way.Name);
   for (const char* tree : {"/home", "/root", "/run/user"}) {
-    const std::string_view entered = way.Entered;
     if (entered == tree || (entered.starts_with(tree) && entered[std::strlen(tree)] == '/')) return tree;
-    if (Joined(way.Entered, way.Name) == tree) return tree;
+    if (stoppedAt == tree) return tree;
   }
   return "";
 }
@@ -273,11 +274,7 @@ Way WalkToGames(std::string_view path) {
   // The games' own entries: whoever may write the directory could have put
   // any of them there; in a sticky one only its owner, and each game's
   // placer, whose ids kelvor takes for it.
-  Arrangement own = WritersOf(walk.Directory(), walk.Status(), walk.Runner());
-  if (walk.Status().st_mode & S_ISVTX) {
-    own = Arrangement{walk.Runner()};
-    own.Add(walk.Status().st_uid, walk.Status().st_gid);
-  }
+  Arrangement own = ArrangersOfAnyEntry(walk.Directory(), walk.Status(), walk.Runner());
   if (!walk.Count(own, walk.Reached().Entered)) return walk.Reached();
   return walk.Handed();
 }
