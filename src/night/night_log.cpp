@@ -7,8 +7,7 @@
 namespace {
 
 // A refusal recommends the default log only where it would pass.
-bool DefaultLogPasses() {
-  const std::string log = DefaultLog();
+bool DefaultLogPasses(const std::string& log) {
   const size_t slash = log.find_last_of(PathSeparators());
   Way directory = WalkToLogDirectory(log.substr(0, slash), false);
   bool passes = directory.Stop == WayStop::None && directory.By == Arrangers::None;
@@ -40,18 +39,7 @@ std::string LogWords(const Log& log) {
 
 }  // namespace
 
-std::string ShownPath(std::string_view path) {
-  std::string shown;
-  for (char c : path) {
-    if (PathSeparators().find(c) != std::string_view::npos) {
-      shown += c;
-      continue;
-    }
-    char byte[4];
-    shown.append(byte, static_cast<size_t>(ShowByte(c, byte)));
-  }
-  return shown;
-}
+std::string ShownPath(std::string_view path) { return Shown(path, PathSeparators()); }
 
 NightLog::NightLog(std::string_view path, bool dryRun) : shown_(ShownPath(path)) {
   if (path == "-") {
@@ -66,7 +54,7 @@ NightLog::~NightLog() { CloseNightHandle(file_); }
 
 void NightLog::Refuse(const std::string& why) {
   std::string advice = "give a log in " + std::string(HostWords().LogsDirectory);
-  if (DefaultLogPasses()) advice += ", such as " + ShownPath(DefaultLog());
+  if (const std::string log = DefaultLog(); DefaultLogPasses(log)) advice += ", such as " + ShownPath(log);
   refusal_ = "kelvor-nightly: refusing the log " + shown_ + ": " + why + "; " + advice + "\n";
 }
 

@@ -19,10 +19,14 @@ int ShowByte(char c, char (&shown)[4]) {
   return 4;
 }
 
-std::string Shown(std::string_view bytes) {
+std::string Shown(std::string_view bytes, std::string_view asThemselves) {
   std::string text;
   text.reserve(bytes.size());
   for (char c : bytes) {
+    if (asThemselves.find(c) != std::string_view::npos) {
+      text += c;
+      continue;
+    }
     char shown[4];
     text.append(shown, static_cast<size_t>(ShowByte(c, shown)));
   }

@@ -12,5 +12,5 @@ bool ShownAsItself(char c);
 // `c` as shown, into `shown`; answers how many characters it took (1 or 4).
 int ShowByte(char c, char (&shown)[4]);
 
-// Every byte of `bytes` as shown.
-std::string Shown(std::string_view bytes);
+// Every byte of `bytes` as shown, those of `asThemselves` too as themselves.
+std::string Shown(std::string_view bytes, std::string_view asThemselves = {});
