@@ -205,8 +205,9 @@ class HostFiles {
   // such file, or a file where a directory is needed, is FileNotFound; a
   // save may make the game where none is.
   virtual FileFailure TakeGame(const char* name, const HeldIds& ids, GameUse use, HeldGame& game) = 0;
-  // Puts `length` bytes in place of the game in hand, or makes it; the game
-  // is let go whatever the outcome.
+  // Puts `length` bytes in place of the game in hand, or makes it. A game
+  // put in place, or found changed, is let go; one refused or failed stays
+  // in hand as it was loaded.
   virtual SavedGame ReplaceGame(HeldGame& game, const std::uint8_t* bytes, int length) = 0;
   // Lets the game go: its lock and the host's record of it.
   virtual void LetGo(HeldGame& game) = 0;
