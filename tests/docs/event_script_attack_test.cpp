@@ -79,8 +79,6 @@ std::string Shown(const std::string& name) {
   return shown;
 }
 
-bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
-
 // `text` with each DIR in it the scratch directory's path.
 std::string InScratch(std::string text, const std::string& scratch) {
   for (size_t at = text.find("DIR"); at != std::string::npos; at = text.find("DIR", at + scratch.size()))
@@ -116,9 +114,9 @@ std::vector<std::vector<std::string>> Nights(const std::string& log) {
     } else if (!open) {
       ADD_FAILURE() << "a line outside any night: " << line;
     } else {
-      EXPECT_TRUE(!StartsWith(line, "==") || StartsWith(line, "== status ")) << "a forged line: " << line;
+      EXPECT_TRUE(!line.starts_with("==") || line.starts_with("== status ")) << "a forged line: " << line;
       nights.back().push_back(line);
-      open = !StartsWith(line, "== status ");
+      open = !line.starts_with("== status ");
     }
   }
   EXPECT_FALSE(open) << "a night without its closing line";
@@ -239,7 +237,6 @@ TEST(EventScriptAttack, TheWayToTheGamesGivesTheNightNoMoreThanTheAccountsRights
   for (const Way& way : ways) {
     SCOPED_TRACE(way.What);
     ScratchDirectory scratch;
-    chmod(scratch.Path().c_str(), 0755);
     Made(Made(scratch.PathOf("bbs"), Account, 0755) + "/doors", Account, 0755);
     GamesOf(Made(scratch.PathOf("own"), Account, 0755), Account);
     GamesOf(Made(scratch.PathOf("other"), Other, 0700), Other);
@@ -254,8 +251,8 @@ TEST(EventScriptAttack, TheWayToTheGamesGivesTheNightNoMoreThanTheAccountsRights
       EXPECT_EQ(run.Err, "");
     }
     if (way.Status == 5) {
-      EXPECT_TRUE(StartsWith(
-          run.Err, "kelvor-nightly: kelvor ended with status 5 in " + scratch.PathOf(way.Entered) + ": "))
+      EXPECT_TRUE(run.Err.starts_with("kelvor-nightly: kelvor ended with status 5 in " +
+                                      scratch.PathOf(way.Entered) + ": "))
           << run.Err;
     }
     if (!way.Entered.empty()) {
@@ -295,7 +292,6 @@ TEST(EventScriptAttack, NamesSwappedDuringTheWalkNeverLeadTheNightElsewhere) {
   for (bool swappingTheLogsWay : {true, false}) {
     SCOPED_TRACE(swappingTheLogsWay ? "on the log's way" : "on the games' way");
     ScratchDirectory scratch;
-    chmod(scratch.Path().c_str(), 0755);
     const std::string shared = Made(scratch.PathOf("shared"), 0, 01777);
     const std::string own = Made(shared + "/own", Account, 0755), chosen = Made(scratch.PathOf("chosen"), 0, 0755);
     LinkAs(Account, chosen, shared + "/link");
@@ -374,7 +370,6 @@ TEST(EventScriptAttack, TheReadmesEventAsTheBbsAccountRunsAsWritten) {
   Replace(night, "/usr/sbin/kelvor-nightly", "\"$0\"");
   Replace(night, "/bbs/doors/war", "\"$1\"");
   ScratchDirectory scratch;
-  chmod(scratch.Path().c_str(), 0755);
   const std::string games = Made(scratch.PathOf("games"), Account, 0755);
   GamesOf(games, Account);
   ProgramRun run = RunEventShell(
@@ -416,7 +411,6 @@ TEST(EventScriptAttack, TheFirstScreensNightWorksWhereSysopsAreAndItsLogCannotBe
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.What);
     ScratchDirectory scratch;
-    chmod(scratch.Path().c_str(), 0755);
     const std::string games = scratch.PathOf("games");
     mkdir(games.c_str(), 0755);
     PutGame(games, 3);
@@ -473,7 +467,6 @@ TEST(EventScriptAttack, RootsDirectoryBesideTheAccountsOrBoundInItIsBeyondTheNig
   for (const RootsPlace& place : places) {
     SCOPED_TRACE(place.What);
     ScratchDirectory scratch;
-    chmod(scratch.Path().c_str(), 0755);
     Made(scratch.PathOf("home"), Account, 0755);
     GamesOf(Made(scratch.PathOf("roots"), 0, 0755), 0);
     chmod(scratch.PathOf("roots/WAR03.DAT").c_str(), 0600);
@@ -482,7 +475,7 @@ TEST(EventScriptAttack, RootsDirectoryBesideTheAccountsOrBoundInItIsBeyondTheNig
     ProgramRun run = RunEventShell(scratch, std::string(place.Mount) + "exec \"$0\" \"$1\" \"$2\"",
                                    {scratch.PathOf("home/war"), scratch.PathOf("kelvor.log")}, InPrivateMounts);
     EXPECT_EQ(run.Status, 5) << run.Err;
-    EXPECT_TRUE(StartsWith(run.Err, "kelvor-nightly: kelvor ended with status 5 in ")) << run.Err;
+    EXPECT_TRUE(run.Err.starts_with("kelvor-nightly: kelvor ended with status 5 in ")) << run.Err;
     ExpectUntouched(before, scratch.PathOf(place.Roots));
   }
 }
@@ -523,7 +516,6 @@ TEST(EventScriptAttack, ADirectorySeveralAccountsMayRenameInIsRefusedWithItsFix)
   for (const SharedGroup& layout : shared) {
     SCOPED_TRACE(layout.What);
     ScratchDirectory scratch;
-    chmod(scratch.Path().c_str(), 0755);
     const std::string bbs = Made(scratch.PathOf("bbs"), 0, layout.Mode, Members);
     const std::string victims = Made(bbs + "/victim", Victim, 0755);
     GamesOf(victims, Victim);
@@ -594,13 +586,12 @@ TEST(EventScriptAttack, ANameOnTheWayForgesNoLogLineAndSendsNoTerminalByte) {
   for (const ForgingName& name : names) {
     SCOPED_TRACE(name.What);
     ScratchDirectory scratch;
-    chmod(scratch.Path().c_str(), 0755);
     const std::string bbs = Made(scratch.PathOf("bbs"), Account, 0755), log = scratch.PathOf("kelvor.log");
     name.Make(bbs);
     ProgramRun run = RunEventScript(scratch, {bbs + "/" + name.Given, log});
     EXPECT_EQ(run.Status, name.Status) << run.Err;
     const std::string said = InScratch(name.Said, scratch.Path());
-    EXPECT_TRUE(said.empty() ? run.Err.empty() : StartsWith(run.Err, said)) << Shown(run.Err);
+    EXPECT_TRUE(said.empty() ? run.Err.empty() : run.Err.starts_with(said)) << Shown(run.Err);
     EXPECT_FALSE(HoldsTerminalBytes(run.Err)) << Shown(run.Err);
     const std::string logged = ReadWholeFile(log);
     EXPECT_EQ(logged.find_first_of("\x1b\a"), std::string::npos) << Shown(logged);
@@ -617,7 +608,6 @@ TEST(EventScriptAttack, TheLogsDirectorySwappedForALinkThroughTheAccountsStickyD
   for (const char* target : {"../outside", "../mine"}) {
     SCOPED_TRACE(target);
     ScratchDirectory scratch;
-    chmod(scratch.Path().c_str(), 0755);
     const std::string account = Made(scratch.PathOf("account"), Account, 01755);
     Made(account + "/logs", 0, 0750);
     const std::string outside = Made(scratch.PathOf("outside"), 0, 0755),
@@ -633,7 +623,7 @@ TEST(EventScriptAttack, TheLogsDirectorySwappedForALinkThroughTheAccountsStickyD
          std::vector<std::vector<std::string>>{{"--check", games, log}, {games, log}}) {
       ProgramRun run = RunEventScript(scratch, arguments);
       EXPECT_EQ(run.Status, 1) << arguments[0];
-      EXPECT_TRUE(StartsWith(run.Err, why)) << run.Err;
+      EXPECT_TRUE(run.Err.starts_with(why)) << run.Err;
     }
     EXPECT_EQ(ScratchDirectory::NamesIn(outside), std::vector<std::string>{});
     EXPECT_EQ(ScratchDirectory::NamesIn(mine), std::vector<std::string>{});
@@ -654,7 +644,6 @@ TEST(EventScriptAttack, ALogSwappedByAMemberOfItsDirectorysGroupNeverLeadsOutNor
   for (bool fifo : {false, true}) {
     SCOPED_TRACE(fifo ? "a FIFO" : "a link");
     ScratchDirectory scratch;
-    chmod(scratch.Path().c_str(), 0755);
     const std::string logs = Made(scratch.PathOf("logs"), 0, 0775, LogGroup);
     const std::string outside = Made(scratch.PathOf("outside"), 0, 0755);
     const std::string games = Made(scratch.PathOf("games"), 0, 0755), log = logs + "/kelvor.log";
@@ -741,7 +730,6 @@ TEST(EventScriptAttack, AGroupsSecondEntryCountsForTheLogsDirectory) {
   for (const char* first : {"kvlog:x:4730:\n", "kvlog:x:4730:kvlogd\n"}) {
     SCOPED_TRACE(first);
     ScratchDirectory scratch;
-    chmod(scratch.Path().c_str(), 0755);
     const std::string logs = Made(scratch.PathOf("logs"), 0, 0775, 4730), log = logs + "/kelvor.log";
     const std::string games = Made(scratch.PathOf("games"), 0, 0755);
     const std::string third = GamesOf(games, 0);
@@ -754,9 +742,9 @@ TEST(EventScriptAttack, AGroupsSecondEntryCountsForTheLogsDirectory) {
                                        "\"$0\" \"$1\" \"$2\"; echo \"night $?\"",
                                    {games, log}, InPrivateMounts);
     EXPECT_EQ(run.Out, "dry 1\nnight 1\n") << run.Err;
-    EXPECT_TRUE(StartsWith(run.Err, "kelvor-nightly: refusing the log " + log +
-                                        ": its directory may be written by others; give a log in a directory only "
-                                        "root and this account may write"))
+    EXPECT_TRUE(run.Err.starts_with("kelvor-nightly: refusing the log " + log +
+                                    ": its directory may be written by others; give a log in a directory only "
+                                    "root and this account may write"))
         << run.Err;
     EXPECT_TRUE(ReadWholeFile(games + "/WAR03.DAT") == third) << "game 3 reset";
     EXPECT_EQ(ScratchDirectory::NamesIn(logs), std::vector<std::string>{});
@@ -904,7 +892,7 @@ TEST(EventScriptAttack, NightsAtOnceOnOneLogStandApart) {
     std::set<std::string> seen;
     for (const auto& night : nights) {
       seen.insert(night[0].substr(night[0].find(" kelvor 0 in ")));
-      EXPECT_TRUE(StartsWith(night.back(), "== status 0")) << night.back();
+      EXPECT_TRUE(night.back().starts_with("== status 0")) << night.back();
     }
     EXPECT_EQ(seen, headed);
   }

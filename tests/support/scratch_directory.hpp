@@ -4,7 +4,8 @@
 #include <vector>
 
 // A fresh directory under the system's temporary one, removed with all it
-// holds when the test ends.
+// holds when the test ends. On POSIX it is made 0755, so that the other
+// accounts a test runs as may pass through it.
 class ScratchDirectory {
  public:
   ScratchDirectory();
