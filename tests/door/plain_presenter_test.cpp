@@ -8,14 +8,9 @@
 #include <string>
 
 #include "door/console.hpp"
+#include "support/captured_bytes.hpp"
 
 namespace {
-
-class Captured final : public ByteSink {
- public:
-  void Write(std::string_view bytes) override { text.append(bytes); }
-  std::string text;
-};
 
 struct LogCase {
   const char* Name;

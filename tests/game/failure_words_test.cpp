@@ -9,14 +9,9 @@
 #include "door/console.hpp"
 #include "door/plain_presenter.hpp"
 #include "game/game_file.hpp"
+#include "support/captured_bytes.hpp"
 
 namespace {
-
-class Captured final : public ByteSink {
- public:
-  void Write(std::string_view bytes) override { text.append(bytes); }
-  std::string text;
-};
 
 TEST(FailureWords, EveryCausesLineForTheLastGameIsToldWhole) {
   for (int cause = 1; cause <= static_cast<int>(FileFailure::LargerThanAnyGame); ++cause) {
