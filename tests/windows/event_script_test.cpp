@@ -21,12 +21,9 @@
 #include "support/run_program.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/timeclock_cases.hpp"
+#include "support/windows/native_paths.hpp"
 
 namespace {
-
-// As the sysop writes a folder's name: with backslashes.
-std::string Native(const std::string& path) { return std::filesystem::path(path).make_preferred().string(); }
-std::wstring Wide(const std::string& path) { return std::filesystem::path(path).make_preferred().wstring(); }
 
 // A folder `bbs` in `scratch` holding kelvor-nightly.exe and, beside it,
 // `kelvor` as kelvor.exe.

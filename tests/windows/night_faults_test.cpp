@@ -15,6 +15,7 @@
 #include "support/game_fixture.hpp"
 #include "support/night_fault_end.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/windows/native_paths.hpp"
 
 namespace {
 
@@ -76,8 +77,6 @@ Night RunWithFault(const ScratchDirectory& scratch, const std::vector<std::strin
   return run;
 }
 
-std::string Native(const std::string& path) { return std::filesystem::path(path).make_preferred().string(); }
-
 TEST(WindowsNightFaults, EachCallFailingEndsTheNightWithItsStatusAndLine) {
   int swept = 0;
   for (bool forGood : {false, true}) {
@@ -87,7 +86,7 @@ TEST(WindowsNightFaults, EachCallFailingEndsTheNightWithItsStatusAndLine) {
       const std::string bbs = scratch.PathOf("bbs"), games = scratch.PathOf("games"), log = bbs + "/kelvor.log";
       std::filesystem::create_directory(bbs);
       std::filesystem::copy_file(KELVOR_BINARY, bbs + "/kelvor.exe");
-      programPath = std::filesystem::path(Native(bbs + "/kelvor-nightly.exe")).wstring();
+      programPath = Wide(bbs + "/kelvor-nightly.exe");
       std::filesystem::create_directory(games);
       const std::string first = JoinLines(SampleGameLines(1)), third = JoinLines(SampleGameLines(3));
       WriteWholeFile(games + "/WAR01.DAT", first);
