@@ -18,6 +18,7 @@
 #include "support/run_window.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/timeclock_cases.hpp"
+#include "support/unit_settings.hpp"
 
 namespace {
 
@@ -149,11 +150,12 @@ ProgramRun Make(std::vector<std::string> arguments) {
   return RunProgram(command);
 }
 
-// The unit's ExecStart= with the game directory for %f.
+// The unit's one ExecStart= with the game directory for %f; empty where it
+// has none or several.
 std::string ServiceCommand(const std::string& unit, const std::string& games) {
-  const size_t start = unit.find("\nExecStart=");
-  if (start == std::string::npos) return "";
-  std::string command = unit.substr(start + 11, unit.find('\n', start + 1) - start - 11);
+  const std::vector<std::string> starts = Values(UnitSettingsIn(unit), "Service", "ExecStart");
+  if (starts.size() != 1) return "";
+  std::string command = starts[0];
   for (size_t at; (at = command.find("%f")) != std::string::npos;) command.replace(at, 2, games);
   return command;
 }
@@ -497,12 +499,13 @@ TEST(Package, TheServicesCapabilitiesLetRootGiveUpRootAndResetTheGames) {
   if (UnderEmulator()) GTEST_SKIP() << "run on the machine the suite is built for";
   if (geteuid() != 0) GTEST_SKIP() << "a root run gives up root";
   const std::string unit = ReadWholeFile(KELVOR_SOURCE_DIR "/packaging/systemd/kelvor-nightly@.service");
-  const std::string key = "\nCapabilityBoundingSet=";
-  const size_t start = unit.find(key);
-  ASSERT_NE(start, std::string::npos);
-  std::istringstream names(unit.substr(start + key.size(), unit.find('\n', start + 1) - start - key.size()));
+  // Its lines' names together, as systemd combines them.
   std::vector<std::string> capabilities;
-  for (std::string name; names >> name;) capabilities.push_back(name);
+  for (const std::string& line : Values(UnitSettingsIn(unit), "Service", "CapabilityBoundingSet")) {
+    std::istringstream names(line);
+    for (std::string name; names >> name;) capabilities.push_back(name);
+  }
+  ASSERT_FALSE(capabilities.empty());
 
   ScratchDirectory scratch;
   auto night = [&](const std::vector<std::string>& kept) {

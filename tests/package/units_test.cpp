@@ -13,64 +13,9 @@
 #include <vector>
 
 #include "night/options.hpp"
-#include "support/scratch_directory.hpp"
+#include "support/unit_settings.hpp"
 
 namespace {
-
-struct Setting {
-  std::string Section, Key, Value;
-};
-
-// Comments and blank lines left out, a line ending in a backslash joined to
-// the next, as systemd does.
-std::vector<Setting> UnitSettings(const std::string& unit) {
-  std::vector<Setting> settings;
-  std::istringstream lines(ReadWholeFile(KELVOR_SOURCE_DIR "/packaging/systemd/" + unit));
-  std::string section;
-  for (std::string line, part; std::getline(lines, part);) {
-    line += part;
-    if (!line.empty() && line.back() == '\\') {
-      line.back() = ' ';
-      continue;
-    }
-    const size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line[start] == '#' || line[start] == ';') {
-      line.clear();
-      continue;
-    }
-    const size_t equals = line.find('=');
-    if (line[start] == '[') {
-      section = line.substr(start + 1, line.find(']') - start - 1);
-    } else if (equals != std::string::npos) {
-      const size_t keyEnd = line.find_last_not_of(" \t", equals - 1) + 1;
-      const size_t valueStart = std::min(line.find_first_not_of(" \t", equals + 1), line.size());
-      settings.push_back({section, line.substr(start, keyEnd - start), line.substr(valueStart)});
-    }
-    line.clear();
-  }
-  return settings;
-}
-
-// Every value of a key that takes a list, in order; an empty one clears the
-// list, as in systemd.
-std::vector<std::string> Values(const std::vector<Setting>& settings, const std::string& section,
-                                const std::string& key) {
-  std::vector<std::string> values;
-  for (const Setting& setting : settings) {
-    if (setting.Section != section || setting.Key != key) continue;
-    if (setting.Value.empty()) values.clear();
-    else values.push_back(setting.Value);
-  }
-  return values;
-}
-
-// A key's value where the last assignment wins.
-std::optional<std::string> Last(const std::vector<Setting>& settings, const std::string& section,
-                                const std::string& key) {
-  std::vector<std::string> values = Values(settings, section, key);
-  if (values.empty()) return std::nullopt;
-  return values.back();
-}
 
 bool IsTrue(const std::string& value) {
   return value == "1" || value == "yes" || value == "y" || value == "true" || value == "t" || value == "on";
@@ -111,7 +56,7 @@ std::optional<long long> SpanSeconds(const std::string& span) {
 
 TEST(Units, TheTimerMakesUpNoMissedNight) {
   // A run after midnight would refuse every game played the evening before.
-  const std::vector<Setting> timer = UnitSettings("kelvor-nightly@.timer");
+  const std::vector<UnitSetting> timer = UnitSettings("kelvor-nightly@.timer");
   const std::optional<std::string> persistent = Last(timer, "Timer", "Persistent");
   EXPECT_FALSE(persistent && IsTrue(*persistent)) << "Persistent=" << *persistent;
   EXPECT_EQ(Last(timer, "Timer", "OnCalendar"), "*-*-* 23:45:00");
@@ -121,9 +66,9 @@ TEST(Units, TheServiceOutlastsTheNightsOwnLimit) {
   // Past its limit the night ends kelvor (5 s of grace before the kill),
   // then writes its log and its line, which systemd must not cut short.
   const long long outlasting = NightRequest().TimeoutSeconds + 60;
-  const std::vector<Setting> service = UnitSettings("kelvor-nightly@.service");
+  const std::vector<UnitSetting> service = UnitSettings("kelvor-nightly@.service");
   std::optional<std::string> timeout;
-  for (const Setting& setting : service)
+  for (const UnitSetting& setting : service)
     if (setting.Section == "Service" && (setting.Key == "TimeoutStartSec" || setting.Key == "TimeoutSec"))
       timeout = setting.Value;
   ASSERT_TRUE(timeout.has_value()) << "no TimeoutStartSec=";
@@ -136,7 +81,7 @@ TEST(Units, TheServiceOutlastsTheNightsOwnLimit) {
 // no network, gains nothing by exec, and holds only the capabilities its
 // drop of root and its saves need.
 TEST(Units, TheServiceIsFenced) {
-  const std::vector<Setting> service = UnitSettings("kelvor-nightly@.service");
+  const std::vector<UnitSetting> service = UnitSettings("kelvor-nightly@.service");
   struct Promise {
     const char* Key;
     const char* Value;
@@ -172,9 +117,9 @@ TEST(Units, TheServiceIsFenced) {
 // Whatever User= a drop-in sets, the night runs as that account: a command
 // prefixed "+" or "!" runs with full privileges, or as root, regardless.
 TEST(Units, TheServicesCommandsRunUnderTheUnitsAccountAndFence) {
-  const std::vector<Setting> service = UnitSettings("kelvor-nightly@.service");
+  const std::vector<UnitSetting> service = UnitSettings("kelvor-nightly@.service");
   int commands = 0;
-  for (const Setting& setting : service) {
+  for (const UnitSetting& setting : service) {
     if (setting.Section != "Service" || !setting.Key.starts_with("Exec")) continue;
     ++commands;
     const std::string prefixes = setting.Value.substr(0, setting.Value.find_first_not_of("@-:+!"));
