@@ -512,6 +512,7 @@ TEST(EventScriptAttack, ADirectorySeveralAccountsMayRenameInIsRefusedWithItsFix)
       {"the attacker listed in a second entry of the group's number", TwoAccounts,
        "kvbbs:x:4300:kvvictim\nkvbbs2:x:4300:kvattack\n", 02775, "war", true},
       {"the victim's game directory in the directory made sticky", TwoAccounts, BothListed, 03775, "war", false},
+      {"the victim's game in the game directory itself made sticky", TwoAccounts, BothListed, 03775, "", false},
   };
   for (const SharedGroup& layout : shared) {
     SCOPED_TRACE(layout.What);
