@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "host/files.hpp"
+#include "host/windows/os_errors.hpp"
 
 namespace {
 
@@ -15,8 +16,6 @@ constexpr ULONG RenameInformation = 10;
 constexpr ULONG RenameInformationEx = 65;
 constexpr ULONG RenameReplaceIfExists = 0x1;
 constexpr ULONG RenamePosixSemantics = 0x2;
-
-DWORD LastError(BOOL done) { return done ? 0 : GetLastError(); }
 
 DWORD ErrorOf(NTSTATUS status) { return status >= 0 ? 0 : RtlNtStatusToDosError(status); }
 

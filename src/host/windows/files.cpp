@@ -33,7 +33,6 @@ bool NoPosixRename(DWORD error) {
 
 // Not named by every SDK.
 constexpr DWORD DirectoryNotSupported = 336;
-constexpr DWORD DiskQuotaExceeded = 1295;
 
 // Where the process may not do what it asked of a directory, the directory
 // is the cause, not the file.

@@ -8,9 +8,9 @@
 #include <cwchar>
 #include <vector>
 
-namespace {
+#include "host/windows/os_errors.hpp"
 
-DWORD LastError(BOOL done) { return done ? 0 : GetLastError(); }
+namespace {
 
 // A length answered by a call that fills a buffer: grown until it fits.
 template <class Fill>
@@ -68,11 +68,6 @@ DWORD Runner(void* user, DWORD size) {
   DWORD error = LastError(GetTokenInformation(token, TokenUser, user, size, &length));
   CloseHandle(token);
   return error;
-}
-
-DWORD ListDirectory(HANDLE directory, void* buffer, DWORD size, bool restart) {
-  return LastError(GetFileInformationByHandleEx(
-      directory, restart ? FileFullDirectoryRestartInfo : FileFullDirectoryInfo, buffer, size));
 }
 
 // The whole file, however far it grows.
@@ -182,23 +177,26 @@ const NightSystemCalls SystemNightCalls = {
        return SystemFileCalls.OpenAt.Function(directory, name, access, share, disposition, options, opened);
      }},
     {{"mkdir"}, MakeDirectoryAt},
-    {{"close", StillCloses}, [](HANDLE handle) { return LastError(CloseHandle(handle)); }},
+    {{"close", StillCloses}, [](HANDLE handle) { return SystemFileCalls.Close.Function(handle); }},
     {{"information"},
      [](HANDLE handle, BY_HANDLE_FILE_INFORMATION* information) {
-       return LastError(GetFileInformationByHandle(handle, information));
+       return SystemFileCalls.Information.Function(handle, information);
      }},
     {{"getfinalpathname"}, FinalPath},
     {{"getsecurity"}, GetSecurity},
     {{"gettokeninformation"}, Runner},
-    {{"list"}, ListDirectory},
+    {{"list"},
+     [](HANDLE directory, void* buffer, DWORD size, bool restart) {
+       return SystemFileCalls.ListDirectory.Function(directory, buffer, size, restart);
+     }},
     {{"lockfile"}, Lock},
     {{"write"},
      [](HANDLE file, const void* bytes, DWORD count, DWORD* written) {
-       return LastError(WriteFile(file, bytes, count, written, nullptr));
+       return SystemFileCalls.Write.Function(file, bytes, count, written);
      }},
     {{"write"},
      [](HANDLE file, const void* bytes, DWORD count, DWORD* written) {
-       return LastError(WriteFile(file, bytes, count, written, nullptr));
+       return SystemFileCalls.Write.Function(file, bytes, count, written);
      }},
     {{"getstdhandle"}, StandardHandle},
     {{"getmodulefilename"}, ProgramPath},

@@ -6,6 +6,7 @@
 #include "host/night.hpp"
 #include "host/windows/night_calls.hpp"
 #include "host/windows/night_names.hpp"
+#include "host/windows/os_errors.hpp"
 
 namespace {
 
@@ -15,8 +16,6 @@ constexpr ACCESS_MASK Appending = FILE_READ_DATA | FILE_APPEND_DATA | FILE_READ_
 // is held no one may remove or rename it.
 constexpr ULONG LogShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr ULONG ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-// Not named by every SDK.
-constexpr DWORD DiskQuotaExceeded = 1295;
 
 HANDLE HandleOf(NightHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
