@@ -36,10 +36,11 @@ void ForEachLine(std::string_view said, Visit visit) {
   }
 }
 
-// The games kelvor began; a dry run's are each a line that it would be
-// reset.
+// The games kelvor began, and the last one begun; a dry run's games are
+// each a line that it would be reset.
 struct Progress {
   int Begun = 0;
+  int Last = 0;
 };
 
 Progress ProgressOf(std::string_view said, bool dryRun) {
@@ -50,7 +51,13 @@ Progress ProgressOf(std::string_view said, bool dryRun) {
       if (GameOfLine(line) != 0 && line.ends_with(": would be reset")) ++progress.Begun;
       return;
     }
-    for (size_t at = line.find(Begins); at != std::string_view::npos; at = line.find(Begins, at + 1)) ++progress.Begun;
+    for (size_t at = line.find(Begins); at != std::string_view::npos; at = line.find(Begins, at + 1)) {
+      int game = 0;
+      for (size_t i = at + Begins.size(); i < line.size() && IsDigit(line[i]) && game < 1000; ++i)
+        game = game * 10 + (line[i] - '0');
+      ++progress.Begun;
+      progress.Last = game;
+    }
   });
   return progress;
 }
@@ -88,9 +95,13 @@ NightVerdict JudgeNight(const KelvorEnd& end, bool dryRun, std::string_view wher
     verdict.Status = NoGame;
     verdict.Report = "no game found" + Within(where) + ": " + words;
   }
-  // The game a night stopped at, begun, was not reset.
+  // The game a night stopped at, begun, was not reset: the one its words
+  // name, or the last begun where they name none. A game refused before its
+  // progress line (in use, say) was never begun.
   Progress progress = ProgressOf(end.Said, dryRun);
+  int named = GameOfLine(words);
   bool stopped = !dryRun && verdict.Status != 0 && verdict.Status != NoGame;
-  verdict.Reset = stopped && progress.Begun > 0 ? progress.Begun - 1 : progress.Begun;
+  bool atTheLast = end.TimedOut || !end.Unseen.empty() || named == 0 || named == progress.Last;
+  verdict.Reset = stopped && atTheLast && progress.Begun > 0 ? progress.Begun - 1 : progress.Begun;
   return verdict;
 }

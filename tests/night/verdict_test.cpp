@@ -28,6 +28,11 @@ TEST(NightVerdict, JudgesTheNightByKelvorsStatusAndWords) {
                   "WAR03.DAT: access denied: it is not a regular file (error 5)\r\n"},
        false, 5,
        "kelvor ended with status 5 in /bbs/doors/war: WAR03.DAT: access denied: it is not a regular file (error 5)", 1},
+      {"a game refused before it was begun",
+       {5, false, "Processing game #1\r\nRuntime error 005 at x.cpp:1.\r\n"
+                  "WAR03.DAT: access denied: in use: someone else holds it locked (error 5)\r\n"},
+       false, 5, "kelvor ended with status 5 in /bbs/doors/war: WAR03.DAT: access denied: in use: someone else holds it locked (error 5)",
+       1},
       {"a failure with no words", {162, false, "Processing game #1\r\n"}, false, 162,
        "kelvor ended with status 162 in /bbs/doors/war, giving no cause", 0},
       {"a corrupted timeclock",
